@@ -1,0 +1,31 @@
+// The two views of the maze and the pieces they share: the viewport clipper and the textured
+// wall rasterizer. Both views draw the whole frame into the drawing buffer and present it.
+#pragma once
+
+// The viewport of both views: (32, 32) to (608, 368), centre (320, 200).
+enum { VIEW_CENTRE_X = 320, VIEW_CENTRE_Y = 200, VIEW_HALF_WIDTH = 288, VIEW_HALF_HEIGHT = 168 };
+
+// Clips a closed polygon (count ints, two per vertex, last vertex repeating the first) against
+// -c <= x <= c, -d <= y <= d in place and moves it by (a, b). count 0: nothing left.
+void clip_to_viewport(int* count, int* vertices, int a, int b, int c, int d);
+
+// A projected wall face: fourteen ints (corners bottom right, bottom left, top left, top
+// right, then the view-space ends and the cut end).
+struct WallQuad {
+  int x_end1, bottom_end1;
+  int x_end2, bottom_end2;
+  int x_end2_top, top_end2;
+  int x_end1_top, top_end1;
+  int view_x1, depth1;
+  int view_x2, depth2;
+  int cut_x, cut_depth;
+};
+void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
+                        int height);
+
+void draw_3d_view();
+void draw_marker_lines(int x1, int z1, int x2, int z2);
+void project_wall(int x1, int z1, int x2, int z2, int cx, int cz);
+
+void draw_map_view();
+void draw_map_segment(int x1, int y1, int x2, int y2);

@@ -1,0 +1,42 @@
+// The memory backend: the display contract over two plain buffers, keeping the picture in
+// memory. Library tests, the render tool and the benchmarks run on it; it needs no host, but
+// when it opens a window (backend_open_window) its presents paint that window through the
+// stand-in, so scripts and captures work as with the real backends.
+//
+// Its layout is configurable so that the library's tests cover both real layouts:
+// memory_layout_windowed() is the windowed backend's (640 x 400, offset 0, orientation -1 or 1),
+// memory_layout_fullscreen() the full-screen one's (640 x 480 page with the work screen from row
+// 40 at zoom 1; 1280 x 800 with no margin at zoom 2).
+#pragma once
+
+#include "zorv/zorv.h"
+
+struct MemoryLayout {
+  int zoom_factor;
+  int screen_orientation;
+  int display_origin_y;
+  int work_offset;
+  int buffer_size;
+};
+
+MemoryLayout memory_layout_windowed(int orientation = -1);
+MemoryLayout memory_layout_fullscreen(int zoom = 1);
+
+// Chooses the layout used by the next backend_create_buffers (default: windowed, -1).
+void memory_backend_configure(const MemoryLayout& layout);
+// Creates the buffers without a window (library tests): the same as backend_create_buffers
+// but opens no sound device. Presents then only pump messages.
+void memory_backend_start(const MemoryLayout& layout);
+// Frees the buffers and forgets the window (tests call this between cases).
+void memory_backend_stop();
+
+// The two buffers (each buffer_size bytes, margins included).
+unsigned char* memory_drawing_buffer();  // the one acquire hands out (minus work_offset)
+unsigned char* memory_shown_buffer();    // the one last presented
+
+// Observations for tests.
+int memory_acquire_count();
+int memory_release_count();
+int memory_present_count();
+// When set, acquire yields null (a display that cannot be drawn on).
+void memory_backend_set_unavailable(bool unavailable);

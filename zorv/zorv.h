@@ -1,0 +1,201 @@
+// zorv: the graphics and input library, and its contract with the display backend.
+//
+// Who calls what:
+//   - The application calls the library operations below (drawing, text, palette, input,
+//     files, memory, the frame's cursor and screen start-up).
+//   - The library reaches the display only through the backend contract (the section
+//     "Backend contract"); each deliverable links exactly one backend that defines those
+//     operations and the published layout `work_screen`.
+//   - The backend's window procedure calls back into the frame at shutdown
+//     (`finish_shutdown`), which unwinds to WinMain's resume point and never returns.
+//
+// What a caller may rely on:
+//   - Everything runs on one thread; there are no locks.
+//   - The work screen is 640 x 400 palette indices. An acquire that yields an address is
+//     followed by one release; the address is not kept past the release.
+//   - Any call that pumps window messages (presents, input calls, destroy_main_window) may
+//     end the program instead of returning, when the window is destroyed meanwhile.
+//   - Operations return an int (0 or -1 for failure, 1 or a count for success), an address
+//     that is null on failure, or nothing.
+#pragma once
+
+#include "platform/windows.h"
+
+// ---- shared records -------------------------------------------------------------------------
+
+// One colour; each channel 0..65535, the display shows value >> 8.
+struct PaletteEntry {
+  int red;
+  int green;
+  int blue;
+};
+
+// One queued mouse button event. kind: 1 left press, 2 right press, 5 left release,
+// 6 right release (0: none, never queued). time: low 16 bits of the message's time stamp.
+struct MouseEvent {
+  int kind;
+  int x;
+  int y;
+  int time;
+};
+
+// The polled pointer state: x 0..639, y 0..399, buttons bit 0 left held, bit 1 right held.
+struct MouseState {
+  int x;
+  int y;
+  int buttons;
+};
+
+// A saved rectangle of the work screen. mode 0: no pixels; 1: opaque; other: 255 transparent.
+struct ScreenBlock {
+  int width;
+  int height;
+  int mode;
+  unsigned char* pixels;
+};
+
+// The layout a backend publishes (together with the acquired address it makes the work
+// screen). Filled by the backend; valid from backend_create_buffers on (the published
+// orientation is -1 before that).
+struct WorkScreen {
+  int zoom_factor;         // display pixels per work-screen pixel, 1 or 2
+  int screen_orientation;  // -1: row 0 first in memory; other: row 0 last
+  int display_origin_y;    // client row at which work-screen row 0 is shown
+  int work_offset;         // bytes from the drawing buffer's start to the work screen
+  int buffer_size;         // bytes in one drawing buffer, margins included
+  int buffer_mode;         // 2 double-buffered, 1 single-buffered
+};
+
+enum {
+  SCREEN_WIDTH = 640,
+  SCREEN_HEIGHT = 400,
+};
+
+// ---- backend contract (defined by the one backend a deliverable links) -------------------------
+
+extern WorkScreen work_screen;
+
+unsigned char* acquire_work_screen();  // null: the display cannot be drawn on now
+int release_work_screen();
+void present_screen();
+void present_and_keep();
+void use_single_buffer();
+void use_double_buffer();
+void upload_palette_range(int first, int count);
+void adopt_system_colors();
+int backend_open_window(HINSTANCE instance, int show_command);
+void backend_create_buffers();
+[[noreturn]] void backend_shutdown();
+LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- work screen and drawing primitives ----------------------------------------------------------
+
+extern int pen_color;  // the colour last selected; starts at 15
+extern int pen_pixel;  // the byte primitives store
+
+void set_pen_color(int color);
+void clear_work_screen();
+void plot_point(int x, int y, int color);
+void draw_hline(int x1, int y, int x2, int color);
+void draw_vline(int x, int y1, int y2, int color);
+void draw_line(int x1, int y1, int x2, int y2, int color);
+void draw_box(int x, int y, int width, int height, int color);
+void fill_box(int x, int y, int width, int height, int color);
+void draw_polyline(int count, const int* points, int color);
+
+// ---- text, console and screen blocks -----------------------------------------------------------
+
+extern int console_x;  // console cursor, pixels
+extern int console_y;
+
+void draw_glyph(int x, int y, int code);
+void draw_string(int x, int y, const char* text);
+void console_put(int code);
+void console_write(const char* text);
+void overlap_copy(const unsigned char* source, unsigned char* destination, int count);
+
+ScreenBlock* new_block_record(ScreenBlock** block);
+void free_block_record(ScreenBlock** block);
+void grab_block(ScreenBlock** block, int x, int y, int width, int height);
+void paste_block(ScreenBlock** block, int dx, int dy, int sx, int sy, int width, int height);
+void paste_whole_block(ScreenBlock** block, int x, int y);
+
+// ---- palette -------------------------------------------------------------------------------------
+
+extern PaletteEntry palette_store[256];
+extern int default_colors[16];
+
+void load_palette_range(int first, int count, const PaletteEntry* entries);
+void load_default_colors(const int* table);
+
+// ---- input events --------------------------------------------------------------------------------
+
+extern MouseState mouse_state;
+extern MouseEvent last_mouse_event;
+extern int last_move_x;
+extern int last_move_y;
+extern unsigned char keyboard_state[256];
+extern unsigned char key_held[256];
+
+int poll_mouse_events();
+int poll_keys();
+int take_mouse_event();
+int wait_key();
+void flush_input();
+void wait_mouse_event();
+void wait_left_click();
+
+// Internal to the library; declared here so that the backends' tests can reach them.
+int translate_input_message(const MSG* message);
+int map_virtual_key(int virtual_key);
+void queue_key(int code);
+void queue_mouse_event(int kind, int x, int y, int time);
+void update_mouse_state(int x, int y, int flags);
+
+// ---- files and memory ----------------------------------------------------------------------------
+
+int file_exists(const char* name);
+int file_length(const char* name);
+int read_file_range(const char* name, void* buffer, int offset, int count);
+void* heap_get(long long size);  // null when the heap is exhausted (or size < 0)
+void heap_release_block(void** variable);
+// Frees the block the variable points to, if any, and empties the variable.
+template <typename T>
+inline void heap_release(T** variable) {
+  void* block = *variable;
+  heap_release_block(&block);
+  *variable = nullptr;
+}
+
+// ---- program frame -------------------------------------------------------------------------------
+
+extern HWND main_window;
+extern HCURSOR hidden_cursor;
+extern HCURSOR arrow_cursor;
+extern int cursor_visibility;
+extern int sound_available;
+extern HINSTANCE program_instance;
+
+// Set by the deliverable (one build setting, see app/): 1 for maze_fullscreen, 0 for
+// maze_windowed. The frame reads it for the window class; the title screen for its wait.
+extern const int fullscreen_build;
+
+int split_command_line(char** argv, char* text);
+int app_main(int argc, char** argv);  // the application's entry
+[[noreturn]] void destroy_main_window();
+
+void load_cursors(HINSTANCE instance);
+void cursor_hide();
+void cursor_show();
+void show_arrow_cursor();
+LRESULT apply_cursor_rule();  // the window procedures' answer to WM_SETCURSOR
+int register_output_class(HINSTANCE instance);  // with backend_window_procedure
+int screen_init();
+
+void open_sound_device();
+void close_sound_device();
+
+// The shutdown's common steps after the backend's own releases: post the quit message, show
+// the arrow, dispatch until the quit message arrives, then resume at WinMain. Backends call
+// close_sound_device, release their objects, then this.
+[[noreturn]] void finish_shutdown();
