@@ -104,6 +104,14 @@ struct Picture {
 };
 Picture desktop_picture();
 
+// Sends a message to every top-level window (WM_PALETTECHANGED after a realization).
+void send_to_top_level_windows(UINT message, WPARAM wparam, LPARAM lparam);
+// Called when the program's focus changes, after WM_ACTIVATEAPP was sent (DirectDraw loses
+// its surfaces there).
+void add_focus_listener(void (*listener)(bool active));
+// The stand-in's parts keep state of their own; reset() of platform/testing.h calls these.
+void add_reset_listener(void (*listener)());
+
 // A picture reached the display (a paint of the main window ended, or a flip): the host shows
 // it, counts a frame and paces.
 void frame_shown();
