@@ -1,0 +1,78 @@
+// The application's entry: start the library's screen, choose and load the wall image, and
+// hand over to the walk; the program ends by destroying the window.
+#include <cstring>
+
+#include "app/walk.h"
+#include "app/world.h"
+#include "image/wall_image.h"
+#include "zorv/zorv.h"
+
+namespace {
+
+// The name buffer holds at most 79 characters and the terminator.
+enum { NAME_CAPACITY = 80 };
+
+const char* const default_names[] = {"image2.mur", "image.mur", "tuerk009.gif"};
+
+// A name is GIF when its last three letters are g, i, f in any case; no dot is needed.
+bool names_gif_file(const char* name) {
+  size_t n = std::strlen(name);
+  if (n <= 3) return false;
+  const char* tail = name + n - 3;
+  return (tail[0] | 0x20) == 'g' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'f';
+}
+
+}  // namespace
+
+int app_main(int argc, char** argv) {
+  char name[NAME_CAPACITY];
+
+  screen_init();
+  init_world();
+  cursor_hide();  // no pointer while loading
+  use_single_buffer();  // loading messages go straight to the visible screen
+  set_pen_color(255);
+
+  // An argument that does not fit the buffer is refused like a missing file, never cut:
+  // a cut name could open some other file.
+  bool name_fits = true;
+  if (argc == 2) {
+    size_t n = std::strlen(argv[1]);
+    if (n < NAME_CAPACITY) {
+      std::memcpy(name, argv[1], n + 1);
+    } else {
+      name_fits = false;
+      name[0] = '\0';
+    }
+  } else {
+    std::strcpy(name, default_names[0]);
+    if (!file_exists(name)) {
+      std::strcpy(name, default_names[1]);
+      if (!file_exists(name)) std::strcpy(name, default_names[2]);
+    }
+  }
+
+  if (!name_fits || !file_exists(name)) {
+    console_write("can't find file");
+  } else {
+    // The GIF reader fills only the entries its file has; the rest must be defined.
+    std::memset(WallImage.palette, 0, sizeof WallImage.palette);
+    if (names_gif_file(name)) {
+      WallImage.pixels =
+          load_gif(name, WallImage.palette, &WallImage.width, &WallImage.height, 1);
+    } else {
+      load_raw_wall_image(name);
+      if (WallImage.pixels == nullptr) console_write("can't load wall image");
+    }
+    if (WallImage.pixels != nullptr) {
+      apply_wall_palette(WallImage.palette);
+      use_double_buffer();
+      cursor_show();
+      run_maze();
+      heap_release(&WallImage.pixels);
+    }
+  }
+
+  present_and_keep();
+  destroy_main_window();
+}
