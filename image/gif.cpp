@@ -1,0 +1,355 @@
+// The GIF reader: the first image of a GIF file, decoded into a block of palette indices, with
+// the global colour table as the image's palette.
+//
+// The whole file is read with one call and decoded from memory. The data sub-blocks are first
+// compacted to the start of the buffer, so the code reader never crosses a block boundary and
+// fetches just two or three bytes per code. Strings are gathered back to front on a fixed
+// stack, so nothing recurses. Every index into the file and the pixel block is checked: a
+// damaged file ends the image early or fails with a message, it never reads or writes astray.
+#include <cstdint>
+#include <cstring>
+
+#include "image/wall_image.h"
+#include "zorv/zorv.h"
+
+namespace {
+
+constexpr int kTableSize = 4096;       // strings a 12-bit code can name
+constexpr int kMaxCodeWidth = 12;
+constexpr int kMaxMinimumCodeSize = 11;
+// The longest string a full table can make, plus the one pixel a code for the string being
+// defined adds: valid files never overflow it, a cyclic table of a damaged file always does.
+constexpr int kStackSize = kTableSize + 1;
+// Enough for the code reader's third byte at the very end of the data.
+constexpr long long kBufferPadding = 4;
+constexpr long long kMaxPixels = 1LL << 26;
+constexpr int kSeparatorWindow = 100;
+constexpr int kImageSeparator = 44;
+
+// The decoder's state, reset at the start of every call.
+struct GifDecoder {
+  int verbose;
+  unsigned char* buffer;        // the file, then the compacted data at its start
+  long long data_bits;          // bits of compacted data
+  long long bit_position;
+  int code_width;
+  int initial_code_width;
+  int clear_code;
+  int end_code;
+  int first_free_code;
+  int next_free_code;
+  int max_code;
+  int code_mask;
+  int color_mask;
+  int old_code;
+  int final_char;
+  uint16_t prefix[kTableSize];
+  unsigned char suffix[kTableSize];
+  unsigned char stack[kStackSize];  // one string, gathered back to front
+  unsigned char* pixels;
+  unsigned char* cursor;
+  unsigned char* pixels_end;
+  int width;
+  int height;
+  int interlaced;
+  int pass;      // 0..3, 4 when every row is filled
+  int row;
+  int column;
+};
+
+GifDecoder gif;
+
+void report(const char* message) {
+  if (gif.verbose == 0) return;
+  console_write(message);
+  present_and_keep();
+}
+
+int read_u16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+
+// Pass p (1..3) starts at this row; pass 4 means the image is full.
+constexpr int kPassStartRow[5] = {0, 4, 2, 1, 0};
+constexpr int kPassStep[4] = {8, 8, 4, 2};
+
+void start_pass(int pass) {
+  // A pass whose start row lies outside the image has no rows (images of fewer than 5 rows).
+  while (pass < 4 && kPassStartRow[pass] >= gif.height) ++pass;
+  gif.pass = pass;
+  gif.row = pass < 4 ? kPassStartRow[pass] : gif.height;
+  gif.cursor = gif.pixels + static_cast<long long>(gif.row) * gif.width;
+}
+
+// Stores one pixel of an interlaced image: rows come 0, 8, 16, ...; 4, 12, ...; 2, 6, ...;
+// 1, 3, 5, .... Pixels after the last row are dropped.
+void put_interlaced_pixel(int pixel) {
+  if (gif.pass >= 4) return;
+  *gif.cursor++ = static_cast<unsigned char>(pixel);
+  if (++gif.column < gif.width) return;
+  gif.column = 0;
+  gif.cursor -= gif.width;
+  const int step = kPassStep[gif.pass];
+  gif.row += step;
+  gif.cursor += static_cast<long long>(step) * gif.width;
+  if (gif.row >= gif.height) start_pass(gif.pass + 1);
+}
+
+void reset_code_width() {
+  gif.code_width = gif.initial_code_width;
+  gif.max_code = 1 << gif.code_width;
+  gif.code_mask = gif.max_code - 1;
+  gif.next_free_code = gif.first_free_code;
+}
+
+// Decodes the compacted data into the pixel block; 0 on success, -1 when a string overflows
+// the stack. Data that ends without an end code ends the image there.
+//
+// The hot fields live in locals while decoding: every pixel store goes through a byte pointer,
+// which the compiler must assume could alias the record, and would otherwise reload them.
+int decode() {
+  const unsigned char* const data = gif.buffer;
+  const long long data_bits = gif.data_bits;
+  const int color_mask = gif.color_mask;
+  const int clear_code = gif.clear_code;
+  const int end_code = gif.end_code;
+  const bool interlaced = gif.interlaced != 0;
+  uint16_t* const prefix = gif.prefix;
+  unsigned char* const suffix = gif.suffix;
+  unsigned char* const stack = gif.stack;
+  unsigned char* const pixels_end = gif.pixels_end;
+
+  long long bit_position = gif.bit_position;
+  int code_width = gif.code_width;
+  int code_mask = gif.code_mask;
+  int max_code = gif.max_code;
+  int next_free_code = gif.next_free_code;
+  int old_code = gif.old_code;
+  int final_char = gif.final_char;
+  unsigned char* cursor = gif.cursor;
+  int result = 0;
+
+  // Codes are packed least significant bit first; -1 when the data has run out.
+  auto read_code = [&]() -> int {
+    if (bit_position + code_width > data_bits) return -1;
+    const unsigned char* b = data + (bit_position >> 3);
+    uint32_t v = b[0] | (b[1] << 8);
+    if (code_width >= 8) v |= static_cast<uint32_t>(b[2]) << 16;
+    const int code = static_cast<int>(v >> (bit_position & 7)) & code_mask;
+    bit_position += code_width;
+    return code;
+  };
+  // The stacked string, last pushed first; pixels beyond w x h are dropped.
+  auto emit_stack = [&](int depth) {
+    if (interlaced) {
+      while (depth > 0) put_interlaced_pixel(stack[--depth]);
+      return;
+    }
+    const long long room = pixels_end - cursor;
+    const int n = depth < room ? depth : static_cast<int>(room);
+    const unsigned char* top = stack + depth;
+    for (int i = 0; i < n; ++i) cursor[i] = *--top;
+    cursor += n;
+  };
+
+  int code = read_code();
+  while (code >= 0 && code != end_code) {
+    if (code == clear_code) {
+      code_width = gif.initial_code_width;
+      max_code = 1 << code_width;
+      code_mask = max_code - 1;
+      next_free_code = gif.first_free_code;
+      code = read_code();
+      if (code < 0) break;
+      old_code = code;
+      final_char = code & color_mask;
+      stack[0] = static_cast<unsigned char>(final_char);
+      emit_stack(1);
+    } else {
+      const int incoming = code;
+      int current = code;
+      int depth = 0;
+      // A code not yet defined stands for the previous string plus that string's first pixel.
+      if (current >= next_free_code) {
+        current = old_code;
+        stack[depth++] = static_cast<unsigned char>(final_char);
+      }
+      while (current > color_mask) {
+        if (depth > kStackSize - 2) {
+          report("Corrupt GIF file (OutCount)!");
+          result = -1;
+          break;
+        }
+        stack[depth++] = suffix[current];
+        current = prefix[current];
+      }
+      if (result != 0) break;
+      final_char = current & color_mask;
+      stack[depth++] = static_cast<unsigned char>(final_char);
+      emit_stack(depth);
+      // A full table takes no new strings until the next clear code.
+      if (next_free_code < kTableSize) {
+        prefix[next_free_code] = static_cast<uint16_t>(old_code);
+        suffix[next_free_code] = static_cast<unsigned char>(final_char);
+        ++next_free_code;
+      }
+      old_code = incoming;
+      if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
+        ++code_width;
+        max_code *= 2;
+        code_mask = (1 << code_width) - 1;
+      }
+    }
+    code = read_code();
+  }
+
+  gif.bit_position = bit_position;
+  gif.code_width = code_width;
+  gif.code_mask = code_mask;
+  gif.max_code = max_code;
+  gif.next_free_code = next_free_code;
+  gif.old_code = old_code;
+  gif.final_char = final_char;
+  if (!interlaced) gif.cursor = cursor;
+  return result;
+}
+
+unsigned char* fail() {
+  heap_release(&gif.buffer);
+  heap_release(&gif.pixels);
+  return nullptr;
+}
+
+}  // namespace
+
+unsigned char* load_gif(const char* name, unsigned char* palette, int* width, int* height,
+                        int verbose) {
+  std::memset(&gif, 0, sizeof gif);
+  gif.verbose = verbose;
+
+  long long length = file_length(name);
+  if (length < 0) length = 0;
+  gif.buffer = static_cast<unsigned char*>(heap_get(2 * length + kBufferPadding));
+  if (gif.buffer == nullptr) {
+    report("not enough memory");
+    return nullptr;
+  }
+  std::memset(gif.buffer + length, 0, static_cast<size_t>(length + kBufferPadding));
+  // A file that changed or vanished since its length was taken reads as zeros, not as
+  // whatever the heap held.
+  if (read_file_range(name, gif.buffer, 0, static_cast<int>(length)) != 0) {
+    std::memset(gif.buffer, 0, static_cast<size_t>(length));
+  }
+  const unsigned char* file = gif.buffer;
+
+  if (length < 3 || std::memcmp(file, "GIF", 3) != 0) {
+    report("not a GIF file (GIF87a)");
+    return fail();
+  }
+  // A file that ends inside the screen descriptor has no valid one.
+  if (length < 13 || file[12] != 0) {
+    report("corrupt GIF file (bad screen descriptor)");
+    return fail();
+  }
+  const int packed = file[10];
+  const int bits_per_pixel = (packed & 7) + 1;
+  const int color_count = 1 << bits_per_pixel;
+  gif.color_mask = color_count - 1;
+
+  long long p = 13;
+  if (packed & 0x80) {
+    // A table cut short by the end of the file gives what it holds; the search for the
+    // image separator then fails.
+    long long table_bytes = 3LL * color_count;
+    if (table_bytes > length - p) table_bytes = length - p;
+    std::memcpy(palette, file + p, static_cast<size_t>(table_bytes));
+    p += 3LL * color_count;
+  } else {
+    report("  warning!  no colortable in this file.  Winging it.");
+  }
+
+  long long separator = -1;
+  for (long long i = p; i < p + kSeparatorWindow && i < length; ++i) {
+    if (file[i] == kImageSeparator) {
+      separator = i;
+      break;
+    }
+  }
+  if (separator < 0) {
+    report("corrupt GIF file (no image separator)");
+    return fail();
+  }
+  p = separator + 1;
+
+  // The image descriptor and the minimum code size. A file that ends inside them, a code
+  // size no 12-bit code can follow, and an image without pixels are all refused as data
+  // that cannot be unpacked.
+  if (length - p < 10) {
+    report("corrupt GIF file (unblock)");
+    return fail();
+  }
+  gif.width = read_u16(file + p + 4);
+  gif.height = read_u16(file + p + 6);
+  *width = gif.width;
+  *height = gif.height;
+  if (file[p + 8] & 0x40) {
+    gif.interlaced = 1;
+    report("Interlaced image");
+  }
+  p += 9;
+  const int minimum_code_size = file[p++];
+  if (minimum_code_size > kMaxMinimumCodeSize || gif.width == 0 || gif.height == 0) {
+    report("corrupt GIF file (unblock)");
+    return fail();
+  }
+  gif.clear_code = 1 << minimum_code_size;
+  gif.end_code = gif.clear_code + 1;
+  gif.first_free_code = gif.clear_code + 2;
+  gif.initial_code_width = minimum_code_size + 1;
+  reset_code_width();
+
+  // Compact the sub-blocks in place; the destination never passes the read position. A chain
+  // of blocks that runs past the end of the file is corrupt.
+  long long total = 0;
+  for (;;) {
+    if (p >= length) {
+      report("corrupt GIF file (unblock)");
+      return fail();
+    }
+    const int n = file[p++];
+    if (n == 0) break;
+    if (n > length - p) {
+      report("corrupt GIF file (unblock)");
+      return fail();
+    }
+    std::memmove(gif.buffer + total, file + p, static_cast<size_t>(n));
+    p += n;
+    total += n;
+  }
+  gif.data_bits = total * 8;
+
+  report("Decompressing...");
+
+  const long long pixel_count = static_cast<long long>(gif.width) * gif.height;
+  if (pixel_count <= kMaxPixels) gif.pixels = static_cast<unsigned char*>(heap_get(pixel_count));
+  if (gif.pixels == nullptr) {
+    report("not enough memory");
+    return fail();
+  }
+  gif.pixels_end = gif.pixels + pixel_count;
+  gif.cursor = gif.pixels;
+  // Pixels the data never reaches are 0.
+  if (gif.interlaced) {
+    std::memset(gif.pixels, 0, static_cast<size_t>(pixel_count));
+    start_pass(0);
+  }
+
+  if (decode() != 0) return fail();
+  if (!gif.interlaced) {
+    std::memset(gif.cursor, 0, static_cast<size_t>(gif.pixels_end - gif.cursor));
+  }
+
+  report("done.");
+  heap_release(&gif.buffer);
+  unsigned char* result = gif.pixels;
+  gif.pixels = nullptr;
+  return result;
+}
