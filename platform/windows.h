@@ -392,6 +392,7 @@ BOOL SetSysColors(int count, const int* elements, const COLORREF* colors);
 // gdi32: device contexts and capabilities
 HDC GetDC(HWND window);  // no window: the screen
 int ReleaseDC(HWND window, HDC dc);
+BOOL DeleteDC(HDC dc);  // device contexts made by the program (WinGCreateDC)
 int GetDeviceCaps(HDC dc, int index);
 HGDIOBJ GetStockObject(int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
