@@ -1,0 +1,42 @@
+// The map view: a top-down plan of the maze that turns with the viewer, who sits at the
+// viewport centre facing up the screen. Lines are clipped to the viewport like the 3D view's;
+// the whole screen is cleared first, so everything outside the viewport stays colour 0.
+#include "app/views.h"
+#include "app/world.h"
+#include "zorv/zorv.h"
+
+void draw_map_view() {
+  clear_work_screen();
+  set_pen_color(255);
+  int vx = Viewer.x >> 4;
+  int vy = Viewer.y >> 4;
+
+  // The viewer's caret, tip at the centre.
+  draw_map_segment(0, 0, -3, 3);
+  draw_map_segment(0, 0, 3, 3);
+
+  // Shifts round toward minus infinity, and each product is shifted back on its own.
+  int s = Viewer.map_shift;
+  int S = sine_table[Viewer.heading];
+  int C = sine_table[Viewer.heading + 64];
+  for (int n = 0; n < sector_lists.count[0]; ++n) {
+    int dx1 = (sector_lists.x1[n][0] - vx) >> s;
+    int dy1 = (sector_lists.y1[n][0] - vy) >> s;
+    int dx2 = (sector_lists.x2[n][0] - vx) >> s;
+    int dy2 = (sector_lists.y2[n][0] - vy) >> s;
+    int X1 = ((dx1 * S) >> 14) + ((dy1 * C) >> 14);
+    int Y1 = ((dy1 * S) >> 14) - ((dx1 * C) >> 14);
+    int X2 = ((dx2 * S) >> 14) + ((dy2 * C) >> 14);
+    int Y2 = ((dy2 * S) >> 14) - ((dx2 * C) >> 14);
+    draw_map_segment(X1, Y1, X2, Y2);
+  }
+  present_screen();
+}
+
+void draw_map_segment(int x1, int y1, int x2, int y2) {
+  int points[20] = {x1, y1, x2, y2, x1, y1};
+  int count = 6;
+  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
+                   VIEW_HALF_HEIGHT);
+  draw_polyline(count / 2, points, -1);
+}

@@ -1,0 +1,9 @@
+// Test-only observation points of the 3D view: when set, each is called with what the view
+// hands on (every marker drawn, every face projected), before it is drawn. Null by default;
+// the system's own code never sets them.
+#pragma once
+
+#include "app/views.h"
+
+extern void (*marker_lines_hook)(int x1, int z1, int x2, int z2);
+extern void (*wall_quad_hook)(const WallQuad* quad);
