@@ -85,6 +85,8 @@ struct ClientSurface {
 // for the screen's device context or an unknown one.
 ClientSurface* client_surface_of(HDC dc);
 HWND window_of(HDC dc);
+// The program's main window: the first top-level window still alive (null when none).
+HWND main_window();
 
 // Copies an 8-bit DIB into a client surface, turning each byte through `table` into desktop
 // values (the identity case on the palette desktop, where table[i] equals system entry i, is a

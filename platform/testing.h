@@ -21,10 +21,15 @@ void reset(const stand_in::DesktopSettings& settings = {}, const std::string& sc
 // Fault injection: the named call ("DirectDrawCreate", "SetCooperativeLevel", "Lock", "Flip",
 // "DirectSoundCreate", "CreateWindowExA", "RegisterClassA", ...) returns `code` (for calls
 // that return a handle or BOOL: fails) once, or every time when `always`.
+// The window system's names: "RegisterClassA", "CreateWindowExA", "GetDC" (the screen's or a
+// window's device context is not obtained). DirectSound's: "DirectSoundCreate" and
+// "DirectSound.SetCooperativeLevel" ("SetCooperativeLevel" alone is DirectDraw's).
 void fail_call(const std::string& name, HRESULT code, bool always = false);
 void clear_faults();
 
-// How often a call was made since the reset (names as above: "Lock", "Unlock", "Flip", ...).
+// How often a call was made since the reset (names as above: "Lock", "Unlock", "Flip", ...;
+// the window system counts its calls under their own names, "PeekMessageA", "EndPaint", ...,
+// and DirectSound's as "DirectSound.SetCooperativeLevel" and "DirectSound.Release").
 int call_count(const std::string& name);
 
 struct MessageBoxRecord {
@@ -54,7 +59,12 @@ std::vector<Capture> captures();
 // The user, directly (as the script would, but now): queue input for the main window.
 void user_move(int x, int y);
 void user_button(bool left, bool down);
+// A key pressed and released (Shift held around it when `shift`); with `repeat`, only an
+// auto-repeated key-down (bit 30 set) of a key already held.
 void user_key(UINT virtual_key, bool shift = false, bool repeat = false);
+// A key held down (a first press, or an auto-repeat when `repeat`), and let go.
+void user_key_down(UINT virtual_key, bool repeat = false);
+void user_key_up(UINT virtual_key);
 void user_close();
 void user_focus(bool gained);
 
@@ -64,5 +74,31 @@ HCURSOR current_cursor();
 bool sound_device_exists();      // created and not yet released
 bool main_window_alive();
 int windows_created();
+
+}  // namespace stand_in_testing
+
+namespace stand_in_testing {
+
+// DirectDraw's exclusive mode: the pages of the flipping chain (visible first; null while there
+// is no chain or no back buffer), the mode's size, and whether the surfaces are lost.
+struct ExclusivePages {
+  const uint8_t* visible = nullptr;
+  const uint8_t* back = nullptr;
+  int width = 0;
+  int height = 0;
+  bool lost = false;
+};
+ExclusivePages exclusive_pages();
+
+// The last display mode a program asked for (SetDisplayMode's arguments, failed or not).
+struct DisplayModeRequest {
+  int width = 0;
+  int height = 0;
+  int bits_per_pixel = 0;
+};
+DisplayModeRequest last_display_mode_request();
+
+// DirectDraw objects, surfaces and palettes handed out and not yet released.
+int directdraw_objects_alive();
 
 }  // namespace stand_in_testing

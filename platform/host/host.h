@@ -60,5 +60,10 @@ void post_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat);
 void post_user_close();        // the user closed the window: WM_CLOSE
 void post_focus(bool gained);  // focus gained or lost: activation
 bool main_window_exists();
+// Something is queued that Peek/GetMessageA will take (hosts' wait() uses it).
+bool messages_waiting();
+
+// Western 8-bit code page (cp1252) text to UTF-8, for titles and message boxes.
+std::string western_to_utf8(const std::string& text);
 
 }  // namespace stand_in

@@ -1,0 +1,91 @@
+// PNG and raw files of a desktop picture, through libpng.
+#include "platform/host/headless/capture.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace stand_in {
+
+namespace {
+
+struct File {
+  std::FILE* f;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+bool write_png(const std::string& path, const Picture& picture, std::string* error) {
+  if (picture.width <= 0 || picture.height <= 0) {
+    *error = "nothing is shown";
+    return false;
+  }
+  std::vector<png_byte> rows(size_t(picture.width) * size_t(picture.height) * 3);
+  for (size_t i = 0; i < picture.rgb.size() && 3 * i + 2 < rows.size(); ++i) {
+    rows[3 * i] = png_byte(picture.rgb[i] >> 16);
+    rows[3 * i + 1] = png_byte(picture.rgb[i] >> 8);
+    rows[3 * i + 2] = png_byte(picture.rgb[i]);
+  }
+  std::vector<png_bytep> row_pointers(size_t(picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    row_pointers[size_t(y)] = rows.data() + size_t(y) * size_t(picture.width) * 3;
+
+  File file{std::fopen(path.c_str(), "wb")};
+  if (!file.f) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    *error = "out of memory";
+    return false;
+  }
+  // libpng reports failure by longjmp; nothing with a destructor is made after this point.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    *error = "libpng could not write it";
+    return false;
+  }
+  png_init_io(png, file.f);
+  png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, row_pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.f) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool write_raw(const std::string& path, const Picture& picture, std::string* error) {
+  File file{std::fopen(path.c_str(), "wb")};
+  if (!file.f) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (!picture.raw.empty() &&
+      std::fwrite(picture.raw.data(), 1, picture.raw.size(), file.f) != picture.raw.size()) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (std::fflush(file.f) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,15 @@
+// Writing a picture of the desktop to files: NAME.png (colour) and NAME.raw (the displayed
+// bytes). Used by the headless host's `capture`.
+#pragma once
+
+#include <string>
+
+#include "platform/desktop.h"
+
+namespace stand_in {
+
+// False, with a reason in *error, when a file cannot be written.
+bool write_png(const std::string& path, const Picture& picture, std::string* error);
+bool write_raw(const std::string& path, const Picture& picture, std::string* error);
+
+}  // namespace stand_in
