@@ -17,6 +17,9 @@ struct MemoryLayout {
   int display_origin_y;
   int work_offset;
   int buffer_size;
+  // The window backend_open_window makes: false, a captioned window with a 640 x 400 client
+  // area; true, a pop-up covering the whole buffer (640 x 480, or 1280 x 800 at zoom 2).
+  bool full_screen = false;
 };
 
 MemoryLayout memory_layout_windowed(int orientation = -1);
@@ -40,3 +43,27 @@ int memory_release_count();
 int memory_present_count();
 // When set, acquire yields null (a display that cannot be drawn on).
 void memory_backend_set_unavailable(bool unavailable);
+
+// How often upload_palette_range was called, and the range of the last call.
+int memory_upload_count();
+void memory_last_upload(int* first, int* count);
+
+// The contract's calls in the order they came, for checking the calling order: the first
+// MEMORY_CALL_LOG_CAPACITY calls are kept (acquire and release are counted above, not logged).
+enum MemoryCall {
+  MEMORY_OPEN_WINDOW = 1,
+  MEMORY_CREATE_BUFFERS,
+  MEMORY_PRESENT_SCREEN,
+  MEMORY_PRESENT_AND_KEEP,
+  MEMORY_USE_SINGLE_BUFFER,
+  MEMORY_USE_DOUBLE_BUFFER,
+  MEMORY_UPLOAD_PALETTE_RANGE,
+  MEMORY_ADOPT_SYSTEM_COLORS,
+  MEMORY_SHUTDOWN,
+};
+enum { MEMORY_CALL_LOG_CAPACITY = 64 };
+int memory_call_log_length();
+MemoryCall memory_call_at(int index);
+// Calls of the drawing, presenting and colour operations made while no buffers existed
+// (before backend_create_buffers or memory_backend_start, or after the shutdown).
+int memory_calls_out_of_order();
