@@ -1,6 +1,7 @@
 // SelectObject, DeleteObject and DeleteDC: the GDI calls that take a bare handle and pass it to
 // the part of the stand-in that owns it (see gdi_objects.h).
 #include <cstdint>
+#include <map>
 
 #include "platform/desktop.h"
 #include "platform/gdi_objects.h"
@@ -9,8 +10,36 @@ namespace stand_in {
 
 namespace {
 
+// The stock objects (GetStockObject has only the black brush). Nothing draws with a brush, so
+// a selection is only remembered per device context; deleting a stock object does nothing.
+void reset_brushes();
+
+std::map<HDC, HGDIOBJ>& selected_brushes() {
+  static std::map<HDC, HGDIOBJ> brushes;
+  static bool listening = (add_reset_listener(reset_brushes), true);
+  (void)listening;
+  return brushes;
+}
+
+void reset_brushes() { selected_brushes().clear(); }
+
+bool stock_owns(HGDIOBJ object) { return object == GetStockObject(BLACK_BRUSH); }
+
+HGDIOBJ stock_select(HDC dc, HGDIOBJ object) {
+  auto& brushes = selected_brushes();
+  auto it = brushes.find(dc);
+  // Before any selection a context holds the stock brush too.
+  HGDIOBJ previous = it == brushes.end() ? GetStockObject(BLACK_BRUSH) : it->second;
+  brushes[dc] = object;
+  return previous;
+}
+
+bool stock_destroy(HGDIOBJ) { return true; }
+
+const GdiOwner stock_owner = {stock_owns, stock_select, stock_destroy};
+
 // Every owner of GDI objects, asked in turn.
-const GdiOwner* const owners[] = {&palette_owner, &wing_bitmap_owner};
+const GdiOwner* const owners[] = {&palette_owner, &wing_bitmap_owner, &stock_owner};
 
 const GdiOwner* owner_of(HGDIOBJ object) {
   if (!object) return nullptr;
