@@ -1,0 +1,104 @@
+// A sweep over viewer states: positions across every free cell (the cell's middle, the
+// collision margin of 256 position units from its walls, and its very edges), headings all
+// round, both views, every map scale, and images of several shapes laid against inaccessible
+// pages. Every frame must keep to the viewport and read no texel outside the image. The states
+// are subsampled deterministically so that every heading and scale is still met.
+#include <memory>
+#include <vector>
+
+#include "view_fixture.h"
+
+namespace {
+
+constexpr unsigned char kSentinel = 0xA5;
+
+struct Position {
+  int x, y;
+};
+
+std::vector<Position> sweep_positions() {
+  const int offsets[] = {0, 256, 1024, 1792, 2047};
+  std::vector<Position> positions;
+  for (int r = 1; r < 7; ++r)
+    for (int c = 1; c < 7; ++c)
+      if (cell_is_free(c, r))
+        for (int oy : offsets)
+          for (int ox : offsets) positions.push_back({2048 * c + ox, 2048 * r + oy});
+  return positions;
+}
+
+class ViewSweep : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    auto texel = [](int u, int v) { return static_cast<unsigned char>(1 + (u * 7 + v * 13) % 254); };
+    const int shapes[][2] = {{64, 64}, {1, 1}, {97, 53}, {4096, 8}};
+    for (auto [w, h] : shapes)
+      for (bool at_end : {true, false})
+        images_.push_back(std::make_unique<GuardedImage>(w, h, at_end, texel));
+  }
+
+  // Draws both views for one state and checks the border of each frame.
+  void check_state(int x, int y, int heading, int image, int shift) {
+    Viewer.x = x;
+    Viewer.y = y;
+    Viewer.heading = static_cast<unsigned char>(heading);
+    Viewer.map_shift = shift;
+    images_[image]->install();
+
+    fill(drawing(), kSentinel);
+    draw_3d_view();
+    ASSERT_TRUE(border_holds(shown(), kSentinel))
+        << "3D view wrote outside the viewport at " << x << "," << y << " heading " << heading
+        << " image " << image;
+
+    fill(drawing(), kSentinel);
+    draw_map_view();
+    ASSERT_TRUE(border_holds(shown(), 0))
+        << "map view wrote outside the viewport at " << x << "," << y << " heading " << heading
+        << " shift " << shift;
+  }
+
+  bool border_holds(unsigned char* work, unsigned char value) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+      bool band = y < kViewTop || y > kViewBottom;
+      for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        if (!band && x == kViewLeft) x = kViewRight + 1;
+        if (at(work, x, y) != value) return false;
+      }
+    }
+    return true;
+  }
+
+  void sweep(int stride) {
+    build_wall_lists();
+    std::vector<Position> positions = sweep_positions();
+    int n = 0;
+    for (size_t p = 0; p < positions.size(); p += stride) {
+      for (int k = 0; k < 16; ++k, ++n) {
+        int heading = (static_cast<int>(p) * 5 + 16 * k) % 256;
+        check_state(positions[p].x, positions[p].y, heading, n % 8, n % 8 == 0 ? 7 : (n * 3) % 8);
+        if (HasFatalFailure()) return;
+      }
+    }
+    // Every heading at the start and at positions right against walls.
+    const Position full_turns[] = {{3072, 3072}, {2048 + 256, 2048 + 256}, {2048, 2048},
+                                   {6 * 2048 + 2047, 6 * 2048 + 2047}};
+    for (Position pos : full_turns)
+      for (int heading = 0; heading < 256; ++heading) {
+        check_state(pos.x, pos.y, heading, heading % 8, heading % 8);
+        if (HasFatalFailure()) return;
+      }
+  }
+
+  std::vector<std::unique_ptr<GuardedImage>> images_;
+};
+
+TEST_F(ViewSweep, EveryStateKeepsToTheViewport) { sweep(1); }
+
+TEST_F(ViewSweep, MirroredRowsKeepToTheViewportToo) {
+  restart(1);
+  sweep(7);
+}
+
+}  // namespace
