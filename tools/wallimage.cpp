@@ -1,0 +1,209 @@
+// wallimage: loads a wall image with the system's own readers, as the program does, without a
+// display, and tells what came of it. For checking files, converting them to the raw format and
+// to PNG, and timing the readers.
+//
+// Usage: wallimage FILE [--out PREFIX] [--repeat N]
+//   The reader is chosen by the name as the program chooses it (a name longer than 3
+//   characters ending in "gif" in any letter case: GIF; anything else: raw). Every console
+//   message of the load and then "W x H" go to standard output. Exit 0 when an image was
+//   loaded, 1 otherwise.
+//   --out PREFIX  also writes PREFIX.mur (raw wall-image format) and PREFIX.png (RGB).
+//   --repeat N    loads the file N times (for timing); the last load counts.
+//
+// The library's console runs on the memory backend. It echoes each line to standard error;
+// while the readers run, standard error is pointed at standard output, so the messages land
+// there in order with the tool's own output.
+#include <png.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/memory/memory_backend.h"
+#include "image/wall_image.h"
+#include "zorv/zorv.h"
+
+namespace {
+
+struct Options {
+  std::string file;
+  std::string out_prefix;
+  long repeat = 1;
+};
+
+void usage() {
+  std::fputs("usage: wallimage FILE [--out PREFIX] [--repeat N]\n", stderr);
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+  Options o;
+  bool have_file = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--out" || arg == "--repeat") {
+      if (i + 1 >= argc) return std::nullopt;
+      const std::string value = argv[++i];
+      if (arg == "--out") {
+        if (value.empty()) return std::nullopt;
+        o.out_prefix = value;
+      } else {
+        char* end = nullptr;
+        errno = 0;
+        o.repeat = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || o.repeat < 1) return std::nullopt;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      return std::nullopt;
+    } else if (!have_file) {
+      o.file = arg;
+      have_file = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!have_file || o.file.empty()) return std::nullopt;
+  return o;
+}
+
+// The program's rule: longer than 3 characters and the last three are "gif" in any case.
+bool is_gif_name(const std::string& name) {
+  if (name.size() <= 3) return false;
+  const std::string tail = name.substr(name.size() - 3);
+  return std::tolower(static_cast<unsigned char>(tail[0])) == 'g' &&
+         std::tolower(static_cast<unsigned char>(tail[1])) == 'i' &&
+         std::tolower(static_cast<unsigned char>(tail[2])) == 'f';
+}
+
+// Points standard error at standard output for its lifetime.
+class EchoToStdout {
+ public:
+  EchoToStdout() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ >= 0) dup2(STDOUT_FILENO, STDERR_FILENO);
+  }
+  ~EchoToStdout() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  EchoToStdout(const EchoToStdout&) = delete;
+  EchoToStdout& operator=(const EchoToStdout&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// One load, as the program does it; WallImage holds the result.
+void load_once(const std::string& name) {
+  heap_release(&WallImage.pixels);
+  WallImage.width = 0;
+  WallImage.height = 0;
+  std::memset(WallImage.palette, 0, sizeof WallImage.palette);  // entries the file lacks: black
+  if (!file_exists(name.c_str())) {
+    console_write("can't find file");
+    present_and_keep();
+    return;
+  }
+  if (is_gif_name(name)) {
+    WallImage.pixels = load_gif(name.c_str(), WallImage.palette, &WallImage.width,
+                                &WallImage.height, 1);
+  } else {
+    load_raw_wall_image(name.c_str());
+  }
+}
+
+bool write_raw(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const unsigned char header[4] = {
+      static_cast<unsigned char>(WallImage.width >> 8), static_cast<unsigned char>(WallImage.width),
+      static_cast<unsigned char>(WallImage.height >> 8), static_cast<unsigned char>(WallImage.height)};
+  const size_t count = static_cast<size_t>(WallImage.width) * WallImage.height;
+  bool ok = std::fwrite(header, 1, 4, f) == 4 &&
+            std::fwrite(WallImage.palette, 1, 768, f) == 768 &&
+            std::fwrite(WallImage.pixels, 1, count, f) == count;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+bool write_png(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  const int width = WallImage.width;
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width),
+               static_cast<png_uint_32>(WallImage.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < WallImage.height; ++y) {
+    const unsigned char* pixels = WallImage.pixels + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) std::memcpy(&row[3 * x], &WallImage.palette[3 * pixels[x]], 3);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = parse(argc, argv);
+  if (!options) {
+    usage();
+    return 1;
+  }
+  setenv("KORVATH_HOST", "headless", 1);  // the tool never shows anything
+  memory_backend_start(memory_layout_windowed());
+
+  WallImage.pixels = nullptr;
+  {
+    EchoToStdout echo;
+    for (long i = 0; i < options->repeat; ++i) load_once(options->file);
+  }
+
+  int status = 1;
+  if (WallImage.pixels != nullptr) {
+    std::printf("%d x %d\n", WallImage.width, WallImage.height);
+    status = 0;
+    if (!options->out_prefix.empty()) {
+      const std::string mur = options->out_prefix + ".mur";
+      const std::string png = options->out_prefix + ".png";
+      if (!write_raw(mur)) {
+        std::fprintf(stderr, "wallimage: cannot write %s\n", mur.c_str());
+        status = 1;
+      }
+      if (!write_png(png)) {
+        std::fprintf(stderr, "wallimage: cannot write %s\n", png.c_str());
+        status = 1;
+      }
+    }
+  }
+  std::fflush(stdout);
+  heap_release(&WallImage.pixels);
+  memory_backend_stop();
+  return status;
+}
