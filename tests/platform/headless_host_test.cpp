@@ -4,6 +4,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,9 @@
 
 #include "platform/desktop.h"
 #include "platform/host/headless/script.h"
+#include "platform/host/headless/headless_host.h"
 #include "platform/host/host.h"
+#include "platform/lifecycle.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 
@@ -273,6 +277,37 @@ TEST(Headless, MessageBoxesAreLoggedInUtf8AndAnsweredAtOnce) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Nom fen\xEAtre");  // as the program gave it
   std::filesystem::remove_all(dir);
+}
+
+TEST(Headless, AProgramThatNeverWaitsIsClosedSomeFramesAfterTheScript) {
+  HWND w = open_window("");
+  stand_in::HeadlessOptions options;
+  options.script = "3 key x\n";
+  options.close_after_frames = 10;
+  stand_in::install_host(stand_in::make_headless_host(options));
+  bool closed = false;
+  for (int frame = 0; frame < 100 && !closed; ++frame) {
+    show_frame(w);
+    for (const MSG& m : peek_all()) closed |= m.message == WM_CLOSE;
+    if (closed) {
+      EXPECT_EQ(stand_in_testing::frames_shown(), 3 + 10);
+    }
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST(Headless, PacedAtTheRefreshRateWhenOneIsSet) {
+  stand_in::DesktopSettings s;
+  s.refresh_hz = 100;
+  stand_in_testing::reset(s);
+  EXPECT_EQ(stand_in::host().refresh_hz(), 100);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 6; ++i) stand_in::frame_shown();
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(45));
+  stand_in_testing::reset();
+  EXPECT_EQ(stand_in::host().refresh_hz(), 0);  // unpaced by default
 }
 
 TEST(Headless, WesternCodePageToUtf8) {

@@ -53,10 +53,11 @@ class HeadlessHost final : public Host {
   int layout_character(UINT, bool) override { return -1; }
 
   void show_frame() override {
+    bool used_up = next_ == actions_.size();
     ++clock_;
     pace();
     run_due();
-    if (next_ == actions_.size() && close_after_frames_ > 0 && !close_posted_ &&
+    if (used_up && close_after_frames_ > 0 && !close_posted_ &&
         ++frames_after_script_ >= close_after_frames_ && main_window_exists()) {
       std::fprintf(stderr, "korvath: the script is used up; closing the window\n");
       close_posted_ = true;
