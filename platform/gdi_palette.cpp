@@ -6,6 +6,7 @@
 // realizing the same palette again changes nothing and returns 0. The palette realized last in
 // the foreground is the one whose PC_RESERVED entries animate the system palette; a change of
 // the static use, a background realization of it or its deletion ends that.
+#include <iterator>
 #include <map>
 #include <vector>
 
