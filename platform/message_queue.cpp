@@ -26,6 +26,7 @@ struct Entry {
 struct Queue {
   std::deque<Entry> entries;
   POINT pointer{0, 0};
+  uint64_t posted = 0;  // every entry ever queued
 };
 
 Queue& queue() {
@@ -33,7 +34,9 @@ Queue& queue() {
   return q;
 }
 
+// WM_QUIT passes any filter, so that even a filtered wait ends.
 bool matches(const MSG& m, HWND window, UINT first, UINT last) {
+  if (m.message == WM_QUIT) return true;
   if (window && m.hwnd != window) return false;
   if (first == 0 && last == 0) return true;
   return m.message >= first && m.message <= last;
@@ -50,6 +53,7 @@ void post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   e.msg.time = host().now_ms();
   e.msg.pt = queue().pointer;
   queue().entries.push_back(e);
+  ++queue().posted;
 }
 
 // The next message for the caller, after delivering the focus changes queued before it.
@@ -60,7 +64,10 @@ bool take_message(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
     while (i < entries.size() && !entries[i].focus_change &&
            !matches(entries[i].msg, window, first, last))
       ++i;
-    if (i == entries.size()) return take_paint(msg, window, remove);
+    if (i == entries.size()) {
+      bool paint_wanted = (first == 0 && last == 0) || (first <= WM_PAINT && WM_PAINT <= last);
+      return paint_wanted && take_paint(msg, window, remove);
+    }
     if (entries[i].focus_change) {
       bool gained = entries[i].gained;
       entries.erase(entries.begin() + long(i));
@@ -95,6 +102,8 @@ void reset_message_queue() { queue() = Queue{}; }
 
 bool messages_waiting() { return !queue().entries.empty(); }
 
+uint64_t messages_posted() { return queue().posted; }
+
 void post_pointer(UINT message, int x, int y, WPARAM buttons) {
   HWND main = main_window();
   if (!main) return;
@@ -123,6 +132,7 @@ void post_focus(bool gained) {
   e.focus_change = true;
   e.gained = gained;
   queue().entries.push_back(e);
+  ++queue().posted;
 }
 
 }  // namespace stand_in
@@ -142,6 +152,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
   for (;;) {
     host().poll();
     if (take_message(msg, window, first, last, true)) return msg->message == WM_QUIT ? 0 : 1;
+    if (window && !find_window(window)) return -1;  // destroyed meanwhile: nothing will come
     host().wait();
   }
 }

@@ -44,6 +44,8 @@ LRESULT deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
 bool take_paint(MSG* msg, HWND filter, bool remove);
 // The host reported focus gained or lost (run from the queue, where sent messages may run).
 void change_focus(bool gained);
+// How many entries were ever queued: a host's wait ends when this moves.
+uint64_t messages_posted();
 // Drops the queued messages of a window that is being destroyed.
 void remove_queued_messages(HWND window);
 

@@ -209,6 +209,14 @@ TEST(Headless, AProcedureIgnoringTheCloseStillEndsInAQuit) {
   EXPECT_EQ(msg.message, UINT(WM_QUIT));
 }
 
+TEST(Headless, AFilteredWaitThatNothingMatchesStillEnds) {
+  HWND w = open_window("1 move 5 5\n");
+  MSG msg;
+  // Only key messages wanted: the paint, the move and the close never match; the quit does.
+  EXPECT_EQ(GetMessageA(&msg, w, WM_KEYDOWN, WM_KEYUP), 0);
+  EXPECT_EQ(msg.message, UINT(WM_QUIT));
+}
+
 std::string temp_dir() {
   char templ[] = "/tmp/korvath-headless-XXXXXX";
   const char* d = mkdtemp(templ);

@@ -16,6 +16,7 @@
 #include "platform/host/headless/script.h"
 #include "platform/keyboard.h"
 #include "platform/observations.h"
+#include "platform/window_system.h"
 
 namespace stand_in {
 
@@ -67,9 +68,11 @@ class HeadlessHost final : public Host {
 
   void poll() override { run_due(); }
 
+  // Returns once something new is queued (what is already queued did not satisfy the caller).
   void wait() override {
+    uint64_t start = messages_posted();
     run_due();
-    while (!messages_waiting()) {
+    while (messages_posted() == start) {
       if (next_ < actions_.size()) {
         // Nothing to do until the next action: let the frame clock jump there.
         clock_ = std::max(clock_, actions_[next_].frame);
