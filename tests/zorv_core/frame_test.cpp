@@ -87,6 +87,21 @@ TEST(Shutdown, NormalEndReturnsZeroNotTheApplicationsResult) {
   EXPECT_FALSE(sound_device_exists());
 }
 
+TEST(Shutdown, DestroyWithoutAWindowStillShutsDown) {
+  start_fresh();
+  bool ran_past = false;
+  int result = run_program([&](int, char**) {
+    main_window = nullptr;  // nothing for DestroyWindow to destroy
+    destroy_main_window();
+    ran_past = true;
+    return 42;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(ran_past);
+  EXPECT_FALSE(sound_device_exists());
+  EXPECT_EQ(memory_call_at(memory_call_log_length() - 1), MEMORY_SHUTDOWN);
+}
+
 TEST(Shutdown, ApplicationReturningByItselfGivesItsResult) {
   start_fresh();
   EXPECT_EQ(run_program([](int, char**) { return 42; }), 42);
