@@ -158,9 +158,15 @@ Picture desktop_picture() {
   p.height = w->surface.height;
   const std::vector<uint32_t>& px = w->surface.pixels;
   p.rgb.resize(px.size());
-  for (size_t i = 0; i < px.size(); ++i) p.rgb[i] = pack(desktop_colour(px[i]));
   // Displayed bytes: indices where the desktop has them, else the value's own bytes.
   bool indexed = palette_device() || d.settings.depth == 4;
+  if (indexed) {
+    uint32_t colour_of[256];
+    for (uint32_t v = 0; v < 256; ++v) colour_of[v] = pack(desktop_colour(v));
+    for (size_t i = 0; i < px.size(); ++i) p.rgb[i] = colour_of[px[i] & 0xFF];
+  } else {
+    for (size_t i = 0; i < px.size(); ++i) p.rgb[i] = pack(desktop_colour(px[i]));
+  }
   if (indexed) {
     p.raw.resize(px.size());
     for (size_t i = 0; i < px.size(); ++i) p.raw[i] = uint8_t(px[i]);

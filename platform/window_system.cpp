@@ -6,7 +6,6 @@
 // finishes its own bookkeeping before it runs a procedure, and looks records up again after
 // one has run: nothing is left half-changed whatever the procedure does.
 #include <algorithm>
-#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -199,15 +198,15 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   return atom;
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int x, int y,
+// The position is not kept: the host places the window, and pointer positions are client
+// pixels either way.
+HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int, int,
                      int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
   count_call("CreateWindowExA");
   HRESULT code;
   if (fault_due("CreateWindowExA", &code)) return nullptr;
   WindowClass* c = find_class(class_name);
   if (!c || (parent && !find_window(parent))) return nullptr;
-  (void)x;
-  (void)y;
 
   auto w = std::make_unique<Window>();
   w->handle = reinterpret_cast<HWND>(next_handle);
