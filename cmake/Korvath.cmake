@@ -10,9 +10,8 @@ endfunction()
 # It defines `fullscreen_build`, read by the frame (window class) and the title screen (its wait).
 function(korvath_deliverable_setting target fullscreen)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/deliverable_setting.cpp)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/app/deliverable_setting.cpp
-    TARGET_DIRECTORY ${target}
-    PROPERTIES COMPILE_DEFINITIONS KORVATH_FULLSCREEN_BUILD=${fullscreen})
+  # Per target, not per source file: one folder may hold programs of both settings.
+  target_compile_definitions(${target} PRIVATE KORVATH_FULLSCREEN_BUILD=${fullscreen})
 endfunction()
 
 # A static library of every .cpp in the calling folder (optionally leaving some out).
