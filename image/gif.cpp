@@ -67,7 +67,7 @@ void report(const char* message) {
 
 int read_u16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
-// Pass p (1..3) starts at this row; pass 4 means the image is full.
+// The row each interlace pass starts at, and its step; pass 4 means every row is filled.
 constexpr int kPassStartRow[5] = {0, 4, 2, 1, 0};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
 
