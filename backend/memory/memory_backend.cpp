@@ -44,6 +44,7 @@ MemoryBackend fresh_backend() {
 }
 
 MemoryBackend memory = fresh_backend();
+void (*present_hook)(MemoryCall call) = nullptr;
 
 bool has_buffers() { return memory.buffers[0] != nullptr; }
 
@@ -142,6 +143,7 @@ void memory_backend_stop() {
   free_buffers();
   if (main_window == memory.window) main_window = nullptr;
   memory = fresh_backend();
+  present_hook = nullptr;
   work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2};
 }
 
@@ -152,6 +154,7 @@ int memory_acquire_count() { return memory.acquires; }
 int memory_release_count() { return memory.releases; }
 int memory_present_count() { return memory.presents; }
 void memory_backend_set_unavailable(bool unavailable) { memory.unavailable = unavailable; }
+void memory_backend_set_present_hook(void (*hook)(MemoryCall call)) { present_hook = hook; }
 
 int memory_upload_count() { return memory.uploads; }
 void memory_last_upload(int* first, int* count) {
@@ -182,6 +185,7 @@ int release_work_screen() {
 }
 
 void present_screen() {
+  if (present_hook != nullptr) present_hook(MEMORY_PRESENT_SCREEN);
   record(MEMORY_PRESENT_SCREEN, true);
   ++memory.presents;
   if (has_buffers() && work_screen.buffer_mode == 2) {
@@ -192,6 +196,7 @@ void present_screen() {
 }
 
 void present_and_keep() {
+  if (present_hook != nullptr) present_hook(MEMORY_PRESENT_AND_KEEP);
   record(MEMORY_PRESENT_AND_KEEP, true);
   ++memory.presents;
   if (has_buffers() && work_screen.buffer_mode == 2) {

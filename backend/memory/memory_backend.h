@@ -67,3 +67,9 @@ MemoryCall memory_call_at(int index);
 // Calls of the drawing, presenting and colour operations made while no buffers existed
 // (before backend_create_buffers or memory_backend_start, or after the shutdown).
 int memory_calls_out_of_order();
+
+// Called at the start of every present_screen and present_and_keep with which of the two it is,
+// before anything is flipped or pumped: the drawing buffer still holds the picture about to be
+// shown. For tests that watch or steer a program frame by frame. Null (the default) for none;
+// memory_backend_stop clears it.
+void memory_backend_set_present_hook(void (*hook)(MemoryCall call));
