@@ -19,10 +19,17 @@ run_target() {
   local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
   echo "== $target for ${seconds}s"
-  KORVATH_HOST=headless "$build/bin/$target" \
+  local log="$build/$target.log"
+  # The fuzzer's progress lines go to a log; its end (or the crash) is shown.
+  if ! KORVATH_HOST=headless "$build/bin/$target" \
     -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
     -artifact_prefix="$artifacts" -print_final_stats=1 \
-    "$corpus" "$seeds"
+    "$corpus" "$seeds" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "$target failed"
+    return 1
+  fi
+  tail -n 12 "$log"
 }
 
 run_target fuzz_gif_reader fuzz/seeds/gif
