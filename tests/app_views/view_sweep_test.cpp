@@ -1,16 +1,22 @@
 // A sweep over viewer states: positions across every free cell (the cell's middle, the
 // collision margin of 256 position units from its walls, and its very edges), headings all
 // round, both views, every map scale, and images of several shapes laid against inaccessible
-// pages. Every frame must keep to the viewport and read no texel outside the image. The states
-// are subsampled deterministically so that every heading and scale is still met.
+// pages. Every frame must keep to the viewport and read no texel outside the image, and the
+// faces of every fourth frame, drawn again one after the other, must give the same pixels as
+// the column-by-column reference. The states are subsampled deterministically so that every
+// heading and scale is still met.
 #include <memory>
 #include <vector>
 
+#include "reference_rasterizer.h"
 #include "view_fixture.h"
 
 namespace {
 
 constexpr unsigned char kSentinel = 0xA5;
+
+std::vector<WallQuad> frame_quads;
+void record_quad(const WallQuad* q) { frame_quads.push_back(*q); }
 
 struct Position {
   int x, y;
@@ -39,24 +45,47 @@ class ViewSweep : public ViewTest {
   }
 
   // Draws both views for one state and checks the border of each frame.
-  void check_state(int x, int y, int heading, int image, int shift) {
+  void check_state(int x, int y, int heading, int image, int shift, bool compare) {
     Viewer.x = x;
     Viewer.y = y;
     Viewer.heading = static_cast<unsigned char>(heading);
     Viewer.map_shift = shift;
     images_[image]->install();
 
+    frame_quads.clear();
+    wall_quad_hook = record_quad;
     fill(drawing(), kSentinel);
     draw_3d_view();
+    wall_quad_hook = nullptr;
     ASSERT_TRUE(border_holds(shown(), kSentinel))
         << "3D view wrote outside the viewport at " << x << "," << y << " heading " << heading
         << " image " << image;
+    if (compare) {
+      ASSERT_TRUE(faces_match_reference(*images_[image]))
+          << "faces differ from the reference at " << x << "," << y << " heading " << heading
+          << " image " << image;
+    }
 
     fill(drawing(), kSentinel);
     draw_map_view();
     ASSERT_TRUE(border_holds(shown(), 0))
         << "map view wrote outside the viewport at " << x << "," << y << " heading " << heading
         << " shift " << shift;
+  }
+
+  // The frame's faces drawn again on a cleared screen, and by the reference on its own.
+  bool faces_match_reference(const GuardedImage& image) {
+    fill(drawing(), 0);
+    reference_screen_.assign(SCREEN_WIDTH * SCREEN_HEIGHT, 0);
+    for (const WallQuad& q : frame_quads) {
+      draw_textured_wall(&q, image.pixels(), image.width(), image.height());
+      reference::textured_wall(&q, image.pixels(), image.width(), image.height(),
+                               reference_screen_.data());
+    }
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+      for (int x = 0; x < SCREEN_WIDTH; ++x)
+        if (at(drawing(), x, y) != reference_screen_[y * SCREEN_WIDTH + x]) return false;
+    return true;
   }
 
   bool border_holds(unsigned char* work, unsigned char value) {
@@ -77,7 +106,8 @@ class ViewSweep : public ViewTest {
     for (size_t p = 0; p < positions.size(); p += stride) {
       for (int k = 0; k < 16; ++k, ++n) {
         int heading = (static_cast<int>(p) * 5 + 16 * k) % 256;
-        check_state(positions[p].x, positions[p].y, heading, n % 8, n % 8 == 0 ? 7 : (n * 3) % 8);
+        check_state(positions[p].x, positions[p].y, heading, n % 8, n % 8 == 0 ? 7 : (n * 3) % 8,
+                    n % 4 == 0);
         if (HasFatalFailure()) return;
       }
     }
@@ -86,12 +116,13 @@ class ViewSweep : public ViewTest {
                                    {6 * 2048 + 2047, 6 * 2048 + 2047}};
     for (Position pos : full_turns)
       for (int heading = 0; heading < 256; ++heading) {
-        check_state(pos.x, pos.y, heading, heading % 8, heading % 8);
+        check_state(pos.x, pos.y, heading, heading % 8, heading % 8, heading % 4 == 1);
         if (HasFatalFailure()) return;
       }
   }
 
   std::vector<std::unique_ptr<GuardedImage>> images_;
+  std::vector<unsigned char> reference_screen_;
 };
 
 TEST_F(ViewSweep, EveryStateKeepsToTheViewport) { sweep(1); }

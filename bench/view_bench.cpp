@@ -1,0 +1,135 @@
+// Frame time of the 3D view at telling viewer states and of the map view at two scales, each
+// as a multiple of writing the work screen twice (a memset and a memcpy of 640 x 400 bytes),
+// measured in the same run so that the ratio travels between machines. The counter
+// x_memset_memcpy is that ratio.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/views.h"
+#include "app/world.h"
+#include "backend/memory/memory_backend.h"
+#include "image/wall_image.h"
+#include "zorv/zorv.h"
+
+namespace {
+
+constexpr size_t kScreenBytes = SCREEN_WIDTH * SCREEN_HEIGHT;
+
+struct ViewerPose {
+  int x, y, heading;
+};
+
+// The walk as it starts: the face ahead fills most of the viewport.
+constexpr ViewerPose kStart = {3072, 3072, 64};
+// At the south end of the six-cell corridor of column 6, looking north along it.
+constexpr ViewerPose kCorridor = {6 * 2048 + 1024, 6 * 2048 + 1792, 64};
+// Stopped by the wall ahead at the collision margin: one face covers the whole viewport.
+constexpr ViewerPose kFaceFillsScreen = {3072, 2048 + 256, 64};
+// Against the corridor's west wall at the margin, looking almost along it.
+constexpr ViewerPose kGrazingFace = {6 * 2048 + 256, 6 * 2048 + 1792, 63};
+
+std::vector<unsigned char> wall_pixels;
+
+void start_world() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  memory_backend_start(memory_layout_windowed());
+  init_world();
+  build_wall_lists();
+  // A 128 x 128 image, the size of the one the project ships; the content costs nothing.
+  wall_pixels.resize(128 * 128);
+  for (int v = 0; v < 128; ++v)
+    for (int u = 0; u < 128; ++u) wall_pixels[v * 128 + u] = static_cast<unsigned char>(u ^ v);
+  WallImage.pixels = wall_pixels.data();
+  WallImage.width = 128;
+  WallImage.height = 128;
+}
+
+// Seconds per memset + memcpy of the work screen, the best of many short rounds (the least
+// disturbed by whatever else the machine runs).
+double baseline_seconds() {
+  static std::vector<unsigned char> a(kScreenBytes), b(kScreenBytes);
+  double best = 1e9;
+  for (int round = 0; round < 50; ++round) {
+    const int n = 50;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) {
+      std::memset(a.data(), i & 0xFF, kScreenBytes);
+      benchmark::ClobberMemory();
+      std::memcpy(b.data(), a.data(), kScreenBytes);
+      benchmark::ClobberMemory();
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count() / n);
+  }
+  return best;
+}
+
+template <typename Draw>
+void run_frames(benchmark::State& state, Draw draw) {
+  double baseline = baseline_seconds();
+  auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    draw();
+    benchmark::ClobberMemory();
+  }
+  auto t1 = std::chrono::steady_clock::now();
+  double per_frame = std::chrono::duration<double>(t1 - t0).count() /
+                     static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["baseline_us"] = baseline * 1e6;
+  state.counters["x_memset_memcpy"] = per_frame / baseline;
+}
+
+void BM_memset_memcpy(benchmark::State& state) {
+  static std::vector<unsigned char> a(kScreenBytes), b(kScreenBytes);
+  int i = 0;
+  for (auto _ : state) {
+    std::memset(a.data(), ++i & 0xFF, kScreenBytes);
+    benchmark::ClobberMemory();
+    std::memcpy(b.data(), a.data(), kScreenBytes);
+    benchmark::ClobberMemory();
+  }
+}
+
+void view_3d(benchmark::State& state, ViewerPose pose) {
+  start_world();
+  Viewer.x = pose.x;
+  Viewer.y = pose.y;
+  Viewer.heading = static_cast<unsigned char>(pose.heading);
+  run_frames(state, draw_3d_view);
+}
+
+void map_view(benchmark::State& state, int shift) {
+  start_world();
+  Viewer.x = kStart.x;
+  Viewer.y = kStart.y;
+  Viewer.heading = static_cast<unsigned char>(kStart.heading);
+  Viewer.map_shift = shift;
+  run_frames(state, draw_map_view);
+}
+
+}  // namespace
+
+BENCHMARK(BM_memset_memcpy);
+BENCHMARK_CAPTURE(view_3d, start, kStart);
+BENCHMARK_CAPTURE(view_3d, corridor, kCorridor);
+BENCHMARK_CAPTURE(view_3d, face_fills_screen, kFaceFillsScreen);
+BENCHMARK_CAPTURE(view_3d, grazing_face, kGrazingFace);
+BENCHMARK_CAPTURE(map_view, shift_0, 0);
+BENCHMARK_CAPTURE(map_view, shift_2, 2);
+
+int main(int argc, char** argv) {
+  // Off-screen: the presents only pump the stand-in's messages.
+  setenv("KORVATH_HOST", "headless", 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
