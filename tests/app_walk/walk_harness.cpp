@@ -109,6 +109,7 @@ void WalkTest::TearDown() {
   marker_lines_hook = nullptr;
   wall_quad_hook = nullptr;
   state = RunState{};
+  heap_release(&WallImage.pixels);
   if (!previous_directory_.empty()) {
     EXPECT_EQ(chdir(previous_directory_.c_str()), 0);
   }
@@ -118,7 +119,9 @@ void WalkTest::TearDown() {
 
 int WalkTest::run(const std::string& command_line, const std::string& script,
                   const PresentWatcher& watcher, int frame_limit, const MemoryLayout& layout) {
-  // A program that returned by itself would have left its sound device open.
+  // A program that ended inside the walk (the window closed) never freed its image, and one
+  // that returned by itself would have left its sound device open.
+  heap_release(&WallImage.pixels);
   close_sound_device();
   memory_backend_stop();
   reset_library_state();
