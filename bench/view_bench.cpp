@@ -32,6 +32,9 @@ constexpr ViewerPose kCorridor = {6 * 2048 + 1024, 6 * 2048 + 1792, 64};
 constexpr ViewerPose kFaceFillsScreen = {3072, 2048 + 256, 64};
 // Against the corridor's west wall at the margin, looking almost along it.
 constexpr ViewerPose kGrazingFace = {6 * 2048 + 256, 6 * 2048 + 1792, 63};
+// The slowest state a search over the free cells found: close to a wall seen at an angle, with
+// the faces behind it painted first.
+constexpr ViewerPose kSlowestFound = {3840, 5376, 241};
 
 std::vector<unsigned char> wall_pixels;
 
@@ -121,6 +124,7 @@ BENCHMARK_CAPTURE(view_3d, start, kStart);
 BENCHMARK_CAPTURE(view_3d, corridor, kCorridor);
 BENCHMARK_CAPTURE(view_3d, face_fills_screen, kFaceFillsScreen);
 BENCHMARK_CAPTURE(view_3d, grazing_face, kGrazingFace);
+BENCHMARK_CAPTURE(view_3d, slowest_found, kSlowestFound);
 BENCHMARK_CAPTURE(map_view, shift_0, 0);
 BENCHMARK_CAPTURE(map_view, shift_2, 2);
 
