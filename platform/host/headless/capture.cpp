@@ -20,6 +20,39 @@ struct File {
   }
 };
 
+// libpng reports failure by longjmp, so everything it can jump over lives in the caller and
+// nothing here is changed after setjmp.
+bool encode_png(std::FILE* f, int width, int height, png_bytep* row_pointers,
+                std::string* error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    *error = "out of memory";
+    return false;
+  }
+  png_structp const png_kept = png;
+  png_infop const info_kept = info;
+  if (setjmp(png_jmpbuf(png_kept))) {
+    png_structp p = png_kept;
+    png_infop i = info_kept;
+    png_destroy_write_struct(&p, &i);
+    *error = "libpng could not write it";
+    return false;
+  }
+  png_init_io(png_kept, f);
+  png_set_IHDR(png_kept, info_kept, png_uint_32(width), png_uint_32(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png_kept, info_kept);
+  png_write_image(png_kept, row_pointers);
+  png_write_end(png_kept, nullptr);
+  png_structp p = png_kept;
+  png_infop i = info_kept;
+  png_destroy_write_struct(&p, &i);
+  return true;
+}
+
 }  // namespace
 
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {
@@ -42,27 +75,7 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
     *error = std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
-    *error = "out of memory";
-    return false;
-  }
-  // libpng reports failure by longjmp; nothing with a destructor is made after this point.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    *error = "libpng could not write it";
-    return false;
-  }
-  png_init_io(png, file.f);
-  png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, row_pointers.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  if (!encode_png(file.f, picture.width, picture.height, row_pointers.data(), error)) return false;
   if (std::fflush(file.f) != 0) {
     *error = std::strerror(errno);
     return false;
