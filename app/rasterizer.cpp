@@ -84,9 +84,9 @@ void draw_columns(unsigned char* left, bool top_down, int columns, ptrdiff_t tex
   }
 }
 
-// Bytes begin .. end - 1 of a row of `columns` bytes become `value`. Words of eight may reach
-// past `end`: the runs are filled left to right and the next ones overwrite that, so only the
-// last word before the row's end is kept inside it.
+// Bytes begin .. end - 1 of a row of `columns` bytes become `value`, a word of eight at a
+// time where the word stays inside the row. A word may reach past `end` into the next runs:
+// they are filled after this one and overwrite it.
 inline void fill_run(unsigned char* row, int begin, int end, int columns, unsigned char value) {
   const uint64_t word = value * 0x0101010101010101ull;
   int n = begin;

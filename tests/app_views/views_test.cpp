@@ -117,8 +117,14 @@ TEST_F(ViewsTest, AMarkerTooNearDrawsNothing) {
 
 TEST_F(ViewsTest, FacesBehindEdgeOnOrBehindTheViewerAreSkipped) {
   // Viewer at world (192, 192) facing -y (heading 64): view X = dx, Z = dy.
+  // The face ahead as the lists hold it is drawn...
+  add_wall_segment(2, 2, 1, 1, 1);
+  draw_3d_view();
+  EXPECT_EQ(trace.walls.size(), 1u);
+
+  // ...and seen from behind, reversed, it is not.
   init_world();
-  // Seen from behind: the face ahead, reversed.
+  trace = {};
   add_wall_segment(2, 1, 1, 2, 1);
   draw_3d_view();
   EXPECT_TRUE(trace.walls.empty());
