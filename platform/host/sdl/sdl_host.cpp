@@ -1,22 +1,24 @@
 // The SDL2 host: the desktop's picture in a real window, and the user's pointer, keys, focus
 // and close button as messages for the program's window.
 //
-// The window appears when the program first shows a picture or waits with its window visible,
-// so a full-screen program goes straight to full screen. The picture is kept as a streaming
-// texture of the colours the desktop shows; a repaint of the window (exposure, resizing) uses
-// it again without asking the program. The host never spins: waits block on SDL's event
-// wait, and presents are paced by vsync where the driver has it, else by a timer.
+// The window appears when the program first shows a picture or waits with its window visible.
+// The picture is kept in the colours the desktop shows (sdl_screen.h draws it); a repaint of
+// the window (exposure, resizing) shows it again without asking the program. The host never
+// spins: waits block on SDL's event wait, and presents are paced by vsync where the driver has
+// it, else by a timer.
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/desktop.h"
 #include "platform/host/host.h"
 #include "platform/host/sdl/sdl_keys.h"
+#include "platform/host/sdl/sdl_screen.h"
 #include "platform/host/sdl/sdl_view.h"
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
@@ -54,11 +56,10 @@ class SdlHost final : public Host {
     wanted_ = true;
     client_w_ = width;
     client_h_ = height;
-    if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-      if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        std::fprintf(stderr, "korvath: cannot go full screen: %s\n", SDL_GetError());
-    }
-    realize();
+    // A window shown before the mode was set is made again full screen from the start: that
+    // needs no window manager to carry it out, and one that is there maps it full screen.
+    if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) destroy_window();
+    show_desktop();
   }
 
   void close_window() override {
@@ -68,7 +69,7 @@ class SdlHost final : public Host {
   }
 
   void show_frame() override {
-    if (realize() && upload()) present();
+    show_desktop();
     pace();
   }
 
@@ -77,12 +78,12 @@ class SdlHost final : public Host {
   void poll() override {
     drain_events();
     // A palette change with no picture after it is shown at most once a frame.
-    if (palette_dirty_ && window_ && Clock::now() - last_present_ >= frame_period()) show_again();
+    if (palette_dirty_ && window_ && Clock::now() - last_present_ >= frame_period()) show_desktop();
   }
 
   void wait() override {
-    realize();
-    if (palette_dirty_) show_again();
+    // A window not yet seen shows what the program has drawn so far.
+    if (!window_ || palette_dirty_) show_desktop();
     for (;;) {
       drain_events();
       if (messages_waiting()) return;
@@ -129,60 +130,22 @@ class SdlHost final : public Host {
     if (!wanted_ || failed_) return false;
     window_ = make_window();
     if (!window_) return give_up("cannot open a window");
-    renderer_ = make_renderer();
-    if (!renderer_) return give_up("cannot draw into the window");
-    SDL_RendererInfo info;
-    // SDL's own blitter may claim vsync without waiting for the display: the timer paces it.
-    vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
-             (info.flags & SDL_RENDERER_PRESENTVSYNC) && std::strcmp(info.name, "software") != 0;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    // Vsync only when the host's own rate paces; a rate from the desktop's settings is timed.
+    if (!screen_.attach(window_, desktop().settings.refresh_hz < 0))
+      return give_up("cannot draw into the window");
     return true;
   }
 
   SDL_Window* make_window() {
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (exclusive_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            client_w_, client_h_, flags);
-  }
-
-  // A graphics driver first; but one that rasterizes on the processor (as under a virtual X
-  // server) costs far more for one scaled picture than SDL's own blitter, so then the window
-  // starts again with that. A renderer the user names in SDL_RENDER_DRIVER is kept.
-  SDL_Renderer* make_renderer() {
-    // Vsync only when the host's own rate paces; a rate from the desktop's settings is timed.
-    Uint32 vsync = desktop().settings.refresh_hz < 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_Renderer* r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (r && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && rasterizes_on_processor(r)) {
-      SDL_DestroyRenderer(r);
-      SDL_DestroyWindow(window_);
-      r = nullptr;
-      window_ = make_window();
-      if (!window_) return nullptr;
-    }
-    if (r) return r;
-    // The blitter's picture goes to the window as it is, not through yet another renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    return r ? r : SDL_CreateRenderer(window_, -1, 0);
-  }
-
-  static bool rasterizes_on_processor(SDL_Renderer* r) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
-      return false;
-    // The renderer's context is current: ask the driver who draws.
-    constexpr unsigned gl_renderer = 0x1F01;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = get_string ? get_string(gl_renderer) : nullptr;
-    if (!name) return false;
-    const char* text = reinterpret_cast<const char*>(name);
-    for (const char* software :
-         {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
-      if (std::strstr(text, software)) return true;
-    return false;
+    if (!exclusive_)
+      return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              client_w_, client_h_, SDL_WINDOW_RESIZABLE);
+    // Full screen is the window manager's to carry out; given the display's own bounds the
+    // window covers the display even where no window manager runs.
+    SDL_Rect bounds{0, 0, client_w_, client_h_};
+    SDL_GetDisplayBounds(0, &bounds);
+    return SDL_CreateWindow(title_.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                            SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   bool give_up(const char* what) {
@@ -193,100 +156,50 @@ class SdlHost final : public Host {
   }
 
   void destroy_window() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    screen_.detach();
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    texture_w_ = texture_h_ = 0;
     buttons_ = 0;
   }
 
-  // The desktop's picture, in the colours it shows now, into the texture. The palette
-  // desktop (and exclusive mode), which every frame of the system takes, is turned through a
-  // 256-colour table straight into the texture; other desktops go through desktop_picture().
-  bool upload() {
+  // Shows the desktop's picture in the colours it shows now. The palette desktop and
+  // exclusive mode, which every frame of the system takes, are read in place through a table
+  // of the 256 system colours; other desktops through desktop_picture().
+  void show_desktop() {
     palette_dirty_ = false;
+    if (!realize()) return;
     const Desktop& d = desktop();
-    const uint8_t* page = nullptr;
-    const uint32_t* values = nullptr;
-    int w = 0, h = 0;
-    Picture picture;
-    if (d.exclusive) {
-      w = d.mode_width;
-      h = d.mode_height;
-      page = d.exclusive_page;
-    } else if (palette_device()) {
-      Window* main = find_window(main_window());
-      if (!main) return false;
-      w = main->surface.width;
-      h = main->surface.height;
-      values = main->surface.pixels.data();
-    } else {
-      picture = desktop_picture();
-      w = picture.width;
-      h = picture.height;
-    }
-    if (w <= 0 || h <= 0 || !texture_of_size(w, h)) return false;
-    void* memory = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &memory, &pitch) != 0) return false;
+    SdlPicture p;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
       Rgb c = d.system_palette[i];
       colours[i] = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
     }
-    for (int y = 0; y < h; ++y) {
-      // RGB888 holds 0x00RRGGBB in a 32-bit word, as the picture does.
-      auto* row =
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) + size_t(y) * size_t(pitch));
-      size_t at = size_t(y) * size_t(w);
-      if (page) {
-        for (int x = 0; x < w; ++x) row[x] = colours[page[at + size_t(x)]];
-      } else if (values) {
-        for (int x = 0; x < w; ++x) row[x] = colours[values[at + size_t(x)] & 0xFF];
-      } else if (d.exclusive || picture.rgb.empty()) {
-        std::fill(row, row + w, 0u);  // exclusive mode before the first page exists
-      } else {
-        std::copy(picture.rgb.begin() + long(at), picture.rgb.begin() + long(at) + w, row);
+    Picture other;
+    std::vector<uint8_t> black;
+    if (d.exclusive) {
+      p.width = d.mode_width;
+      p.height = d.mode_height;
+      p.indices = d.exclusive_page;
+      if (!p.indices) {  // before the first page exists
+        black.assign(size_t(std::max(p.width, 0)) * size_t(std::max(p.height, 0)), 0);
+        p.indices = black.data();
       }
+      p.colours = colours;
+    } else if (palette_device()) {
+      if (Window* main = find_window(main_window())) {
+        p.width = main->surface.width;
+        p.height = main->surface.height;
+        p.values = main->surface.pixels.data();
+        p.colours = colours;
+      }
+    } else {
+      other = desktop_picture();
+      p.width = other.width;
+      p.height = other.height;
+      if (other.rgb.size() == size_t(p.width) * size_t(p.height)) p.rgb = other.rgb.data();
     }
-    SDL_UnlockTexture(texture_);
-    return true;
-  }
-
-  bool texture_of_size(int w, int h) {
-    if (texture_ && texture_w_ == w && texture_h_ == h) return true;
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    texture_w_ = texture_ ? w : 0;
-    texture_h_ = texture_ ? h : 0;
-    if (!texture_)
-      std::fprintf(stderr, "korvath: cannot make the picture's texture: %s\n", SDL_GetError());
-    return texture_ != nullptr;
-  }
-
-  void show_again() {
-    if (realize() && upload()) present();
-  }
-
-  ViewRect view() {
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    return fit_picture(texture_w_, texture_h_, out_w, out_h);
-  }
-
-  void present() {
-    if (!renderer_) return;
-    SDL_RenderClear(renderer_);
-    if (texture_) {
-      ViewRect v = view();
-      SDL_Rect dst{v.x, v.y, v.w, v.h};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer_);
+    screen_.show(p);
     last_present_ = Clock::now();
   }
 
@@ -301,7 +214,7 @@ class SdlHost final : public Host {
   void pace() {
     Clock::duration period = frame_period();
     if (period == Clock::duration::zero()) return;
-    if (vsync_ && window_) period = period * 3 / 4;
+    if (screen_.vsync()) period = period * 3 / 4;
     Clock::time_point now = Clock::now();
     if (next_deadline_ < now - period) next_deadline_ = now;
     std::this_thread::sleep_until(next_deadline_);
@@ -354,7 +267,7 @@ class SdlHost final : public Host {
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
       case SDL_WINDOWEVENT_RESTORED:
-        present();
+        show_desktop();
         break;
       default:
         break;
@@ -370,12 +283,13 @@ class SdlHost final : public Host {
   }
 
   void pointer(UINT message, int window_x, int window_y) {
-    if (!renderer_ || !texture_) return;
+    if (!window_ || screen_.picture_width() <= 0) return;
     int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(window_, &win_w, &win_h);
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    screen_.output_size(&out_w, &out_h);
     int x = 0, y = 0;
-    output_to_picture(view(), texture_w_, texture_h_, window_to_output(window_x, win_w, out_w),
+    output_to_picture(screen_.view(), screen_.picture_width(), screen_.picture_height(),
+                      window_to_output(window_x, win_w, out_w),
                       window_to_output(window_y, win_h, out_h), &x, &y);
     post_pointer(message, x, y, pointer_flags());
   }
@@ -417,10 +331,7 @@ class SdlHost final : public Host {
   bool exclusive_ = false;  // full screen
   bool failed_ = false;     // no window could be made; the program runs on unseen
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texture_w_ = 0, texture_h_ = 0;
-  bool vsync_ = false;
+  SdlScreen screen_;
   bool palette_dirty_ = false;
   WPARAM buttons_ = 0;
   Clock::time_point last_present_{};
@@ -430,13 +341,26 @@ class SdlHost final : public Host {
 }  // namespace
 
 std::unique_ptr<Host> make_sdl_host() {
+  // Without a display to show on there is no window: the stand-in then runs headless. SDL
+  // would otherwise settle for a driver that draws nowhere, and the program would run on
+  // unseen with nobody to close it; a driver the user names is taken as asked.
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  bool driver_named = named && *named;
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!driver_named && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) return nullptr;
   // Ctrl+C and the like keep their usual effect; the program's own window decides on closing.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Scaled pixels stay exact.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
-  if (SDL_GetNumVideoDisplays() < 1) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool draws_nowhere = !driver_named && driver &&
+                       (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+  if (draws_nowhere || SDL_GetNumVideoDisplays() < 1) {
     SDL_Quit();
     return nullptr;
   }
