@@ -316,6 +316,22 @@ TEST_F(SdlHostTest, WaitingInGetMessageUsesAlmostNoProcessor) {
   EXPECT_LT(share, 0.05 * cpu_allowance);
 }
 
+// Without a display the SDL host cannot open one: the program runs on the headless host and
+// still ends.
+TEST(SdlHostWithoutDisplay, ProgramRunsHeadlessAndEnds) {
+  std::string dir = x_session::temp_dir();
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/script.txt") << "1 capture shown\n";
+  Child run = x_session::spawn({KORVATH_PROBE, "nodisplay"},
+                               {"KORVATH_HOST=sdl", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                "KORVATH_SCRIPT=" + dir + "/script.txt", "KORVATH_CAPTURE=" + dir},
+                               dir + "/log.txt");
+  EXPECT_EQ(x_session::wait_exit(run, 20000), 0) << x_session::read_file(dir + "/log.txt");
+  EXPECT_NE(x_session::read_file(dir + "/log.txt").find("running headless"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/shown.png"));
+  std::filesystem::remove_all(dir);
+}
+
 struct PacingCase {
   const char* name;
   const char* refresh;  // KORVATH_REFRESH, "" for the host's own rate

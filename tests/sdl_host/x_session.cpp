@@ -115,7 +115,12 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
       dup2(out, 1);
       dup2(out, 2);
     }
-    for (const std::string& e : environment) putenv(strdup(e.c_str()));
+    for (const std::string& e : environment) {
+      if (e.find('=') == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        putenv(strdup(e.c_str()));
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -25,7 +25,7 @@ struct Child {
   pid_t pid = -1;
   std::string log_path;  // standard output and error
 };
-// Runs a program with extra environment variables ("NAME=VALUE").
+// Runs a program with extra environment variables ("NAME=VALUE"; a bare "NAME" removes one).
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const std::string& log_path);
 // The exit code, or -1 when the child did not end within timeout_ms (it is then killed).

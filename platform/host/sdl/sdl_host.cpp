@@ -20,6 +20,7 @@
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_screen.h"
 #include "platform/host/sdl/sdl_view.h"
+#include "platform/host/sdl/x11_send_errors.h"
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
 
@@ -356,6 +357,7 @@ std::unique_ptr<Host> make_sdl_host() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Scaled pixels stay exact.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (set("DISPLAY")) ignore_late_x11_send_errors();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool draws_nowhere = !driver_named && driver &&
