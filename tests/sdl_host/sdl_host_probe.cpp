@@ -6,7 +6,8 @@
 //   sdl_host_probe TAG present  repaints the picture as fast as the host lets it
 //
 // The key P animates the palette (every colour of our own moves one entry on) without a
-// repaint, as palette animation does.
+// repaint, as palette animation does; the key M shows a message box (its texts in the Western
+// code page) and logs its answer once it is dismissed.
 // TAG goes into the caption so a test finds its own window.
 #include <chrono>
 #include <cstdarg>
@@ -122,6 +123,8 @@ LRESULT probe_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       int has_c = ToAscii(UINT(wparam), scan, plain, &c, 0);
       int has_s = ToAscii(UINT(wparam), scan, shifted, &s, 0);
       if (message == WM_KEYDOWN && wparam == 'P') animate();
+      if (message == WM_KEYDOWN && wparam == 'M')
+        log_line("box %d", MessageBoxA(window, "Texte \xE0 lire", "Nom fen\xEAtre", MB_OK));
       log_line("key %04x %02x repeat %d scan %02x char %d %d", message, unsigned(wparam),
                int(lparam >> 30 & 1), scan, has_c ? int(c) : -1, has_s ? int(s) : -1);
       return message == WM_SYSKEYDOWN || message == WM_SYSKEYUP

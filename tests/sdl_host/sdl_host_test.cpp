@@ -288,6 +288,24 @@ TEST_F(SdlHostTest, CharactersComeFromTheXKeyboardLayout) {
   EXPECT_NE(next_line("key 0100 33 repeat 0 scan 04 char 51 35", at), "") << log();
 }
 
+TEST_F(SdlHostTest, MessageBoxShowsItsTextsInUtf8AndWaitsForTheUser) {
+  start_probe();
+  xdotool("windowfocus --sync " + window_);
+  size_t at = log_size();
+  xdotool("key m");
+  std::string box = x_session::find_window_titled("Nom fen\xC3\xAAtre", 10000);
+  ASSERT_NE(box, "") << log();
+  // The program waits inside MessageBoxA until the box is dismissed.
+  x_session::sleep_ms(300);
+  EXPECT_EQ(next_line("box", at, 10), "") << log();
+  xdotool("windowfocus --sync " + box);
+  xdotool("key Return");
+  EXPECT_NE(next_line("box 1", at), "") << log();
+  // The program's own box does not deactivate it.
+  x_session::sleep_ms(800);
+  EXPECT_EQ(next_line("activate 0", at, 10), "") << log();
+}
+
 TEST_F(SdlHostTest, CloseButtonBecomesWmCloseAndTheProgramEndsWithZero) {
   start_probe();
   int status = 0;

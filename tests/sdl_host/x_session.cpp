@@ -209,6 +209,24 @@ std::string find_window(const std::string& name_regex, int timeout_ms) {
   }
 }
 
+std::string find_window_titled(const std::string& title, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const std::string quoted = " \"" + title + "\":";
+  for (;;) {
+    // Lines such as:      0x800003 "Title": ()  200x100+860+724  +860+724
+    std::istringstream in(run("xwininfo -root -children 2>/dev/null"));
+    for (std::string line; std::getline(in, line);) {
+      size_t at = line.find(quoted);
+      if (at == std::string::npos) continue;
+      std::istringstream words(line);
+      std::string id;
+      if (words >> id) return id;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return "";
+    sleep_ms(50);
+  }
+}
+
 Image screenshot(const std::string& window) {
   return parse_ppm(run("import -window " + window + " -depth 8 ppm:- 2>/dev/null"));
 }

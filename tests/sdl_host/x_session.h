@@ -42,6 +42,9 @@ std::vector<std::string> log_lines(const Child& child);
 
 // The X window whose name matches the regular expression, or "" after timeout_ms.
 std::string find_window(const std::string& name_regex, int timeout_ms);
+// A top-level window with exactly this title, found through xwininfo (xdotool misses titles
+// set only as UTF-8 strings).
+std::string find_window_titled(const std::string& title, int timeout_ms);
 
 struct Image {
   int width = 0, height = 0;

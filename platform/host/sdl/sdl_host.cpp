@@ -102,6 +102,15 @@ class SdlHost final : public Host {
     std::string c = western_to_utf8(caption), t = western_to_utf8(text);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), window_) != 0)
       std::fprintf(stderr, "message box: %s: %s\n", c.c_str(), t.c_str());
+    // The box is the program's own: on the platform it does not take the activation away, so
+    // the window gets the focus back before the loss is ever reported.
+    // The loss that the box caused is still to come from SDL: it is let pass unreported
+    // until the focus is back (or half a second has gone).
+    if (window_ && desktop().program_active) {
+      SDL_RaiseWindow(window_);
+      SDL_SetWindowInputFocus(window_);
+      focus_loss_ignored_until_ = SDL_GetTicks() + 500;
+    }
   }
 
   void set_pointer_visible(bool visible) override {
@@ -260,9 +269,11 @@ class SdlHost final : public Host {
         post_user_close();
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focus_loss_ignored_until_ = 0;
         post_focus(true);
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!SDL_TICKS_PASSED(SDL_GetTicks(), focus_loss_ignored_until_)) break;
         post_focus(false);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
@@ -335,6 +346,7 @@ class SdlHost final : public Host {
   SdlScreen screen_;
   bool palette_dirty_ = false;
   WPARAM buttons_ = 0;
+  Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
   Clock::time_point last_present_{};
   Clock::time_point next_deadline_{};
 };
