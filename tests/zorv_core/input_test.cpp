@@ -73,17 +73,17 @@ TEST_F(InputTest, HeldLetterQueuesItsCharacterOnEveryRepeat) {
   key_down('A', true);
   key_up('A');
   EXPECT_EQ(take_keys(), (std::vector<int>{'a', 'a', 'a'}));
-  EXPECT_EQ(key_held['a'], 0);
+  EXPECT_EQ(key_held[int{'a'}], 0);
 }
 
 TEST_F(InputTest, HeldArrowQueuesItsCodeOnceAndMarksTheKeyHeld) {
   key_down(VK_LEFT);
   key_down(VK_LEFT, true);
   key_down(VK_LEFT, true);
-  EXPECT_EQ(key_held['<'], 1);
+  EXPECT_EQ(key_held[int{'<'}], 1);
   EXPECT_EQ(keyboard_state[VK_LEFT], 0x80);
   key_up(VK_LEFT);
-  EXPECT_EQ(key_held['<'], 0);
+  EXPECT_EQ(key_held[int{'<'}], 0);
   EXPECT_EQ(keyboard_state[VK_LEFT], 0);
   EXPECT_EQ(take_keys(), (std::vector<int>{'<'}));
 }
@@ -91,7 +91,7 @@ TEST_F(InputTest, HeldArrowQueuesItsCodeOnceAndMarksTheKeyHeld) {
 TEST_F(InputTest, UpKeyYieldsNothing) {
   key_down(VK_UP);
   EXPECT_EQ(poll_keys(), 0);
-  EXPECT_EQ(key_held['^'], 0);
+  EXPECT_EQ(key_held[int{'^'}], 0);
 }
 
 TEST_F(InputTest, ShiftReachesThePlatformTranslation) {
