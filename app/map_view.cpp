@@ -15,7 +15,7 @@ void draw_map_view() {
   draw_map_segment(0, 0, -3, 3);
   draw_map_segment(0, 0, 3, 3);
 
-  // Shifts round toward minus infinity, and each product is shifted back on its own.
+  // The scale shifts round toward minus infinity.
   int s = Viewer.map_shift;
   int S = sine_table[Viewer.heading];
   int C = sine_table[Viewer.heading + 64];
@@ -24,10 +24,9 @@ void draw_map_view() {
     int dy1 = (sector_lists.y1[n][0] - vy) >> s;
     int dx2 = (sector_lists.x2[n][0] - vx) >> s;
     int dy2 = (sector_lists.y2[n][0] - vy) >> s;
-    int X1 = ((dx1 * S) >> 14) + ((dy1 * C) >> 14);
-    int Y1 = ((dy1 * S) >> 14) - ((dx1 * C) >> 14);
-    int X2 = ((dx2 * S) >> 14) + ((dy2 * C) >> 14);
-    int Y2 = ((dy2 * S) >> 14) - ((dx2 * C) >> 14);
+    int X1, Y1, X2, Y2;
+    turn_to_viewer(dx1, dy1, S, C, &X1, &Y1);
+    turn_to_viewer(dx2, dy2, S, C, &X2, &Y2);
     draw_map_segment(X1, Y1, X2, Y2);
   }
   present_screen();

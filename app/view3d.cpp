@@ -2,9 +2,8 @@
 // paint the faces of the current heading's list in list order, which runs from far to near,
 // so no sorting or depth buffer is needed. The markers go first so that faces cover them.
 //
-// View space: X to the right of the viewer, Z negative in front; each product with a sine is
-// shifted back on its own, and every division truncates toward zero, because the pictures
-// depend on exactly these roundings.
+// View space: X to the right of the viewer, Z negative in front; every division truncates
+// toward zero, because the pictures depend on exactly these roundings.
 #include "app/views.h"
 #include "app/views_testing.h"
 #include "app/world.h"
@@ -32,10 +31,7 @@ ViewFrame current_frame() {
 }
 
 void to_view(const ViewFrame& f, int px, int py, int* X, int* Z) {
-  int dx = px - f.vx;
-  int dy = py - f.vy;
-  *X = ((dx * f.S) >> 14) + ((dy * f.C) >> 14);
-  *Z = ((dy * f.S) >> 14) - ((dx * f.C) >> 14);
+  turn_to_viewer(px - f.vx, py - f.vy, f.S, f.C, X, Z);
 }
 
 // The x where the segment from end a (in front) to end b (not) crosses the near plane.

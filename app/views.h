@@ -23,6 +23,14 @@ struct WallQuad {
 void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
                         int height);
 
+// Turns a map offset (dx, dy) into the viewer's frame, given the heading's sine S and cosine
+// C: X to the viewer's right, Y negative ahead. Each product is shifted back on its own,
+// because the pictures depend on exactly these roundings.
+inline void turn_to_viewer(int dx, int dy, int S, int C, int* X, int* Y) {
+  *X = ((dx * S) >> 14) + ((dy * C) >> 14);
+  *Y = ((dy * S) >> 14) - ((dx * C) >> 14);
+}
+
 void draw_3d_view();
 void draw_marker_lines(int x1, int z1, int x2, int z2);
 void project_wall(int x1, int z1, int x2, int z2, int cx, int cz);
