@@ -163,14 +163,15 @@ Picture desktop_picture() {
   if (indexed) {
     uint32_t colour_of[256];
     for (uint32_t v = 0; v < 256; ++v) colour_of[v] = pack(desktop_colour(v));
-    for (size_t i = 0; i < px.size(); ++i) p.rgb[i] = colour_of[px[i] & 0xFF];
-  } else {
-    for (size_t i = 0; i < px.size(); ++i) p.rgb[i] = pack(desktop_colour(px[i]));
-  }
-  if (indexed) {
     p.raw.resize(px.size());
-    for (size_t i = 0; i < px.size(); ++i) p.raw[i] = uint8_t(px[i]);
-  } else if (d.settings.depth == 16) {
+    for (size_t i = 0; i < px.size(); ++i) {
+      p.rgb[i] = colour_of[px[i] & 0xFF];
+      p.raw[i] = uint8_t(px[i]);
+    }
+    return p;
+  }
+  for (size_t i = 0; i < px.size(); ++i) p.rgb[i] = pack(desktop_colour(px[i]));
+  if (d.settings.depth == 16) {
     p.raw.resize(px.size() * 2);
     for (size_t i = 0; i < px.size(); ++i) {
       p.raw[2 * i] = uint8_t(px[i]);
