@@ -14,14 +14,6 @@ enum { NAME_CAPACITY = 80 };
 
 const char* const default_names[] = {"image2.mur", "image.mur", "tuerk009.gif"};
 
-// A name is GIF when its last three letters are g, i, f in any case; no dot is needed.
-bool names_gif_file(const char* name) {
-  size_t n = std::strlen(name);
-  if (n <= 3) return false;
-  const char* tail = name + n - 3;
-  return (tail[0] | 0x20) == 'g' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'f';
-}
-
 }  // namespace
 
 int app_main(int argc, char** argv) {

@@ -1,5 +1,5 @@
-// The wall image record, the reader of the program's own raw format and the step that turns the
-// image's palette into the display palette.
+// The wall image record, which reader a file name asks for, the reader of the program's own
+// raw format and the step that turns the image's palette into the display palette.
 //
 // The raw format has no signature: 2-byte big-endian width and height, 768 palette bytes, then
 // width x height pixel bytes. Every read goes through read_file_range, which opens the file
@@ -29,6 +29,13 @@ int read_header_byte(const char* name, int offset) {
 }
 
 }  // namespace
+
+bool names_gif_file(const char* name) {
+  std::size_t n = std::strlen(name);
+  if (n <= 3) return false;
+  const char* tail = name + n - 3;
+  return (tail[0] | 0x20) == 'g' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'f';
+}
 
 void load_raw_wall_image(const char* name) {
   WallImage.pixels = nullptr;

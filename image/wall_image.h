@@ -19,6 +19,9 @@ extern WallImageRecord WallImage;
 void load_raw_wall_image(const char* name);
 // Installs 768 palette bytes as palette entries 0..255 (each byte b as b x 257).
 void apply_wall_palette(const unsigned char* palette);
+// Which reader a file name asks for: GIF when the name is longer than three characters and
+// its last three are g, i, f in any case (no dot needed); the raw format otherwise.
+bool names_gif_file(const char* name);
 // Reads a GIF file's first image; returns its pixel block (owned by the caller) or null.
 // Progress and failure messages go to the console when verbose is not 0.
 unsigned char* load_gif(const char* name, unsigned char* palette, int* width, int* height,

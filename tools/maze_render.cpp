@@ -102,15 +102,6 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-// The program's rule: a name longer than three characters whose last three are "gif" in any
-// case is a GIF file.
-bool is_gif_name(const std::string& name) {
-  if (name.size() <= 3) return false;
-  std::string tail = name.substr(name.size() - 3);
-  for (char& c : tail) c = static_cast<char>(c | 0x20);
-  return tail == "gif";
-}
-
 // The presented work screen, row 0 first.
 std::vector<unsigned char> shown_work_screen() {
   const unsigned char* base = memory_shown_buffer() + work_screen.work_offset;
@@ -166,7 +157,7 @@ int main(int argc, char** argv) {
 
   // Entries a GIF's colour table does not give stay black.
   std::memset(WallImage.palette, 0, sizeof WallImage.palette);
-  if (is_gif_name(o.image)) {
+  if (names_gif_file(o.image.c_str())) {
     WallImage.pixels =
         load_gif(o.image.c_str(), WallImage.palette, &WallImage.width, &WallImage.height, 1);
   } else {

@@ -16,7 +16,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,15 +70,6 @@ std::optional<Options> parse(int argc, char** argv) {
   return o;
 }
 
-// The program's rule: longer than 3 characters and the last three are "gif" in any case.
-bool is_gif_name(const std::string& name) {
-  if (name.size() <= 3) return false;
-  const std::string tail = name.substr(name.size() - 3);
-  return std::tolower(static_cast<unsigned char>(tail[0])) == 'g' &&
-         std::tolower(static_cast<unsigned char>(tail[1])) == 'i' &&
-         std::tolower(static_cast<unsigned char>(tail[2])) == 'f';
-}
-
 // Points standard error at standard output for its lifetime.
 class EchoToStdout {
  public:
@@ -114,7 +104,7 @@ void load_once(const std::string& name) {
     present_and_keep();
     return;
   }
-  if (is_gif_name(name)) {
+  if (names_gif_file(name.c_str())) {
     WallImage.pixels = load_gif(name.c_str(), WallImage.palette, &WallImage.width,
                                 &WallImage.height, 1);
   } else {
