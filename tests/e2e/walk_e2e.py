@@ -150,8 +150,24 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl_host",
+                                 "lsan_suppressions.txt")
+
+
+def with_leak_excuses(env):
+    """In a sanitizer build, the leak check excuses the system libraries under SDL, with full
+    stacks so that their frames can be recognised."""
+    env = dict(env)
+    asan = env.get("ASAN_OPTIONS", "")
+    lsan = env.get("LSAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "fast_unwind_on_malloc=0"
+    env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + LSAN_SUPPRESSIONS
+    return env
+
+
 class Program:
     def __init__(self, args, env, log_path):
+        env = with_leak_excuses(env)
         self.log_path = log_path
         self.log_file = open(log_path, "wb")
         self.process = subprocess.Popen(args, env=env, stdout=self.log_file,

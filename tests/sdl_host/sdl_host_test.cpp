@@ -24,8 +24,9 @@ using x_session::Image;
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(KORVATH_UNDER_SANITIZER)
-// The sanitizers make every instruction dearer; the limits are for the program as shipped.
-constexpr double cpu_allowance = 3.0;
+// The sanitizer build (unoptimised, every access checked) costs several times as much; the
+// limits are for the program as shipped. Spinning (close to all of a core) still fails.
+constexpr double cpu_allowance = 6.0;
 #else
 constexpr double cpu_allowance = 1.0;
 #endif

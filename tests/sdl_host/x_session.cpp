@@ -115,6 +115,13 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
       dup2(out, 1);
       dup2(out, 2);
     }
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "fast_unwind_on_malloc=0").c_str(),
+           1);
+    setenv("LSAN_OPTIONS",
+           (lsan + (lsan.empty() ? "" : ":") + "suppressions=" KORVATH_LSAN_SUPPRESSIONS).c_str(),
+           1);
     for (const std::string& e : environment) {
       if (e.find('=') == std::string::npos)
         unsetenv(e.c_str());

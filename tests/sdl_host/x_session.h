@@ -26,6 +26,8 @@ struct Child {
   std::string log_path;  // standard output and error
 };
 // Runs a program with extra environment variables ("NAME=VALUE"; a bare "NAME" removes one).
+// In a sanitizer build the program's leak check excuses the system libraries under SDL
+// (lsan_suppressions.txt), with full stacks so that their frames can be recognised.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const std::string& log_path);
 // The exit code, or -1 when the child did not end within timeout_ms (it is then killed).
