@@ -102,10 +102,9 @@ class SdlHost final : public Host {
     std::string c = western_to_utf8(caption), t = western_to_utf8(text);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), window_) != 0)
       std::fprintf(stderr, "message box: %s: %s\n", c.c_str(), t.c_str());
-    // The box is the program's own: on the platform it does not take the activation away, so
-    // the window gets the focus back before the loss is ever reported.
-    // The loss that the box caused is still to come from SDL: it is let pass unreported
-    // until the focus is back (or half a second has gone).
+    // The box is the program's own: on the platform it does not take the activation away. So
+    // the window gets the focus back, and the loss the box caused, which SDL has still to
+    // report, goes unreported until the focus is back (or half a second has gone).
     if (window_ && desktop().program_active) {
       SDL_RaiseWindow(window_);
       SDL_SetWindowInputFocus(window_);
