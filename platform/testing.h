@@ -68,6 +68,9 @@ void user_key_up(UINT virtual_key);
 void user_close();
 void user_focus(bool gained);
 
+// The names given to mmioOpenA since the reset, in order (as the program passed them).
+std::vector<std::string> files_asked_for();
+
 // State the program leaves behind.
 bool pointer_visible();
 HCURSOR current_cursor();

@@ -148,6 +148,12 @@ TEST_F(StartUpTest, NameAndReaderChoice) {
         EXPECT_EQ(cant_find, c.outcome == Outcome::cant_find) << stderr_text;
         EXPECT_EQ(cant_load, c.outcome == Outcome::cant_load) << stderr_text;
         EXPECT_EQ(not_gif, c.outcome == Outcome::gif_refused) << stderr_text;
+        if (c.command_line.empty() || c.command_line.find(' ') != std::string::npos) {
+          // Without exactly one argument the last default is tested before giving up.
+          std::vector<std::string> asked = stand_in_testing::files_asked_for();
+          ASSERT_FALSE(asked.empty());
+          EXPECT_EQ(asked.back(), "tuerk009.gif");
+        }
         // The message is made visible before the window goes.
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls[calls.size() - 2], MEMORY_PRESENT_AND_KEEP);
