@@ -4,7 +4,7 @@
 // pages. Every frame must keep to the viewport and read no texel outside the image, and the
 // faces of every fourth frame, drawn again one after the other, must give the same pixels as
 // the column-by-column reference. The states are subsampled deterministically so that every
-// heading and scale is still met.
+// heading and scale is still met; one sweep per map row takes every heading at every position.
 #include <memory>
 #include <vector>
 
@@ -121,11 +121,32 @@ class ViewSweep : public ViewTest {
       }
   }
 
+  // Every heading at every position of the grid in one map row; the images and map scales take
+  // turns, and every sixteenth frame is compared with the reference.
+  void full_sweep(int row) {
+    build_wall_lists();
+    int n = 0;
+    for (Position pos : sweep_positions()) {
+      if (pos.y / 2048 != row) continue;
+      for (int heading = 0; heading < 256; ++heading, ++n) {
+        check_state(pos.x, pos.y, heading, n % 8, (n / 8) % 8, n % 16 == 3);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+
   std::vector<std::unique_ptr<GuardedImage>> images_;
   std::vector<unsigned char> reference_screen_;
 };
 
 TEST_F(ViewSweep, EveryStateKeepsToTheViewport) { sweep(1); }
+
+// One map row per case, so the rows run side by side.
+class ViewSweepByRow : public ViewSweep, public testing::WithParamInterface<int> {};
+
+TEST_P(ViewSweepByRow, EveryHeadingAtEveryPositionKeepsToTheViewport) { full_sweep(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ViewSweepByRow, testing::Range(1, 7));
 
 TEST_F(ViewSweep, MirroredRowsKeepToTheViewportToo) {
   restart(1);
