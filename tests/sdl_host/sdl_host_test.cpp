@@ -24,9 +24,10 @@ using x_session::Image;
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(KORVATH_UNDER_SANITIZER)
-// The sanitizer build (unoptimised, every access checked) costs several times as much; the
-// limits are for the program as shipped. Spinning (close to all of a core) still fails.
-constexpr double cpu_allowance = 6.0;
+// The sanitizer build (unoptimised, every access checked) costs several times as much (45% of a
+// core seen presenting at 60 Hz); the limits are for the program as shipped. Spinning (all of a
+// core) still fails.
+constexpr double cpu_allowance = 8.0;
 #else
 constexpr double cpu_allowance = 1.0;
 #endif
