@@ -4,6 +4,10 @@
 // first; the pixels are then stored in strips of columns a band of rows at a time, which keeps
 // the rows in the cache and gives the same pixels as going down each column in turn.
 //
+// A frame can also be drawn nearest face first: each column then remembers the rows the faces
+// drawn so far cover, and a face stores only the rows of its columns that nothing nearer
+// covers, so every pixel is written once however deep the maze behind the walls.
+//
 // Every intermediate is a 64-bit integer, so nothing wraps, even for images up to
 // 65535 x 65535 or faces almost parallel to the view; where the narrower products would not
 // have wrapped the pixels are the same. The texture column is clamped into the image, and the
@@ -18,7 +22,6 @@
 
 namespace {
 
-enum { VIEW_LEFT = 32, VIEW_RIGHT = 608, VIEW_TOP = 32, VIEW_BOTTOM = 368 };
 enum { STRIP_COLUMNS = 64, BAND_ROWS = 64 };
 
 // One screen column of a face: its texture column, its rows top .. bottom - 1, and the
@@ -28,12 +31,24 @@ struct ColumnPlan {
   int top, bottom;
   uint32_t H, F;
 };
-ColumnPlan plan[VIEW_RIGHT - VIEW_LEFT + 1];
-int plan_column[VIEW_RIGHT - VIEW_LEFT + 1];  // the texture column of each
+ColumnPlan plan[VIEW_WIDTH];
+int plan_column[VIEW_WIDTH];  // the texture column of each
 // Runs of neighbouring planned columns with the same texture column (start, column); one more
 // start closes the last run.
-int run_start[VIEW_RIGHT - VIEW_LEFT + 2];
-int run_column[VIEW_RIGHT - VIEW_LEFT + 1];
+int run_start[VIEW_WIDTH + 1];
+int run_column[VIEW_WIDTH];
+
+// The rows top .. bottom - 1 of planned column n that are to be stored. A column gives one
+// piece, or two where a nearer face covers its middle; pieces come in column order.
+struct Piece {
+  int n, top, bottom;
+};
+Piece pieces[2 * VIEW_WIDTH];
+
+// What the faces drawn nearest first have covered: in viewport column x - VIEW_LEFT the rows
+// cover_top .. cover_bottom - 1, nothing when cover_top >= cover_bottom.
+short cover_top[VIEW_WIDTH];
+short cover_bottom[VIEW_WIDTH];
 
 // One column's rows, top to bottom: per pixel one texel load, one store, one add to H and
 // one to the address (four at a time where there are four).
@@ -62,26 +77,41 @@ unsigned char* row_address(unsigned char* left, bool top_down, int y) {
   return left + static_cast<ptrdiff_t>(top_down ? y : (SCREEN_HEIGHT - 1) - y) * SCREEN_WIDTH;
 }
 
-// The planned columns, in strips of columns a band of rows at a time, so that the rows being
-// written stay in the cache while the strip's columns are drawn (a whole column of 337 rows
-// 640 bytes apart would not).
-void draw_columns(unsigned char* left, bool top_down, int columns, ptrdiff_t texture_pitch) {
+// The pieces, in strips of columns a band of rows at a time, so that the rows being written
+// stay in the cache while the strip's columns are drawn (a whole column of 337 rows 640 bytes
+// apart would not).
+void draw_pieces(unsigned char* left, bool top_down, int count, ptrdiff_t texture_pitch) {
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
-  for (int strip = 0; strip < columns; strip += STRIP_COLUMNS) {
-    const int strip_end = strip + STRIP_COLUMNS < columns ? strip + STRIP_COLUMNS : columns;
+  int strip_first = 0;
+  while (strip_first < count) {
+    const int strip_end = pieces[strip_first].n - pieces[strip_first].n % STRIP_COLUMNS +
+                          STRIP_COLUMNS;
+    int strip_last = strip_first;
+    while (strip_last < count && pieces[strip_last].n < strip_end) ++strip_last;
     for (int band = VIEW_TOP; band <= VIEW_BOTTOM; band += BAND_ROWS) {
       const int band_end = band + BAND_ROWS;
-      for (int n = strip; n < strip_end; ++n) {
-        const ColumnPlan& p = plan[n];
-        const int top = p.top > band ? p.top : band;
-        const int bottom = p.bottom < band_end ? p.bottom : band_end;
+      for (int k = strip_first; k < strip_last; ++k) {
+        const Piece& piece = pieces[k];
+        const int top = piece.top > band ? piece.top : band;
+        const int bottom = piece.bottom < band_end ? piece.bottom : band_end;
         if (top >= bottom) continue;
+        const ColumnPlan& p = plan[piece.n];
         uint32_t H = p.H + static_cast<uint32_t>(top - p.top) * p.F;
-        draw_column(row_address(left, top_down, top) + n, pitch, bottom - top, p.texels,
+        draw_column(row_address(left, top_down, top) + piece.n, pitch, bottom - top, p.texels,
                     texture_pitch, H, p.F);
       }
     }
+    strip_first = strip_last;
   }
+}
+
+// Every planned column whole, as one piece each.
+int whole_columns(int columns) {
+  int count = 0;
+  for (int n = 0; n < columns; ++n) {
+    if (plan[n].top < plan[n].bottom) pieces[count++] = {n, plan[n].top, plan[n].bottom};
+  }
+  return count;
 }
 
 // Bytes begin .. end - 1 of a row of `columns` bytes become `value`, a word of eight at a
@@ -163,10 +193,22 @@ void draw_shared_rows(unsigned char* left, bool top_down, int columns,
 
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
-}  // namespace
+// Everything a face's columns are planned from: the texture span, the column mapping and the
+// edges at the first column drawn.
+struct FaceSetup {
+  int64_t a, b;       // image columns and rows
+  int64_t s;          // first texture column of the face
+  int64_t X2;         // column of end 2
+  bool parallel;
+  int64_t K, W, du;   // perspective mapping, or the step of a face parallel to the screen
+  int64_t dB, dT;     // edge steps per column, 17.15
+  int64_t Bf, Tf, U;  // bottom and top edge and texture position at the first column
+  int64_t first, last;
+};
 
-void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
-                        int height) {
+// False when the face draws nothing and the work screen is not to be acquired.
+bool set_up_face(const WallQuad* quad, const unsigned char* pixels, int width, int height,
+                 FaceSetup* f) {
   const int64_t X1 = quad->x_end1, B1 = quad->bottom_end1;
   const int64_t X2 = quad->x_end2, B2 = quad->bottom_end2;
   const int64_t T2 = quad->top_end2, T1 = quad->top_end1;
@@ -175,8 +217,8 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
   const int64_t cx = quad->cut_x, cd = quad->cut_depth;
   const int64_t a = width, b = height;
 
-  if (X1 == X2) return;
-  if (pixels == nullptr || a <= 0 || b <= 0) return;
+  if (X1 == X2) return false;
+  if (pixels == nullptr || a <= 0 || b <= 0) return false;
 
   // The texture columns spread over the face: all of them, or for a face cut at the near
   // plane the share that is left, taken from whichever difference (depth or x) is larger.
@@ -189,7 +231,7 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
       } else {
         num = (x2 - x1) * a, den = cx - x1;
       }
-      if (den == 0) return;  // the cut end coincides with the kept one: no face left
+      if (den == 0) return false;  // the cut end coincides with the kept one: no face left
       v = num / den;
       s = a - v;
     } else {
@@ -199,54 +241,59 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
       } else {
         num = (x1 - x2) * a, den = cx - x2;
       }
-      if (den == 0) return;
+      if (den == 0) return false;
       v = num / den;
       s = 0;
     }
   }
 
+  f->a = a;
+  f->b = b;
+  f->s = s;
+  f->X2 = X2;
   // Column mapping: perspective (K, W) or, parallel to the screen, a 16.16 step du.
-  const bool parallel = d1 == d2;
-  int64_t K = 0, W = 0, du = 0;
-  if (!parallel) {
-    K = ((x1 - x2) * 65536) / (d1 - d2);
-    W = (-(v * d2) * 256) / (d1 - d2);
+  f->parallel = d1 == d2;
+  f->K = f->W = f->du = 0;
+  if (!f->parallel) {
+    f->K = ((x1 - x2) * 65536) / (d1 - d2);
+    f->W = (-(v * d2) * 256) / (d1 - d2);
   } else if (X1 - X2 + 1 != 0) {  // 0 only for a face seen from behind, which draws nothing
-    du = (v * 65536) / (X1 - X2 + 1);
+    f->du = (v * 65536) / (X1 - X2 + 1);
   }
 
   // Edges in 17.15 fixed point, starting at column X2.
-  const int64_t dB = ((B1 - B2) * 32768) / (X1 - X2);
-  const int64_t dT = ((T1 - T2) * 32768) / (X1 - X2);
-  int64_t Bf = (B2 + 1) * 32768;
-  int64_t Tf = (T2 + 1) * 32768;
-
-  unsigned char* screen = acquire_work_screen();
-  if (screen == nullptr) return;
-
-  int64_t U = 0;
-  int64_t first = X2;
+  f->dB = ((B1 - B2) * 32768) / (X1 - X2);
+  f->dT = ((T1 - T2) * 32768) / (X1 - X2);
+  f->Bf = (B2 + 1) * 32768;
+  f->Tf = (T2 + 1) * 32768;
+  f->U = 0;
+  f->first = X2;
   if (X2 < VIEW_LEFT) {
-    Bf += dB * (VIEW_LEFT - X2);
-    Tf += dT * (VIEW_LEFT - X2);
-    if (parallel) U = du * (VIEW_LEFT - X2);
-    first = VIEW_LEFT;
+    f->Bf += f->dB * (VIEW_LEFT - X2);
+    f->Tf += f->dT * (VIEW_LEFT - X2);
+    if (f->parallel) f->U = f->du * (VIEW_LEFT - X2);
+    f->first = VIEW_LEFT;
   }
   // Column X1 itself is never drawn, nor anything right of the viewport.
-  int64_t last = (X1 < VIEW_RIGHT + 1 ? X1 : VIEW_RIGHT + 1) - 1;
+  f->last = (X1 < VIEW_RIGHT + 1 ? X1 : VIEW_RIGHT + 1) - 1;
+  return true;
+}
 
-  // Plan every column: its texture column, its rows and where in the texture they start.
-  const int64_t texture_rows = b * 65536;  // H must stay below this
+// Plans every column: its texture column, its rows and where in the texture they start.
+// Returns the number of columns planned, from column f.first on.
+int plan_columns(FaceSetup f, const unsigned char* pixels) {
+  const int64_t a = f.a;
+  const int64_t texture_rows = f.b * 65536;  // H must stay below this
   int columns = 0;
-  for (int64_t i = first; i <= last; ++i, ++columns) {
+  for (int64_t i = f.first; i <= f.last; ++i, ++columns) {
     int64_t c;
-    if (!parallel) {
-      int64_t e = (i - 320) * 256 - K;
+    if (!f.parallel) {
+      int64_t e = (i - 320) * 256 - f.K;
       if (e == 0) break;  // the ray runs along the face: the face ends here
-      c = s + (W * (i - X2)) / e;
+      c = f.s + (f.W * (i - f.X2)) / e;
     } else {
-      c = s + (U >> 16);
-      U += du;
+      c = f.s + (f.U >> 16);
+      f.U += f.du;
     }
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
@@ -257,12 +304,12 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
     plan_column[columns] = static_cast<int>(c);
     p.top = p.bottom = VIEW_TOP;  // no rows unless found below
     p.H = p.F = 0;
-    const int64_t spread = ((Bf - Tf) >> 15) + 1;
+    const int64_t spread = ((f.Bf - f.Tf) >> 15) + 1;
     if (spread > 0) {
       const int64_t F = texture_rows / spread;
-      int64_t ybot = Bf >> 15;
+      int64_t ybot = f.Bf >> 15;
       if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
-      int64_t ytop = Tf >> 15;
+      int64_t ytop = f.Tf >> 15;
       int64_t H = 0;
       if (ytop < VIEW_TOP) {
         H = (VIEW_TOP - ytop) * F;
@@ -282,16 +329,155 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
         p.F = static_cast<uint32_t>(F);
       }
     }
-    Bf += dB;
-    Tf += dT;
+    f.Bf += f.dB;
+    f.Tf += f.dT;
   }
+  return columns;
+}
 
+// whole: every column's pieces are its planned rows, nothing covered.
+void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int count, bool whole,
+                  const unsigned char* pixels) {
   const bool top_down = work_screen.screen_orientation == -1;
-  unsigned char* left = screen + first;
-  if (shares_rows(columns)) {
-    draw_shared_rows(left, top_down, columns, pixels, a);
+  unsigned char* left = screen + f.first;
+  // A face parallel to the screen that nothing covers: one texture row per screen row.
+  if (whole && shares_rows(columns)) {
+    draw_shared_rows(left, top_down, columns, pixels, f.a);
   } else {
-    draw_columns(left, top_down, columns, a);
+    draw_pieces(left, top_down, count, f.a);
+  }
+}
+
+}  // namespace
+
+void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
+                        int height) {
+  FaceSetup f;
+  if (!set_up_face(quad, pixels, width, height, &f)) return;
+  unsigned char* screen = acquire_work_screen();
+  if (screen == nullptr) return;
+  const int columns = plan_columns(f, pixels);
+  draw_planned(screen, f, columns, whole_columns(columns), true, pixels);
+  release_work_screen();
+}
+
+void clear_cover() {
+  for (int n = 0; n < VIEW_WIDTH; ++n) {
+    cover_top[n] = VIEW_BOTTOM + 1;
+    cover_bottom[n] = VIEW_TOP;
+  }
+}
+
+// A column's covered rows stay one interval as long as every face's rows in it touch or
+// overlap the rows already covered there; the faces of the 3D view do, since each of their
+// columns holds the horizon row. A face that would not is refused whole, before anything of
+// it is drawn, and the caller paints the frame in order instead.
+int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, int width,
+                           int height) {
+  FaceSetup f;
+  if (!set_up_face(quad, pixels, width, height, &f)) return 0;
+  unsigned char* screen = acquire_work_screen();
+  if (screen == nullptr) return 0;
+  const int columns = plan_columns(f, pixels);
+  const int cover_first = static_cast<int>(f.first) - VIEW_LEFT;
+  for (int n = 0; n < columns; ++n) {
+    const ColumnPlan& p = plan[n];
+    const int c = cover_first + n;
+    if (p.top < p.bottom && cover_top[c] < cover_bottom[c] &&
+        (p.top > cover_bottom[c] || p.bottom < cover_top[c])) {
+      release_work_screen();
+      return -1;
+    }
+  }
+  int count = 0;
+  bool whole = true;
+  for (int n = 0; n < columns; ++n) {
+    const ColumnPlan& p = plan[n];
+    if (p.top >= p.bottom) continue;
+    const int c = cover_first + n;
+    const int top = cover_top[c], bottom = cover_bottom[c];
+    if (top >= bottom) {
+      pieces[count++] = {n, p.top, p.bottom};
+      cover_top[c] = static_cast<short>(p.top);
+      cover_bottom[c] = static_cast<short>(p.bottom);
+      continue;
+    }
+    if (p.top < top) {
+      pieces[count++] = {n, p.top, p.bottom < top ? p.bottom : top};
+      cover_top[c] = static_cast<short>(p.top);
+    }
+    if (p.bottom > bottom) {
+      pieces[count++] = {n, p.top > bottom ? p.top : bottom, p.bottom};
+      cover_bottom[c] = static_cast<short>(p.bottom);
+    }
+    whole = false;
+  }
+  draw_planned(screen, f, columns, count, whole, pixels);
+  release_work_screen();
+  return 0;
+}
+
+bool is_covered(int x, int y) {
+  if (x < VIEW_LEFT || x > VIEW_RIGHT) return false;
+  const int c = x - VIEW_LEFT;
+  return y >= cover_top[c] && y < cover_bottom[c];
+}
+
+// Eight columns at a time, down the rows: where a row misses the covered rows in all eight
+// columns the group is one word, where it meets them in all eight it is skipped, and only the
+// few rows an edge of the covered rows crosses are looked at column by column.
+void fill_uncovered(unsigned char value) {
+  enum { GROUP = 8 };
+  unsigned char* screen = acquire_work_screen();
+  if (screen == nullptr) return;
+  const ptrdiff_t pitch = work_screen.screen_orientation == -1 ? SCREEN_WIDTH : -SCREEN_WIDTH;
+  unsigned char* top_left = row_address(screen + VIEW_LEFT, pitch > 0, VIEW_TOP);
+  const uint64_t word = value * 0x0101010101010101ull;
+  for (int first = 0; first < VIEW_WIDTH; first += GROUP) {
+    const int width = first + GROUP <= VIEW_WIDTH ? GROUP : VIEW_WIDTH - first;
+    // Row y is uncovered in column c when y < above[c] or y >= below[c].
+    int above[GROUP], below[GROUP];
+    int min_above = VIEW_BOTTOM + 1, max_above = VIEW_TOP, min_below = VIEW_BOTTOM + 1,
+        max_below = VIEW_TOP;
+    for (int k = 0; k < width; ++k) {
+      const int c = first + k;
+      const bool empty = cover_top[c] >= cover_bottom[c];
+      above[k] = empty ? VIEW_BOTTOM + 1 : cover_top[c];
+      below[k] = empty ? VIEW_BOTTOM + 1 : cover_bottom[c];
+      if (above[k] < min_above) min_above = above[k];
+      if (above[k] > max_above) max_above = above[k];
+      if (below[k] < min_below) min_below = below[k];
+      if (below[k] > max_below) max_below = below[k];
+    }
+    // Between these rows the group is wholly uncovered, wholly covered or mixed throughout.
+    int breaks[6] = {VIEW_TOP, min_above, max_above, min_below, max_below, VIEW_BOTTOM + 1};
+    for (int i = 1; i < 5; ++i) {
+      for (int j = i; j > 1 && breaks[j] < breaks[j - 1]; --j) {
+        const int t = breaks[j];
+        breaks[j] = breaks[j - 1];
+        breaks[j - 1] = t;
+      }
+    }
+    for (int i = 0; i < 5; ++i) {
+      const int from = breaks[i] > VIEW_TOP ? breaks[i] : VIEW_TOP;
+      const int to = breaks[i + 1] < VIEW_BOTTOM + 1 ? breaks[i + 1] : VIEW_BOTTOM + 1;
+      if (from >= to) continue;
+      unsigned char* out = top_left + (from - VIEW_TOP) * pitch + first;
+      if (from < min_above || from >= max_below) {
+        if (width == GROUP) {
+          for (int y = from; y < to; ++y, out += pitch) std::memcpy(out, &word, GROUP);
+        } else {
+          for (int y = from; y < to; ++y, out += pitch)
+            std::memset(out, value, static_cast<size_t>(width));
+        }
+      } else if (from < max_above || from >= min_below) {
+        for (int y = from; y < to; ++y, out += pitch) {
+          for (int k = 0; k < width; ++k) {
+            if (y < above[k] || y >= below[k]) out[k] = value;
+          }
+        }
+      }
+    }
   }
   release_work_screen();
 }

@@ -2,6 +2,10 @@
 // paint the faces of the current heading's list in list order, which runs from far to near,
 // so no sorting or depth buffer is needed. The markers go first so that faces cover them.
 //
+// That is the picture; it is made the other way round, so that a frame costs what the screen
+// costs and not what the maze behind the walls does: the faces nearest first, each only where
+// nothing nearer covers it, then the clear and the markers only where no face covers them.
+//
 // View space: X to the right of the viewer, Z negative in front; every division truncates
 // toward zero, because the pictures depend on exactly these roundings.
 #include "app/views.h"
@@ -39,23 +43,59 @@ int near_cut_x(int xa, int za, int xb, int zb) {
   return xa - ((xb - xa) * (za + 8)) / (zb - za);
 }
 
-void draw_markers(const ViewFrame& f) {
+// One frame's markers (view-space segments, both ends in front) and faces (projected), in
+// list order.
+struct FrameParts {
+  int marker_count;
+  int markers[MAX_SEGMENTS][4];
+  int face_count;
+  WallQuad faces[MAX_SEGMENTS];
+};
+FrameParts parts;
+
+void collect_markers(const ViewFrame& f) {
+  parts.marker_count = 0;
   for (int n = 0; n < marker_list.count; ++n) {
     int X1, Z1, X2, Z2;
     to_view(f, marker_list.x1[n], marker_list.y1[n], &X1, &Z1);
     to_view(f, marker_list.x2[n], marker_list.y2[n], &X2, &Z2);
     bool front1 = Z1 < NEAR_Z, front2 = Z2 < NEAR_Z;
-    if (front1 && front2) {
-      draw_marker_lines(X1, Z1, X2, Z2);
-    } else if (front1) {
-      draw_marker_lines(X1, Z1, near_cut_x(X1, Z1, X2, Z2), NEAR_Z);
-    } else if (front2) {
-      draw_marker_lines(near_cut_x(X2, Z2, X1, Z1), NEAR_Z, X2, Z2);
+    if (!front1 && !front2) continue;
+    if (!front2) {
+      X2 = near_cut_x(X1, Z1, X2, Z2);
+      Z2 = NEAR_Z;
+    } else if (!front1) {
+      X1 = near_cut_x(X2, Z2, X1, Z1);
+      Z1 = NEAR_Z;
     }
+    if (marker_lines_hook != nullptr) marker_lines_hook(X1, Z1, X2, Z2);
+    int* m = parts.markers[parts.marker_count++];
+    m[0] = X1, m[1] = Z1, m[2] = X2, m[3] = Z2;
   }
 }
 
-void draw_faces(const ViewFrame& f) {
+WallQuad wall_quad(int x1, int z1, int x2, int z2, int cx, int cz) {
+  WallQuad q;
+  q.x_end1 = 320 + (-x1 * FOCAL) / z1;
+  q.bottom_end1 = 200 + (-EYE_HEIGHT_SCALED) / z1;
+  q.x_end2 = 320 + (-x2 * FOCAL) / z2;
+  q.bottom_end2 = 200 + (-EYE_HEIGHT_SCALED) / z2;
+  q.x_end2_top = q.x_end2;
+  q.top_end2 = 200 - ((-EYE_HEIGHT_SCALED) / z2);
+  q.x_end1_top = q.x_end1;
+  q.top_end1 = 200 - ((-EYE_HEIGHT_SCALED) / z1);
+  q.view_x1 = x1;
+  q.depth1 = -z1;
+  q.view_x2 = x2;
+  q.depth2 = -z2;
+  q.cut_x = cx;
+  q.cut_depth = -cz;
+  if (wall_quad_hook != nullptr) wall_quad_hook(&q);
+  return q;
+}
+
+void collect_faces(const ViewFrame& f) {
+  parts.face_count = 0;
   int k = Viewer.heading >> 5;
   for (int n = 0; n < sector_lists.count[k]; ++n) {
     int X1, Z1, X2, Z2;
@@ -73,58 +113,146 @@ void draw_faces(const ViewFrame& f) {
     }
     // Seen from behind or edge-on: skipped before it is projected.
     if (xa * zb - xb * za >= 0) continue;
+    WallQuad& q = parts.faces[parts.face_count++];
     if (!front2) {
-      project_wall(xa, za, xb, zb, X2, Z2);
+      q = wall_quad(xa, za, xb, zb, X2, Z2);
     } else if (!front1) {
-      project_wall(xa, za, xb, zb, X1, Z1);
+      q = wall_quad(xa, za, xb, zb, X1, Z1);
     } else {
-      project_wall(X1, Z1, X2, Z2, X2, Z2);
+      q = wall_quad(X1, Z1, X2, Z2, X2, Z2);
     }
   }
+}
+
+// The floor line of a marker clipped to the viewport, as draw_polyline takes it.
+int marker_polyline(const int* m, int* points) {
+  // The floor points under both ends, relative to the viewport centre.
+  int px1 = (-m[0] * FOCAL) / m[1], py1 = (-EYE_HEIGHT_SCALED) / m[1];
+  int px2 = (-m[2] * FOCAL) / m[3], py2 = (-EYE_HEIGHT_SCALED) / m[3];
+  const int segment[6] = {px1, py1, px2, py2, px1, py1};
+  for (int i = 0; i < 6; ++i) points[i] = segment[i];
+  int count = 6;
+  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
+                   VIEW_HALF_HEIGHT);
+  return count;
+}
+
+// The ceiling line is the floor line mirrored about row 200, which the viewport shares.
+void mirror_rows(int count, int* points) {
+  for (int i = 1; i < count; i += 2) points[i] = 2 * VIEW_CENTRE_Y - points[i];
+}
+
+// The frame in painting order: everything drawn over what lies behind it.
+void paint_in_order() {
+  fill_box(VIEW_LEFT, VIEW_TOP, VIEW_WIDTH, VIEW_HEIGHT, 0);
+  set_pen_color(255);
+  for (int n = 0; n < parts.marker_count; ++n) {
+    int points[20];
+    int count = marker_polyline(parts.markers[n], points);
+    draw_polyline(count / 2, points, 255);
+    mirror_rows(count, points);
+    draw_polyline(count / 2, points, 255);
+  }
+  for (int n = 0; n < parts.face_count; ++n) {
+    draw_textured_wall(&parts.faces[n], WallImage.pixels, WallImage.width, WallImage.height);
+  }
+}
+
+// The pixels draw_line stores from (x1, y1) to (x2, y2), each given to `plot`.
+template <typename Plot>
+void line_pixels(int x1, int y1, int x2, int y2, Plot plot) {
+  long long dx = static_cast<long long>(x2) - x1;
+  long long dy = static_cast<long long>(y2) - y1;
+  if (dx == 0 || dy == 0) {
+    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) plot(x, y);
+    return;
+  }
+  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) {
+    int sx = dx > 0 ? 1 : -1;
+    long long slope = dy * 65536 / (dx < 0 ? -dx : dx);
+    long long a = static_cast<long long>(y1) * 65536 + 0x8000;
+    for (int x = x1; x != x2; x += sx, a += slope) plot(x, static_cast<int>(a >> 16));
+  } else {
+    int sy = dy > 0 ? 1 : -1;
+    long long slope = dx * 65536 / (dy < 0 ? -dy : dy);
+    long long a = static_cast<long long>(x1) * 65536 + 0x8000;
+    for (int y = y1; y != y2; y += sy, a += slope) plot(static_cast<int>(a >> 16), y);
+  }
+  plot(x2, y2);
+}
+
+// A marker's lines where no face covers them. The clipper keeps them in the viewport.
+void draw_uncovered_polyline(unsigned char* screen, int count, const int* points) {
+  const bool top_down = work_screen.screen_orientation == -1;
+  auto plot = [&](int x, int y) {
+    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT || is_covered(x, y)) return;
+    const int row = top_down ? y : SCREEN_HEIGHT - 1 - y;
+    screen[row * SCREEN_WIDTH + x] = 255;
+  };
+  for (int i = 0; i + 1 < count / 2; ++i) {
+    line_pixels(points[2 * i], points[2 * i + 1], points[2 * i + 2], points[2 * i + 3], plot);
+  }
+}
+
+// The same frame nearest face first; false, with the frame unfinished, when the faces would
+// not let the covered rows of a column stay one interval.
+bool draw_once() {
+  clear_cover();
+  for (int n = parts.face_count - 1; n >= 0; --n) {
+    if (draw_wall_behind_cover(&parts.faces[n], WallImage.pixels, WallImage.width,
+                               WallImage.height) != 0) {
+      return false;
+    }
+  }
+  fill_uncovered(0);
+  set_pen_color(255);
+  unsigned char* screen = acquire_work_screen();
+  if (screen == nullptr) return true;
+  for (int n = 0; n < parts.marker_count; ++n) {
+    int points[20];
+    int count = marker_polyline(parts.markers[n], points);
+    draw_uncovered_polyline(screen, count, points);
+    mirror_rows(count, points);
+    draw_uncovered_polyline(screen, count, points);
+  }
+  release_work_screen();
+  return true;
+}
+
+void collect_frame() {
+  ViewFrame f = current_frame();
+  collect_markers(f);
+  collect_faces(f);
 }
 
 }  // namespace
 
 void draw_3d_view() {
-  fill_box(32, 32, 577, 337, 0);
-  set_pen_color(255);
-  ViewFrame f = current_frame();
-  draw_markers(f);
-  draw_faces(f);
+  collect_frame();
+  if (!draw_once()) paint_in_order();
+  present_screen();
+}
+
+void draw_3d_view_in_order() {
+  collect_frame();
+  paint_in_order();
   present_screen();
 }
 
 void draw_marker_lines(int x1, int z1, int x2, int z2) {
   if (marker_lines_hook != nullptr) marker_lines_hook(x1, z1, x2, z2);
-  // The floor points under both ends, relative to the viewport centre.
-  int px1 = (-x1 * FOCAL) / z1, py1 = (-EYE_HEIGHT_SCALED) / z1;
-  int px2 = (-x2 * FOCAL) / z2, py2 = (-EYE_HEIGHT_SCALED) / z2;
-  int points[20] = {px1, py1, px2, py2, px1, py1};
-  int count = 6;
-  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
-                   VIEW_HALF_HEIGHT);
+  const int m[4] = {x1, z1, x2, z2};
+  int points[20];
+  int count = marker_polyline(m, points);
   draw_polyline(count / 2, points, 255);
-  // The ceiling line is the floor line mirrored about row 200, which the viewport shares.
-  for (int i = 1; i < count; i += 2) points[i] = 400 - points[i];
+  mirror_rows(count, points);
   draw_polyline(count / 2, points, 255);
 }
 
 void project_wall(int x1, int z1, int x2, int z2, int cx, int cz) {
-  WallQuad q;
-  q.x_end1 = 320 + (-x1 * FOCAL) / z1;
-  q.bottom_end1 = 200 + (-EYE_HEIGHT_SCALED) / z1;
-  q.x_end2 = 320 + (-x2 * FOCAL) / z2;
-  q.bottom_end2 = 200 + (-EYE_HEIGHT_SCALED) / z2;
-  q.x_end2_top = q.x_end2;
-  q.top_end2 = 200 - ((-EYE_HEIGHT_SCALED) / z2);
-  q.x_end1_top = q.x_end1;
-  q.top_end1 = 200 - ((-EYE_HEIGHT_SCALED) / z1);
-  q.view_x1 = x1;
-  q.depth1 = -z1;
-  q.view_x2 = x2;
-  q.depth2 = -z2;
-  q.cut_x = cx;
-  q.cut_depth = -cz;
-  if (wall_quad_hook != nullptr) wall_quad_hook(&q);
+  WallQuad q = wall_quad(x1, z1, x2, z2, cx, cz);
   draw_textured_wall(&q, WallImage.pixels, WallImage.width, WallImage.height);
 }

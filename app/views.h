@@ -2,8 +2,19 @@
 // wall rasterizer. Both views draw the whole frame into the drawing buffer and present it.
 #pragma once
 
-// The viewport of both views: (32, 32) to (608, 368), centre (320, 200).
-enum { VIEW_CENTRE_X = 320, VIEW_CENTRE_Y = 200, VIEW_HALF_WIDTH = 288, VIEW_HALF_HEIGHT = 168 };
+// The viewport of both views: (32, 32) to (608, 368), both bounds included, centre (320, 200).
+enum {
+  VIEW_CENTRE_X = 320,
+  VIEW_CENTRE_Y = 200,
+  VIEW_HALF_WIDTH = 288,
+  VIEW_HALF_HEIGHT = 168,
+  VIEW_LEFT = VIEW_CENTRE_X - VIEW_HALF_WIDTH,
+  VIEW_RIGHT = VIEW_CENTRE_X + VIEW_HALF_WIDTH,
+  VIEW_TOP = VIEW_CENTRE_Y - VIEW_HALF_HEIGHT,
+  VIEW_BOTTOM = VIEW_CENTRE_Y + VIEW_HALF_HEIGHT,
+  VIEW_WIDTH = VIEW_RIGHT - VIEW_LEFT + 1,
+  VIEW_HEIGHT = VIEW_BOTTOM - VIEW_TOP + 1,
+};
 
 // Clips a closed polygon (count ints, two per vertex, last vertex repeating the first) against
 // -c <= x <= c, -d <= y <= d in place and moves it by (a, b). count 0: nothing left.
@@ -22,6 +33,17 @@ struct WallQuad {
 };
 void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
                         int height);
+
+// Drawing a frame nearest face first. clear_cover: no viewport row is covered.
+// draw_wall_behind_cover: draws the rows of the face that no face drawn since clear_cover
+// covers, and covers them; -1, with nothing drawn, when that would leave a column's covered
+// rows in two pieces (the faces of the 3D view never do). fill_uncovered: every viewport
+// pixel left uncovered becomes `value`.
+void clear_cover();
+int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, int width,
+                           int height);
+bool is_covered(int x, int y);
+void fill_uncovered(unsigned char value);
 
 // Turns a map offset (dx, dy) into the viewer's frame, given the heading's sine S and cosine
 // C: X to the viewer's right, Y negative ahead. Each product is shifted back on its own,

@@ -7,3 +7,7 @@
 
 extern void (*marker_lines_hook)(int x1, int z1, int x2, int z2);
 extern void (*wall_quad_hook)(const WallQuad* quad);
+
+// The 3D view's frame drawn the plain way, in painting order: viewport cleared, markers, then
+// every face over what lies behind it. draw_3d_view must give the same pixels.
+void draw_3d_view_in_order();
