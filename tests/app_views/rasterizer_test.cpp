@@ -1,6 +1,7 @@
 // The textured wall rasterizer on the memory backend, with images built here: one image
 // whose texels name their column and one whose texels name their row, so that every drawn
 // pixel tells which texel it came from.
+#include <cstring>
 #include <vector>
 
 #include "view_fixture.h"
@@ -237,6 +238,45 @@ TEST_F(RasterizerTest, TextureColumnsStayInTheImage) {
         ASSERT_TRUE(p == kSentinel || p == 7);
       }
   }
+}
+
+// A face parallel to the screen over columns 200 to 399 with rows top + 1 to bottom (the
+// quad's top and bottom rows), as the view would project it at depth 256.
+WallQuad band(int top, int bottom) {
+  return {400, bottom, 200, bottom, 200, top, 400, top, 100, 256, -100, 256, -100, 256};
+}
+
+// Drawn nearest first behind the cover, then the rest cleared: the frame painted in order.
+TEST_F(RasterizerTest, FacesBehindTheCoverGiveThePaintedFrame) {
+  GuardedImage image(64, 64, true, [](int u, int v) { return 1 + (u + 3 * v) % 250; });
+  // Painting order, far to near: touching and overlapping bands, and one the others hide.
+  const WallQuad faces[] = {band(180, 260), band(120, 200), band(150, 240), band(60, 130),
+                            band(110, 170)};
+  fill(drawing(), kSentinel);
+  fill_box(kViewLeft, kViewTop, VIEW_WIDTH, VIEW_HEIGHT, 0);
+  for (const WallQuad& q : faces) draw_textured_wall(&q, image.pixels(), 64, 64);
+  std::vector<unsigned char> painted(drawing(), drawing() + SCREEN_WIDTH * SCREEN_HEIGHT);
+
+  fill(drawing(), kSentinel);
+  clear_cover();
+  for (int n = 4; n >= 0; --n) ASSERT_EQ(draw_wall_behind_cover(&faces[n], image.pixels(), 64, 64), 0);
+  EXPECT_TRUE(is_covered(300, 61));
+  EXPECT_TRUE(is_covered(300, 260));
+  EXPECT_FALSE(is_covered(300, 261));
+  EXPECT_FALSE(is_covered(450, 200));
+  fill_uncovered(0);
+  EXPECT_EQ(0, std::memcmp(drawing(), painted.data(), painted.size()));
+}
+
+// A face whose rows would leave a gap below the covered ones is refused before it draws.
+TEST_F(RasterizerTest, AFaceThatWouldSplitTheCoverIsRefusedWhole) {
+  GuardedImage image(64, 64, true, column_texel);
+  fill(drawing(), kSentinel);
+  clear_cover();
+  const WallQuad upper = band(60, 130), lower = band(200, 300);
+  ASSERT_EQ(draw_wall_behind_cover(&upper, image.pixels(), 64, 64), 0);
+  EXPECT_EQ(draw_wall_behind_cover(&lower, image.pixels(), 64, 64), -1);
+  EXPECT_EQ(rows_of(300), std::make_pair(61, 130));
 }
 
 }  // namespace

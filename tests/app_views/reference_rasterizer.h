@@ -1,134 +1,120 @@
-// The rasterizer's column-by-column form, one column at a time from top to bottom, kept as
-// the reference that the faster rasterizer must match pixel for pixel. Draws into a plain
+// A plain reference for the textured wall rasterizer: every pixel of the viewport is decided
+// on its own, straight from the face's formulas in closed form (edges, texture column and
+// texture row at that column and row), with nothing carried from one column or row to the
+// next. It shares only its inputs with the rasterizer under test. Draws into a plain
 // 640 x 400 buffer, row 0 first.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "app/views.h"
 #include "zorv/zorv.h"
 
 namespace reference {
 
-enum { kLeft = 32, kRight = 608, kTop = 32, kBottom = 368 };
+// What a face keeps the same for all its pixels.
+struct Face {
+  int64_t X1, X2, B2, T2, a, b;
+  bool parallel;
+  int64_t v, s;       // texture columns kept, first of them
+  int64_t K, W, du;   // perspective mapping, or the linear step
+  int64_t dB, dT;     // edge steps per column, 17.15
+  int64_t stop;       // first column whose perspective divisor is zero (ends the face), or none
+};
+
+inline int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+// False when the face draws nothing at all.
+inline bool face_of(const WallQuad& q, int width, int height, Face* f) {
+  const int64_t X1 = q.x_end1, B1 = q.bottom_end1, X2 = q.x_end2, B2 = q.bottom_end2;
+  const int64_t T2 = q.top_end2, T1 = q.top_end1;
+  const int64_t x1 = q.view_x1, d1 = q.depth1, x2 = q.view_x2, d2 = q.depth2;
+  const int64_t cx = q.cut_x, cd = q.cut_depth;
+  const int64_t a = width, b = height;
+  if (X1 == X2 || a <= 0 || b <= 0) return false;
+  f->X1 = X1, f->X2 = X2, f->B2 = B2, f->T2 = T2, f->a = a, f->b = b;
+
+  if (cx == x2 && cd == d2) {
+    f->v = a, f->s = 0;  // nothing cut: the whole image
+  } else if (d2 == 8) {  // end 2 cut: the last v columns
+    const bool by_depth = d1 - cd > magnitude(cx - x1);
+    const int64_t den = by_depth ? cd - d1 : cx - x1;
+    if (den == 0) return false;
+    f->v = (by_depth ? (8 - d1) * a : (x2 - x1) * a) / den;
+    f->s = a - f->v;
+  } else {  // end 1 cut: the first v columns
+    const bool by_depth = d2 - cd > magnitude(cx - x2);
+    const int64_t den = by_depth ? cd - d2 : cx - x2;
+    if (den == 0) return false;
+    f->v = (by_depth ? (d1 - d2) * a : (x1 - x2) * a) / den;
+    f->s = 0;
+  }
+
+  f->parallel = d1 == d2;
+  f->K = f->W = f->du = 0;
+  f->stop = INT64_MAX;
+  if (!f->parallel) {
+    f->K = ((x1 - x2) * 65536) / (d1 - d2);
+    f->W = (-(f->v * d2) * 256) / (d1 - d2);
+    // (i - 320) * 256 - K is zero only where K is a multiple of 256.
+    if (f->K % 256 == 0) f->stop = 320 + f->K / 256;
+  } else if (X1 - X2 + 1 != 0) {
+    f->du = (f->v * 65536) / (X1 - X2 + 1);
+  }
+  f->dB = ((B1 - B2) * 32768) / (X1 - X2);
+  f->dT = ((T1 - T2) * 32768) / (X1 - X2);
+  return true;
+}
+
+// Column i of a face in closed form: its texture column, the rows its edges bound and the
+// texture rows per screen row (16.16). Not drawn at all when `drawn` is false.
+struct Column {
+  bool drawn;
+  int64_t c, top, bottom, F;
+};
+
+inline Column column_of(const Face& f, int64_t i) {
+  Column col = {false, 0, 0, 0, 0};
+  const int64_t first = f.X2 > VIEW_LEFT ? f.X2 : int64_t{VIEW_LEFT};
+  const int64_t end = f.X1 < VIEW_RIGHT + 1 ? f.X1 : int64_t{VIEW_RIGHT + 1};  // column X1 never drawn
+  if (i < first || i >= end) return col;
+  if (f.stop >= first && f.stop <= i) return col;
+  if (f.parallel) {
+    col.c = f.s + ((f.du * (i - f.X2)) >> 16);
+  } else {
+    col.c = f.s + (f.W * (i - f.X2)) / ((i - 320) * 256 - f.K);
+  }
+  if (col.c < 0) col.c = 0;
+  if (col.c > f.a - 1) col.c = f.a - 1;
+  const int64_t Bf = (f.B2 + 1) * 32768 + f.dB * (i - f.X2);
+  const int64_t Tf = (f.T2 + 1) * 32768 + f.dT * (i - f.X2);
+  const int64_t spread = ((Bf - Tf) >> 15) + 1;
+  if (spread <= 0) return col;
+  col.drawn = true;
+  col.top = Tf >> 15;
+  col.bottom = Bf >> 15;
+  col.F = f.b * 65536 / spread;
+  return col;
+}
+
+// The texel index of pixel (i, y) of the column, or -1 when the face leaves it alone.
+inline int64_t texel_at(const Face& f, const Column& col, int64_t y) {
+  if (!col.drawn || y < VIEW_TOP || y > VIEW_BOTTOM || y < col.top || y >= col.bottom) return -1;
+  const int64_t row = ((y - col.top) * col.F) >> 16;
+  if (row >= f.b) return -1;  // never reads past the image's last row
+  return col.c + f.a * row;
+}
 
 inline void textured_wall(const WallQuad* quad, const unsigned char* pixels, int width, int height,
                           unsigned char* screen) {
-  const int64_t X1 = quad->x_end1, B1 = quad->bottom_end1;
-  const int64_t X2 = quad->x_end2, B2 = quad->bottom_end2;
-  const int64_t T2 = quad->top_end2, T1 = quad->top_end1;
-  const int64_t x1 = quad->view_x1, d1 = quad->depth1;
-  const int64_t x2 = quad->view_x2, d2 = quad->depth2;
-  const int64_t cx = quad->cut_x, cd = quad->cut_depth;
-  const int64_t a = width, b = height;
-
-  if (X1 == X2) return;
-  if (pixels == nullptr || a <= 0 || b <= 0) return;
-
-  // The texture columns spread over the face: all of them, or for a face cut at the near
-  // plane the share that is left, taken from whichever difference (depth or x) is larger.
-  int64_t v = a, s = 0;
-  if (cx != x2 || cd != d2) {
-    if (d2 == 8) {
-      int64_t num, den;
-      if (d1 - cd > std::llabs(cx - x1)) {
-        num = (8 - d1) * a, den = cd - d1;
-      } else {
-        num = (x2 - x1) * a, den = cx - x1;
-      }
-      if (den == 0) return;  // the cut end coincides with the kept one: no face left
-      v = num / den;
-      s = a - v;
-    } else {
-      int64_t num, den;
-      if (d2 - cd > std::llabs(cx - x2)) {
-        num = (d1 - d2) * a, den = cd - d2;
-      } else {
-        num = (x1 - x2) * a, den = cx - x2;
-      }
-      if (den == 0) return;
-      v = num / den;
-      s = 0;
+  Face f;
+  if (pixels == nullptr || !face_of(*quad, width, height, &f)) return;
+  for (int i = VIEW_LEFT; i <= VIEW_RIGHT; ++i) {
+    const Column col = column_of(f, i);
+    for (int y = VIEW_TOP; y <= VIEW_BOTTOM; ++y) {
+      const int64_t t = texel_at(f, col, y);
+      if (t >= 0) screen[y * SCREEN_WIDTH + i] = pixels[t];
     }
-  }
-
-  // Column mapping: perspective (K, W) or, parallel to the screen, a 16.16 step du.
-  const bool parallel = d1 == d2;
-  int64_t K = 0, W = 0, du = 0;
-  if (!parallel) {
-    K = ((x1 - x2) * 65536) / (d1 - d2);
-    W = (-(v * d2) * 256) / (d1 - d2);
-  } else if (X1 - X2 + 1 != 0) {  // 0 only for a face seen from behind, which draws nothing
-    du = (v * 65536) / (X1 - X2 + 1);
-  }
-
-  // Edges in 17.15 fixed point, starting at column X2.
-  const int64_t dB = ((B1 - B2) * 32768) / (X1 - X2);
-  const int64_t dT = ((T1 - T2) * 32768) / (X1 - X2);
-  int64_t Bf = (B2 + 1) * 32768;
-  int64_t Tf = (T2 + 1) * 32768;
-
-  const bool top_down = true;
-  const ptrdiff_t pitch = SCREEN_WIDTH;
-
-  int64_t U = 0;
-  int64_t first = X2;
-  if (X2 < kLeft) {
-    Bf += dB * (kLeft - X2);
-    Tf += dT * (kLeft - X2);
-    if (parallel) U = du * (kLeft - X2);
-    first = kLeft;
-  }
-  // Column X1 itself is never drawn, nor anything right of the viewport.
-  const int64_t last = (X1 < kRight + 1 ? X1 : kRight + 1) - 1;
-
-  const int64_t texture_rows = b * 65536;  // H must stay below this
-  for (int64_t i = first; i <= last; ++i) {
-    int64_t c;
-    if (!parallel) {
-      int64_t e = (i - 320) * 256 - K;
-      if (e == 0) break;  // the ray runs along the face: the face ends here
-      c = s + (W * (i - X2)) / e;
-    } else {
-      c = s + (U >> 16);
-      U += du;
-    }
-    // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
-    if (c < 0) c = 0;
-    if (c > a - 1) c = a - 1;
-
-    const int64_t spread = ((Bf - Tf) >> 15) + 1;
-    if (spread > 0) {
-      const int64_t F = texture_rows / spread;
-      int64_t ybot = Bf >> 15;
-      if (ybot > kBottom + 1) ybot = kBottom + 1;
-      int64_t ytop = Tf >> 15;
-      int64_t H = 0;
-      if (ytop < kTop) {
-        H = (kTop - ytop) * F;
-        ytop = kTop;
-      }
-      // The texture's b rows are spread over one row more than is drawn, so H stays below
-      // b x 65536; cutting the column where it would not is a guard only.
-      if (F > 0 && ybot > ytop) {
-        int64_t rows_left = H < texture_rows ? (texture_rows - 1 - H) / F + 1 : 0;
-        if (ybot - ytop > rows_left) ybot = ytop + rows_left;
-      }
-      if (ybot > ytop) {
-        const unsigned char* texels = pixels + c;
-        const int64_t memory_row = top_down ? ytop : (SCREEN_HEIGHT - 1) - ytop;
-        unsigned char* out = screen + memory_row * SCREEN_WIDTH + i;
-        for (int64_t y = ytop; y < ybot; ++y) {
-          *out = texels[a * (H >> 16)];
-          H += F;
-          out += pitch;
-        }
-      }
-    }
-    Bf += dB;
-    Tf += dT;
   }
 }
 

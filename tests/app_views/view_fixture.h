@@ -23,7 +23,8 @@
 #include "zorv/zorv.h"
 
 // The viewport both views draw in, both bounds included.
-constexpr int kViewLeft = 32, kViewRight = 608, kViewTop = 32, kViewBottom = 368;
+constexpr int kViewLeft = VIEW_LEFT, kViewRight = VIEW_RIGHT, kViewTop = VIEW_TOP,
+              kViewBottom = VIEW_BOTTOM;
 
 inline bool in_viewport(int x, int y) {
   return x >= kViewLeft && x <= kViewRight && y >= kViewTop && y <= kViewBottom;

@@ -1,10 +1,12 @@
 // A sweep over viewer states: positions across every free cell (the cell's middle, the
 // collision margin of 256 position units from its walls, and its very edges), headings all
 // round, both views, every map scale, and images of several shapes laid against inaccessible
-// pages. Every frame must keep to the viewport and read no texel outside the image, and the
-// faces of every fourth frame, drawn again one after the other, must give the same pixels as
-// the column-by-column reference. The states are subsampled deterministically so that every
-// heading and scale is still met; one sweep per map row takes every heading at every position.
+// pages. Every frame must keep to the viewport, read no texel outside the image and equal,
+// pixel for pixel, the same frame painted in order; the faces of every fourth frame, drawn
+// again one after the other, must give the same pixels as the per-pixel reference. The states
+// are subsampled deterministically so that every heading and scale is still met; one sweep per
+// map row takes every heading at every position.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,7 +40,7 @@ class ViewSweep : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     auto texel = [](int u, int v) { return static_cast<unsigned char>(1 + (u * 7 + v * 13) % 254); };
-    const int shapes[][2] = {{64, 64}, {1, 1}, {97, 53}, {4096, 8}};
+    const int shapes[][2] = {{64, 64}, {1, 1}, {97, 53}, {1024, 64}, {4096, 8}};
     for (auto [w, h] : shapes)
       for (bool at_end : {true, false})
         images_.push_back(std::make_unique<GuardedImage>(w, h, at_end, texel));
@@ -60,6 +62,12 @@ class ViewSweep : public ViewTest {
     ASSERT_TRUE(border_holds(shown(), kSentinel))
         << "3D view wrote outside the viewport at " << x << "," << y << " heading " << heading
         << " image " << image;
+    frame_.assign(shown(), shown() + SCREEN_WIDTH * SCREEN_HEIGHT);
+    fill(drawing(), kSentinel);
+    draw_3d_view_in_order();
+    ASSERT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()))
+        << "3D view differs from the frame painted in order at " << x << "," << y << " heading "
+        << heading << " image " << image;
     if (compare) {
       ASSERT_TRUE(faces_match_reference(*images_[image]))
           << "faces differ from the reference at " << x << "," << y << " heading " << heading
@@ -106,8 +114,8 @@ class ViewSweep : public ViewTest {
     for (size_t p = 0; p < positions.size(); p += stride) {
       for (int k = 0; k < 16; ++k, ++n) {
         int heading = (static_cast<int>(p) * 5 + 16 * k) % 256;
-        check_state(positions[p].x, positions[p].y, heading, n % 8, n % 8 == 0 ? 7 : (n * 3) % 8,
-                    n % 4 == 0);
+        check_state(positions[p].x, positions[p].y, heading, n % images(),
+                    n % 8 == 0 ? 7 : (n * 3) % 8, n % 4 == 0);
         if (HasFatalFailure()) return;
       }
     }
@@ -116,7 +124,7 @@ class ViewSweep : public ViewTest {
                                    {6 * 2048 + 2047, 6 * 2048 + 2047}};
     for (Position pos : full_turns)
       for (int heading = 0; heading < 256; ++heading) {
-        check_state(pos.x, pos.y, heading, heading % 8, heading % 8, heading % 4 == 1);
+        check_state(pos.x, pos.y, heading, heading % images(), heading % 8, heading % 4 == 1);
         if (HasFatalFailure()) return;
       }
   }
@@ -129,14 +137,17 @@ class ViewSweep : public ViewTest {
     for (Position pos : sweep_positions()) {
       if (pos.y / 2048 != row) continue;
       for (int heading = 0; heading < 256; ++heading, ++n) {
-        check_state(pos.x, pos.y, heading, n % 8, (n / 8) % 8, n % 16 == 3);
+        check_state(pos.x, pos.y, heading, n % images(), (n / 8) % 8, n % 16 == 3);
         if (HasFatalFailure()) return;
       }
     }
   }
 
+  int images() const { return static_cast<int>(images_.size()); }
+
   std::vector<std::unique_ptr<GuardedImage>> images_;
   std::vector<unsigned char> reference_screen_;
+  std::vector<unsigned char> frame_;
 };
 
 TEST_F(ViewSweep, EveryStateKeepsToTheViewport) { sweep(1); }
