@@ -2,12 +2,17 @@
 // as a multiple of writing the work screen twice (a memset and a memcpy of 640 x 400 bytes),
 // measured in the same run so that the ratio travels between machines. The counter
 // x_memset_memcpy is that ratio.
+//
+// view_bench --search walks every free cell in steps of 256 position units (within the
+// collision margin) at every heading, times each 3D frame and prints the slowest states found.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/views.h"
@@ -32,9 +37,11 @@ constexpr ViewerPose kCorridor = {6 * 2048 + 1024, 6 * 2048 + 1792, 64};
 constexpr ViewerPose kFaceFillsScreen = {3072, 2048 + 256, 64};
 // Against the corridor's west wall at the margin, looking almost along it.
 constexpr ViewerPose kGrazingFace = {6 * 2048 + 256, 6 * 2048 + 1792, 63};
-// The slowest state a search over the free cells found: close to a wall seen at an angle, with
-// the faces behind it painted first.
-constexpr ViewerPose kSlowestFound = {3840, 5376, 241};
+// The slowest state a search found while every face was painted over the ones behind it: close
+// to a wall seen at a slant, the near face cut by the near plane and magnified many times.
+constexpr ViewerPose kSlowestPainted = {3840, 5376, 241};
+// The slowest state --search finds with every pixel written once.
+constexpr ViewerPose kSlowestFound = {5760, 6528, 245};
 
 std::vector<unsigned char> wall_pixels;
 
@@ -117,6 +124,48 @@ void map_view(benchmark::State& state, int shift) {
   run_frames(state, draw_map_view);
 }
 
+double frame_seconds(ViewerPose pose, int frames) {
+  Viewer.x = pose.x;
+  Viewer.y = pose.y;
+  Viewer.heading = static_cast<unsigned char>(pose.heading);
+  double best = 1e9;
+  for (int n = 0; n < frames; ++n) {
+    auto t0 = std::chrono::steady_clock::now();
+    draw_3d_view();
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  return best;
+}
+
+int search() {
+  start_world();
+  std::vector<std::pair<double, ViewerPose>> found;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) {
+      if (!cell_is_free(c, r)) continue;
+      for (int oy = 256; oy <= 1792; oy += 256)
+        for (int ox = 256; ox <= 1792; ox += 256)
+          for (int h = 0; h < 256; ++h) {
+            ViewerPose pose = {2048 * c + ox, 2048 * r + oy, h};
+            found.push_back({frame_seconds(pose, 2), pose});
+          }
+    }
+  // The slowest hundred again, timed more closely.
+  std::partial_sort(found.begin(), found.begin() + 100, found.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  found.resize(100);
+  for (auto& f : found) f.first = frame_seconds(f.second, 50);
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  const double floor = baseline_seconds();
+  for (int n = 0; n < 10; ++n) {
+    std::printf("%d %d %d  %.2f x memset_memcpy\n", found[n].second.x, found[n].second.y,
+                found[n].second.heading, found[n].first / floor);
+  }
+  return 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_memset_memcpy);
@@ -124,6 +173,7 @@ BENCHMARK_CAPTURE(view_3d, start, kStart);
 BENCHMARK_CAPTURE(view_3d, corridor, kCorridor);
 BENCHMARK_CAPTURE(view_3d, face_fills_screen, kFaceFillsScreen);
 BENCHMARK_CAPTURE(view_3d, grazing_face, kGrazingFace);
+BENCHMARK_CAPTURE(view_3d, slowest_painted, kSlowestPainted);
 BENCHMARK_CAPTURE(view_3d, slowest_found, kSlowestFound);
 BENCHMARK_CAPTURE(map_view, shift_0, 0);
 BENCHMARK_CAPTURE(map_view, shift_2, 2);
@@ -131,6 +181,7 @@ BENCHMARK_CAPTURE(map_view, shift_2, 2);
 int main(int argc, char** argv) {
   // Off-screen: the presents only pump the stand-in's messages.
   setenv("KORVATH_HOST", "headless", 1);
+  if (argc == 2 && std::strcmp(argv[1], "--search") == 0) return search();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
