@@ -45,6 +45,7 @@ struct GifDecoder {
   int final_char;
   uint16_t prefix[kTableSize];
   unsigned char suffix[kTableSize];
+  uint16_t length[kTableSize];  // pixels in each string defined since the last clear code
   unsigned char stack[kStackSize];  // one string, gathered back to front
   unsigned char* pixels;
   unsigned char* cursor;
@@ -114,6 +115,7 @@ int decode() {
   const bool interlaced = gif.interlaced != 0;
   uint16_t* const prefix = gif.prefix;
   unsigned char* const suffix = gif.suffix;
+  uint16_t* const length = gif.length;
   unsigned char* const stack = gif.stack;
   unsigned char* const pixels_end = gif.pixels_end;
 
@@ -150,9 +152,19 @@ int decode() {
     cursor += n;
   };
 
+  // Single pixels, and the strings defined since the last clear code: their chains end in a
+  // single pixel after length - 1 steps. A damaged file can define strings from codes not
+  // yet defined; from then until the next clear code the lengths are not trusted.
+  const int first_free_code = gif.first_free_code;
+  auto code_is_known = [&](int c, int next_free) {
+    return c <= color_mask || (c >= first_free_code && c < next_free);
+  };
+  bool clean = true;
+
   int code = read_code();
   while (code >= 0 && code != end_code) {
     if (code == clear_code) {
+      clean = true;
       code_width = gif.initial_code_width;
       max_code = 1 << code_width;
       code_mask = max_code - 1;
@@ -165,6 +177,44 @@ int decode() {
       emit_stack(1);
     } else {
       const int incoming = code;
+      // Strings defined since the last clear code from strings known the same way have a
+      // known length: they are written straight into place, back to front, where they fit.
+      const bool known = clean && (code < next_free_code ? code_is_known(code, next_free_code)
+                                                         : code == next_free_code &&
+                                                               code_is_known(old_code, next_free_code));
+      if (known && !interlaced) {
+        const int string_code = code < next_free_code ? code : old_code;
+        const int n = string_code <= color_mask ? 1 : length[string_code];
+        const int total = code < next_free_code ? n : n + 1;
+        if (total <= pixels_end - cursor) {
+          int current = string_code;
+          int at = n - 1;
+          while (current > color_mask) {
+            cursor[at--] = suffix[current];
+            current = prefix[current];
+          }
+          cursor[0] = static_cast<unsigned char>(current);
+          if (total > n) cursor[n] = static_cast<unsigned char>(final_char);
+          cursor += total;
+          final_char = current;
+          if (next_free_code < kTableSize) {
+            if (!code_is_known(old_code, next_free_code)) clean = false;
+            prefix[next_free_code] = static_cast<uint16_t>(old_code);
+            suffix[next_free_code] = static_cast<unsigned char>(final_char);
+            length[next_free_code] = static_cast<uint16_t>(
+                clean ? (old_code <= color_mask ? 1 : length[old_code]) + 1 : 0);
+            ++next_free_code;
+          }
+          old_code = incoming;
+          if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
+            ++code_width;
+            max_code *= 2;
+            code_mask = (1 << code_width) - 1;
+          }
+          code = read_code();
+          continue;
+        }
+      }
       int current = code;
       int depth = 0;
       // A code not yet defined stands for the previous string plus that string's first pixel.
@@ -187,8 +237,11 @@ int decode() {
       emit_stack(depth);
       // A full table takes no new strings until the next clear code.
       if (next_free_code < kTableSize) {
+        if (!code_is_known(old_code, next_free_code)) clean = false;
         prefix[next_free_code] = static_cast<uint16_t>(old_code);
         suffix[next_free_code] = static_cast<unsigned char>(final_char);
+        length[next_free_code] = static_cast<uint16_t>(
+            clean ? (old_code <= color_mask ? 1 : length[old_code]) + 1 : 0);
         ++next_free_code;
       }
       old_code = incoming;
