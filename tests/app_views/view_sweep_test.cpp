@@ -7,6 +7,7 @@
 // are subsampled deterministically so that every heading and scale is still met; one sweep per
 // map row takes every heading at every position.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -90,18 +91,24 @@ class ViewSweep : public ViewTest {
       reference::textured_wall(&q, image.pixels(), image.width(), image.height(),
                                reference_screen_.data());
     }
-    for (int y = 0; y < SCREEN_HEIGHT; ++y)
-      for (int x = 0; x < SCREEN_WIDTH; ++x)
-        if (at(drawing(), x, y) != reference_screen_[y * SCREEN_WIDTH + x]) return false;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+      if (std::memcmp(&at(drawing(), 0, y), &reference_screen_[y * SCREEN_WIDTH], SCREEN_WIDTH))
+        return false;
+    }
     return true;
   }
 
+  // Every pixel outside the viewport holds `value`, compared a row or a margin at a time.
   bool border_holds(unsigned char* work, unsigned char value) {
+    unsigned char row[SCREEN_WIDTH];
+    std::memset(row, value, sizeof row);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-      bool band = y < kViewTop || y > kViewBottom;
-      for (int x = 0; x < SCREEN_WIDTH; ++x) {
-        if (!band && x == kViewLeft) x = kViewRight + 1;
-        if (at(work, x, y) != value) return false;
+      const unsigned char* r = &at(work, 0, y);
+      if (y < kViewTop || y > kViewBottom) {
+        if (std::memcmp(r, row, SCREEN_WIDTH) != 0) return false;
+      } else if (std::memcmp(r, row, kViewLeft) != 0 ||
+                 std::memcmp(r + kViewRight + 1, row, SCREEN_WIDTH - kViewRight - 1) != 0) {
+        return false;
       }
     }
     return true;
