@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 #include "platform/windows.h"
 
 namespace stand_in_testing {

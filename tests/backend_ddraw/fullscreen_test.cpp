@@ -8,26 +8,12 @@
 #include <vector>
 
 #include "backend/ddraw/ddraw_backend.h"
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 #include "platform/testing.h"
-#include "platform/window_system.h"
+#include "tests/support/program_harness.h"
+#include "platform/standin/user/user.h"
 #include "zorv/testing.h"
-#include "zorv/zorv.h"
-
-namespace {
-
-std::function<void()> program_body;
-bool body_ran = false;
-
-}  // namespace
-
-// The application: the test's body, then the normal end.
-int app_main(int, char**) {
-  body_ran = true;
-  if (program_body) program_body();
-  present_and_keep();
-  destroy_main_window();
-}
+#include "zorv/backend.h"
 
 namespace {
 
@@ -47,15 +33,9 @@ class FullScreen : public ::testing::Test {
     stand_in_testing::reset(settings, script);
     reset_library_state();
     ddraw_backend_forget();
-    program_body = nullptr;
-    body_ran = false;
   }
 
-  int run(std::function<void()> body) {
-    program_body = std::move(body);
-    char command_line[] = "";
-    return WinMain(nullptr, nullptr, command_line, SW_SHOWNORMAL);
-  }
+  int run(std::function<void()> body) { return run_program_to_end(std::move(body)); }
 
   // After the program ended: every DirectDraw object and the sound device are gone, and (when
   // no lock failed) every lock was undone.
@@ -90,7 +70,7 @@ TEST_F(FullScreen, RefusesEveryDesktopButTheOneOf256Colours) {
     settings.depth = depth;
     start(settings);
     EXPECT_EQ(run([] {}), 0);
-    EXPECT_FALSE(body_ran);
+    EXPECT_FALSE(program_body_ran());
     auto boxes = message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Wrong Display Mode");
@@ -329,7 +309,7 @@ TEST_P(StartupFailure, IsReportedAndTheProgramStillEndsCleanly) {
   EXPECT_EQ(boxes[0].text, c.text);
   // Only start-up calls are reported: later acquires found nothing to lock and said nothing.
   for (const auto& box : boxes) EXPECT_NE(box.caption, "Lock work screen !");
-  EXPECT_EQ(body_ran, c.program_runs);
+  EXPECT_EQ(program_body_ran(), c.program_runs);
   if (c.never_called) {
     EXPECT_EQ(call_count(c.never_called), 0) << c.never_called;
   }

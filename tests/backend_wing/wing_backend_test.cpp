@@ -10,24 +10,11 @@
 #include <vector>
 
 #include "backend/wing/wing_backend.h"
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 #include "platform/testing.h"
+#include "tests/support/program_harness.h"
 #include "zorv/testing.h"
-#include "zorv/zorv.h"
-
-namespace {
-
-std::function<void()> app_body;
-bool app_ran = false;
-
-}  // namespace
-
-int app_main(int, char**) {
-  app_ran = true;
-  if (app_body) app_body();
-  present_and_keep();
-  destroy_main_window();
-}
+#include "zorv/backend.h"
 
 namespace {
 
@@ -48,19 +35,11 @@ void start(const stand_in::DesktopSettings& settings) {
   stand_in_testing::reset(settings);
   reset_library_state();
   wing_backend_reset();
-  app_ran = false;
-  app_body = nullptr;
-}
-
-int run_program(std::function<void()> body) {
-  app_body = std::move(body);
-  char command_line[] = "";
-  return WinMain(nullptr, nullptr, command_line, SW_SHOWNORMAL);
 }
 
 int run(const stand_in::DesktopSettings& settings, std::function<void()> body) {
   start(settings);
-  return run_program(std::move(body));
+  return run_program_to_end(std::move(body));
 }
 
 void expect_messages(const std::vector<const char* const*>& expected) {
@@ -107,7 +86,7 @@ Rgb system_entry(int i) {
 TEST(WingBackend, RefusesDesktopsOfOtherDepths) {
   for (int depth : {24, 32}) {
     EXPECT_EQ(run(desktop_of(depth), [] {}), 0);
-    EXPECT_FALSE(app_ran) << depth;
+    EXPECT_FALSE(program_body_ran()) << depth;
     EXPECT_EQ(stand_in_testing::windows_created(), 0) << depth;
     expect_messages({incorrect_mode});
   }
@@ -123,7 +102,7 @@ TEST(WingBackend, ScreenMustHoldTheWholeWorkScreen) {
     s.screen_width = c.width;
     s.screen_height = c.height;
     EXPECT_EQ(run(s, [] { screen_init(); }), 0);
-    EXPECT_EQ(app_ran, c.accepted) << c.width << "x" << c.height;
+    EXPECT_EQ(program_body_ran(), c.accepted) << c.width << "x" << c.height;
     EXPECT_EQ(stand_in_testing::windows_created(), c.accepted ? 1 : 0);
     EXPECT_TRUE(stand_in_testing::message_boxes().empty());
   }
@@ -347,7 +326,7 @@ TEST(WingBackend, ActivationTakesTheStaticColoursDeactivationGivesThemBack) {
     std::vector<COLORREF> original = switched_colours();
     std::vector<COLORREF> active, inactive, again;
     UINT use_active = 0, use_inactive = 0;
-    run_program([&] {
+    run_program_to_end([&] {
       screen_init();
       active = switched_colours();
       use_active = GetSystemPaletteUse(GetDC(nullptr));
@@ -379,7 +358,7 @@ TEST(WingBackend, DeactivationWithoutASavingActivationGivesNothingBack) {
   std::vector<COLORREF> original = switched_colours();
   std::vector<COLORREF> active, inactive;
   UINT use_inactive = 0;
-  run_program([&] {
+  run_program_to_end([&] {
     active = switched_colours();
     stand_in_testing::user_focus(false);
     poll_mouse_events();
@@ -396,7 +375,7 @@ TEST(WingBackend, ShutdownReleasesEverything) {
     screen_init();
     EXPECT_TRUE(stand_in_testing::sound_device_exists());
   }), 0);
-  EXPECT_TRUE(app_ran);
+  EXPECT_TRUE(program_body_ran());
   EXPECT_FALSE(stand_in_testing::main_window_alive());
   EXPECT_FALSE(stand_in_testing::sound_device_exists());
   EXPECT_EQ(stand_in_testing::call_count("DeleteDC"), 1);

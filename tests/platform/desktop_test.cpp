@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/host/headless/script.h"
-#include "platform/host/headless/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/lifecycle.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/headless/script.h"
+#include "platform/standin/host/headless/headless_host.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/core/lifecycle.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/wing.h"
-#include "tests/wing/test_window.h"
+#include "tests/platform/test_window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/wing.h"
-#include "tests/wing/test_window.h"
+#include "tests/platform/test_window.h"
 
 namespace {
 

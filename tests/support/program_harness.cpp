@@ -1,32 +1,24 @@
-// The test executables' app_main and the helpers that start a fresh frame around it.
-#include "tests/zorv_core/program_harness.h"
-
-#include <gtest/gtest.h>
+// The test executables' app_main, and WinMain called around it.
+#include "tests/support/program_harness.h"
 
 #include <vector>
 
+#include "zorv/backend.h"
+
 namespace {
 std::function<int(int, char**)> current_body;
+bool body_ran = false;
 }  // namespace
 
 int app_main(int argc, char** argv) {
+  body_ran = true;
   std::function<int(int, char**)> body = current_body;
   return body ? body(argc, argv) : 0;
 }
 
-void start_fresh(const stand_in::DesktopSettings& settings, const std::string& script,
-                 const MemoryLayout& layout) {
-  // A program that returned by itself left its sound device open: release it while the
-  // stand-in that made it is still there.
-  close_sound_device();
-  memory_backend_stop();
-  reset_library_state();
-  stand_in_testing::reset(settings, script);
-  memory_backend_configure(layout);
-}
-
 int run_program(std::function<int(int, char**)> body, const std::string& command_line) {
   current_body = std::move(body);
+  body_ran = false;
   std::vector<char> text(command_line.begin(), command_line.end());
   text.push_back('\0');
   int result = WinMain(nullptr, nullptr, text.data(), SW_SHOWNORMAL);
@@ -34,10 +26,14 @@ int run_program(std::function<int(int, char**)> body, const std::string& command
   return result;
 }
 
-void open_window_for_test(const MemoryLayout& layout) {
-  memory_backend_configure(layout);
-  load_cursors(nullptr);
-  ASSERT_NE(register_output_class(nullptr), 0);
-  ASSERT_NE(backend_open_window(nullptr, SW_SHOWNORMAL), 0);
-  memory_backend_start(layout);
+int run_program_to_end(std::function<void()> body, const std::string& command_line) {
+  return run_program(
+      [&body](int, char**) -> int {
+        if (body) body();
+        present_and_keep();
+        destroy_main_window();
+      },
+      command_line);
 }
+
+bool program_body_ran() { return body_ran; }

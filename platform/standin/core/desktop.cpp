@@ -5,11 +5,11 @@
 // the 8-bit palette desktop recolours what is already shown, as on the real display.
 #include <cstring>
 
-#include "platform/desktop.h"
-#include "platform/host/host.h"
-#include "platform/lifecycle.h"
-#include "platform/observations.h"
-#include "platform/window_system.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/core/observations.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/lifecycle.h"
+#include "platform/standin/core/lifecycle.h"
 #include "platform/windows.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/host/host.h"
-#include "platform/lifecycle.h"
-#include "platform/observations.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/core/observations.h"
 
 namespace stand_in {
 

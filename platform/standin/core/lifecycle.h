@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop.h"
-#include "platform/host/host.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
 
 namespace stand_in {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 
 namespace stand_in {
 

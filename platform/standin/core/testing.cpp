@@ -1,10 +1,10 @@
 // The test-only control surface (platform/testing.h) over the stand-in's parts.
 #include "platform/testing.h"
 
-#include "platform/host/headless/headless_host.h"
-#include "platform/lifecycle.h"
-#include "platform/observations.h"
-#include "platform/window_system.h"
+#include "platform/standin/host/headless/headless_host.h"
+#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/core/observations.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in_testing {
 

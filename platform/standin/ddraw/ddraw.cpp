@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/host/host.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
 #include "platform/testing.h"
-#include "platform/window_system.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 

@@ -1,8 +1,8 @@
 // Display facts: device contexts of the screen and of windows, device capabilities, system
 // metrics, system colours and the stock objects. All read the desktop model.
-#include "platform/desktop.h"
-#include "platform/lifecycle.h"
-#include "platform/window_system.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 namespace {

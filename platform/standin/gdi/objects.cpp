@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/desktop.h"
-#include "platform/gdi_objects.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/gdi/gdi.h"
 
 namespace stand_in {
 

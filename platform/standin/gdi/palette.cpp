@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/gdi_objects.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/gdi/gdi.h"
 #include "platform/windows.h"
 
 namespace stand_in {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/gdi_objects.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/gdi/gdi.h"
 #include "platform/wing.h"
 
 namespace stand_in {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/host.h"
-#include "platform/lifecycle.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/core/lifecycle.h"
 
 namespace stand_in {
 

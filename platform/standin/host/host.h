@@ -1,5 +1,5 @@
 // The host: what shows the stand-in's desktop and feeds it the user. Two implementations:
-// platform/host/sdl (a real window) and platform/host/headless (scripted, deterministic).
+// platform/standin/host/sdl (a real window) and platform/standin/host/headless (scripted, deterministic).
 //
 // The stand-in calls the host; the host calls back only through the post_* functions below,
 // which queue messages for the main window. The host is chosen once at start-up from

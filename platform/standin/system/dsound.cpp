@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/lifecycle.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/core/lifecycle.h"
 
 namespace stand_in {
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

@@ -2,9 +2,9 @@
 // arrow and application icon exist; a null cursor hides the pointer.
 #include <string>
 
-#include "platform/host/host.h"
-#include "platform/lifecycle.h"
-#include "platform/observations.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/core/observations.h"
 
 namespace stand_in {
 

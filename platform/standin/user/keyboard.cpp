@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/host/host.h"
-#include "platform/keyboard.h"
-#include "platform/lifecycle.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/user/keyboard.h"
+#include "platform/standin/core/lifecycle.h"
 
 namespace stand_in {
 

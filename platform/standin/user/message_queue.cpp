@@ -8,10 +8,10 @@
 // unwinding loses nothing and repeats nothing.
 #include <deque>
 
-#include "platform/desktop.h"
-#include "platform/host/host.h"
-#include "platform/lifecycle.h"
-#include "platform/window_system.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 

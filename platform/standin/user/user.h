@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 #include "platform/windows.h"
 
 namespace stand_in {

@@ -1,5 +1,5 @@
 // PNG and raw files of a desktop picture, through libpng.
-#include "platform/host/headless/capture.h"
+#include "platform/standin/host/headless/capture.h"
 
 #include <png.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 
 namespace stand_in {
 

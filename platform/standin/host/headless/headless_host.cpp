@@ -1,6 +1,6 @@
 // The headless host (see headless_host.h): the script player, captures, message-box log and
 // the deterministic clock.
-#include "platform/host/headless/headless_host.h"
+#include "platform/standin/host/headless/headless_host.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/host/headless/capture.h"
-#include "platform/host/headless/script.h"
-#include "platform/keyboard.h"
-#include "platform/observations.h"
-#include "platform/window_system.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/headless/capture.h"
+#include "platform/standin/host/headless/script.h"
+#include "platform/standin/user/keyboard.h"
+#include "platform/standin/core/observations.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/standin/host/host.h"
 
 namespace stand_in {
 

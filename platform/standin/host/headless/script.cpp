@@ -1,13 +1,13 @@
 // Reading the headless host's script (grammar in script.h). A bad line is reported and
 // skipped, never fatal: the rest of the run still means something.
-#include "platform/host/headless/script.h"
+#include "platform/standin/host/headless/script.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/keyboard.h"
+#include "platform/standin/user/keyboard.h"
 
 namespace stand_in {
 

@@ -15,14 +15,14 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/desktop.h"
-#include "platform/host/host.h"
-#include "platform/host/sdl/sdl_keys.h"
-#include "platform/host/sdl/sdl_screen.h"
-#include "platform/host/sdl/sdl_view.h"
-#include "platform/host/sdl/x11_send_errors.h"
-#include "platform/keyboard.h"
-#include "platform/window_system.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/host/sdl/sdl_keys.h"
+#include "platform/standin/host/sdl/sdl_screen.h"
+#include "platform/standin/host/sdl/sdl_view.h"
+#include "platform/standin/host/sdl/x11_send_errors.h"
+#include "platform/standin/user/keyboard.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/sdl/sdl_view.h"
+#include "platform/standin/host/sdl/sdl_view.h"
 
 namespace stand_in {
 
