@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/gdi/gdi.h"
+#include "platform/standin/user/user.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

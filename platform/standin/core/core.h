@@ -1,6 +1,6 @@
-// The stand-in's simulated display (the desktop) and the pieces of the window system that the
-// GDI palette manager, WinG and DirectDraw parts of the stand-in share. Internal to platform/:
-// nothing outside platform/ and tests includes this.
+// The stand-in's core: the simulated display (the desktop) and its settings, fault injection
+// and call counts, what tests observe, the one reset list, the key tables and small helpers
+// the other parts share. Internal to platform/standin/.
 //
 // The desktop's settings are fixed when the stand-in starts (from the environment, or by a
 // test through platform/testing.h). What the desktop shows is either the main window's client
@@ -81,19 +81,7 @@ struct ClientSurface {
   int height = 0;
   std::vector<uint32_t> pixels;  // desktop values, row 0 first
 };
-// The client surface behind a window's device context (BeginPaint/GetDC of a window), or null
-// for the screen's device context or an unknown one.
-ClientSurface* client_surface_of(HDC dc);
-HWND window_of(HDC dc);
-// The program's main window: the first top-level window still alive (null when none).
-HWND main_window();
 
-// Copies an 8-bit DIB into a client surface, turning each byte through `table` into desktop
-// values (the identity case on the palette desktop, where table[i] equals system entry i, is a
-// straight copy). src rows: top_down tells the memory order. dst rectangle is clipped to the
-// surface. Scales by integer factor `zoom` (1 or 2).
-void blit_8bit(ClientSurface& dst, int dst_x, int dst_y, const uint8_t* bits, int src_width,
-               int src_height, bool top_down, const RGBQUAD* table, int zoom);
 
 // The picture the display shows now, for hosts and captures: width, height, colours (0xRRGGBB,
 // row 0 first) and the displayed bytes (palette indices on 4- and 8-bit desktops, 2 bytes
@@ -106,13 +94,6 @@ struct Picture {
 };
 Picture desktop_picture();
 
-// Sends a message to every top-level window (WM_PALETTECHANGED after a realization).
-void send_to_top_level_windows(UINT message, WPARAM wparam, LPARAM lparam);
-// Called when the program's focus changes, after WM_ACTIVATEAPP was sent (DirectDraw loses
-// its surfaces there).
-void add_focus_listener(void (*listener)(bool active));
-// The stand-in's parts keep state of their own; reset() of platform/testing.h calls these.
-void add_reset_listener(void (*listener)());
 
 // A picture reached the display (a paint of the main window ended, or a flip): the host shows
 // it, counts a frame and paces.
@@ -124,5 +105,71 @@ void frame_shown();
 bool fault_due(const char* name, HRESULT* code);
 // Counts a call by name, for tests.
 void count_call(const char* name);
+// The two in one, for the calls that can be made to fail: counts the call, then tells
+// whether a fault is due.
+bool injected(const char* name, HRESULT* code);
+// Behind stand_in_testing's fail_call, call_count and clear_faults.
+void add_fault(const std::string& name, HRESULT code, bool always);
+int counted_calls(const std::string& name);
+void clear_all_faults();
+void reset_faults_and_counts();
+
+// ---- what tests observe ------------------------------------------------------------------------
+
+// Kept only while `recording`, which the tests' reset turns on: a program run keeps nothing
+// that nobody reads. The counts are kept always (they do not grow).
+struct MessageBoxRecord {
+  std::string caption;  // Western 8-bit code page, as the program gave it
+  std::string text;
+};
+struct LoggedMessage {
+  HWND window;
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+struct Capture {
+  std::string name;
+  Picture picture;
+};
+
+struct Observations {
+  bool recording = false;
+  std::vector<LoggedMessage> message_log;
+  std::vector<MessageBoxRecord> message_boxes;
+  std::vector<Capture> captures;
+  std::vector<std::string> files_asked_for;
+  int frames_shown = 0;
+  int windows_created = 0;
+};
+
+Observations& observations();
+
+// ---- start and stop ----------------------------------------------------------------------------
+
+// Desktop settings and host from the environment (KORVATH_HOST and the desktop variables).
+void start_from_environment();
+// Every part of the stand-in back to its start, in one explicit order (platform/testing.h's
+// reset runs it before installing its own host).
+void reset_all_parts(const DesktopSettings& settings);
+void reset_desktop(const DesktopSettings& settings);
+
+// ---- key tables (ToAscii and the headless script) ----------------------------------------------
+
+// Set 1 scan code of a key (0 when unknown).
+UINT scan_code_of(UINT virtual_key);
+// A key name such as LEFT, F1, NUMPAD5, RETURN (any case); 0 when unknown.
+UINT key_from_name(const std::string& name);
+// The key typing `c` on a US layout; false when no key types it.
+bool key_for_character(char c, UINT* virtual_key, bool* shift);
+// The character a key types on a US layout, or 0.
+int us_layout_character(UINT virtual_key, bool shift);
+
+// ---- small helpers -----------------------------------------------------------------------------
+
+// A whole decimal number in [low, high], all of `text`; false otherwise.
+bool parse_number(const std::string& text, long low, long high, long* out);
+// The squared distance of two colours, for nearest-colour searches.
+int colour_distance(Rgb a, Rgb b);
 
 }  // namespace stand_in

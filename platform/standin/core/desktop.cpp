@@ -7,8 +7,6 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/core/lifecycle.h"
-#include "platform/standin/core/observations.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
@@ -35,16 +33,11 @@ constexpr COLORREF default_sys_colors[COLOR_SYSTEM_COUNT] = {
     RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),
     RGB(255, 255, 255)};
 
-int distance(Rgb a, Rgb b) {
-  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
-}
-
 // The first entry of least distance: an exact match wins, and the lowest one among equals.
 int nearest(const Rgb* entries, int count, Rgb c) {
-  int best = 0, best_distance = distance(entries[0], c);
+  int best = 0, best_distance = colour_distance(entries[0], c);
   for (int i = 1; i < count && best_distance != 0; ++i) {
-    int d = distance(entries[i], c);
+    int d = colour_distance(entries[i], c);
     if (d < best_distance) best = i, best_distance = d;
   }
   return best;
@@ -63,6 +56,11 @@ DesktopSlot& slot() {
 }
 
 }  // namespace
+
+int colour_distance(Rgb a, Rgb b) {
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
 
 Desktop& desktop() {
   DesktopSlot& s = slot();

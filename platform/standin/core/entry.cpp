@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
 #include "platform/windows.h"
 
 namespace {

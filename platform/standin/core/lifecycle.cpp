@@ -1,18 +1,17 @@
-// Start, reset and stop of the stand-in, and the mechanisms every part of it shares: fault
-// injection, call counts, focus and reset listeners, and the record of what tests observe.
+// Start and reset of the stand-in, and the mechanisms every part of it shares: fault
+// injection, call counts and the record of what tests observe.
 //
-// Listener lists live in function-local statics so that parts may register from anywhere,
-// even during static initialisation; registering the same function twice registers it once.
-#include <algorithm>
-#include <functional>
+// The reset is one explicit list: a part that keeps state adds its reset to reset_all_parts.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/ddraw/ddraw.h"
+#include "platform/standin/gdi/gdi.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/core/lifecycle.h"
-#include "platform/standin/core/observations.h"
+#include "platform/standin/system/system.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 
@@ -27,8 +26,6 @@ struct Fault {
 struct Shared {
   std::vector<Fault> faults;
   std::map<std::string, int, std::less<>> counts;
-  std::vector<void (*)(bool)> focus_listeners;
-  std::vector<void (*)()> reset_listeners;
   Observations observations;
 };
 
@@ -62,6 +59,11 @@ void count_call(const char* name) {
     ++it->second;
 }
 
+bool injected(const char* name, HRESULT* code) {
+  count_call(name);
+  return fault_due(name, code);
+}
+
 int counted_calls(const std::string& name) {
   auto& counts = shared().counts;
   auto it = counts.find(name);
@@ -79,25 +81,19 @@ void reset_faults_and_counts() {
   shared().counts.clear();
 }
 
-void add_focus_listener(void (*listener)(bool active)) {
-  auto& v = shared().focus_listeners;
-  if (listener && std::find(v.begin(), v.end(), listener) == v.end()) v.push_back(listener);
-}
-
-void add_reset_listener(void (*listener)()) {
-  auto& v = shared().reset_listeners;
-  if (listener && std::find(v.begin(), v.end(), listener) == v.end()) v.push_back(listener);
-}
-
-void run_focus_listeners(bool active) {
-  // A copy: a listener may register another one.
-  std::vector<void (*)(bool)> v = shared().focus_listeners;
-  for (auto* listener : v) listener(active);
-}
-
-void run_reset_listeners() {
-  std::vector<void (*)()> v = shared().reset_listeners;
-  for (auto* listener : v) listener();
+void reset_all_parts(const DesktopSettings& settings) {
+  // Nothing here runs a window procedure: the old windows just go.
+  reset_window_system();
+  reset_message_queue();
+  reset_cursors();
+  reset_sound();
+  reset_faults_and_counts();
+  observations() = Observations{};
+  reset_desktop(settings);
+  reset_gdi_objects();
+  reset_palette_manager();
+  reset_wing();
+  reset_directdraw();
 }
 
 void start_from_environment() {

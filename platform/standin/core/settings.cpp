@@ -12,8 +12,13 @@ namespace stand_in {
 
 namespace {
 
-// A whole decimal integer in [low, high], or false.
-bool parse_int(const std::string& text, long low, long high, long* out) {
+void complain(const char* name, const char* value, const char* expected) {
+  std::fprintf(stderr, "korvath: %s=%s is not %s; using the default\n", name, value, expected);
+}
+
+}  // namespace
+
+bool parse_number(const std::string& text, long low, long high, long* out) {
   if (text.empty()) return false;
   errno = 0;
   char* end = nullptr;
@@ -23,12 +28,6 @@ bool parse_int(const std::string& text, long low, long high, long* out) {
   return true;
 }
 
-void complain(const char* name, const char* value, const char* expected) {
-  std::fprintf(stderr, "korvath: %s=%s is not %s; using the default\n", name, value, expected);
-}
-
-}  // namespace
-
 DesktopSettings settings_from_environment() {
   DesktopSettings s;
   if (const char* v = std::getenv("KORVATH_DEPTH"); v && *v) {
@@ -37,7 +36,7 @@ DesktopSettings settings_from_environment() {
     if (std::strcmp(v, "8-nopalette") == 0) {
       s.depth = 8;
       s.hardware_palette = false;
-    } else if (parse_int(v, 0, 64, &depth) &&
+    } else if (parse_number(v, 0, 64, &depth) &&
                (depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32)) {
       s.depth = int(depth);
     } else {
@@ -48,8 +47,8 @@ DesktopSettings settings_from_environment() {
     std::string text = v;
     size_t x = text.find_first_of("xX");
     long w = 0, h = 0;
-    if (x != std::string::npos && parse_int(text.substr(0, x), 1, 16384, &w) &&
-        parse_int(text.substr(x + 1), 1, 16384, &h)) {
+    if (x != std::string::npos && parse_number(text.substr(0, x), 1, 16384, &w) &&
+        parse_number(text.substr(x + 1), 1, 16384, &h)) {
       s.screen_width = int(w);
       s.screen_height = int(h);
     } else {
@@ -58,7 +57,7 @@ DesktopSettings settings_from_environment() {
   }
   if (const char* v = std::getenv("KORVATH_DIB_ORIENTATION"); v && *v) {
     long o = 0;
-    if (parse_int(v, -1, 1, &o) && o != 0)
+    if (parse_number(v, -1, 1, &o) && o != 0)
       s.dib_orientation = int(o);
     else
       complain("KORVATH_DIB_ORIENTATION", v, "-1 (top-down) or 1 (bottom-up)");
@@ -75,7 +74,7 @@ DesktopSettings settings_from_environment() {
   }
   if (const char* v = std::getenv("KORVATH_REFRESH"); v && *v) {
     long hz = 0;
-    if (parse_int(v, 0, 1000, &hz))
+    if (parse_number(v, 0, 1000, &hz))
       s.refresh_hz = int(hz);
     else
       complain("KORVATH_REFRESH", v, "a rate in Hz from 0 (unpaced) to 1000");

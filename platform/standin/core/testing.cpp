@@ -1,9 +1,11 @@
 // The test-only control surface (platform/testing.h) over the stand-in's parts.
 #include "platform/testing.h"
 
+#include "platform/standin/ddraw/ddraw.h"
 #include "platform/standin/host/headless/headless_host.h"
-#include "platform/standin/core/lifecycle.h"
-#include "platform/standin/core/observations.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/system/system.h"
+#include "platform/standin/core/core.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in_testing {
@@ -23,20 +25,13 @@ ScriptedUser& user() {
 
 void reset(const DesktopSettings& settings, const std::string& script,
            const std::string& capture_dir) {
-  // Nothing here runs a window procedure: the old windows just go.
-  reset_window_system();
-  reset_message_queue();
-  reset_cursors();
-  reset_sound();
-  reset_faults_and_counts();
-  observations() = Observations{};
-  observations().log_messages = true;
-  reset_desktop(settings);
+  reset_all_parts(settings);
+  // From here on the stand-in keeps what tests read back.
+  observations().recording = true;
   HeadlessOptions options;
   options.script = script;
   options.capture_dir = capture_dir;
   install_host(make_headless_host(options));
-  run_reset_listeners();
 }
 
 void fail_call(const std::string& name, HRESULT code, bool always) {
@@ -63,13 +58,18 @@ void user_key(UINT virtual_key, bool shift, bool repeat) {
 }
 void user_key_down(UINT virtual_key, bool repeat) { user().key_down(virtual_key, repeat); }
 void user_key_up(UINT virtual_key) { user().key_up(virtual_key); }
-void user_close() { post_user_close(); }
-void user_focus(bool gained) { post_focus(gained); }
+void user_close() { enqueue_close(); }
+void user_focus(bool gained) { enqueue_focus(gained); }
 
 bool pointer_visible() { return pointer_visible_now(); }
 HCURSOR current_cursor() { return cursor_now(); }
 bool sound_device_exists() { return sound_device_alive(); }
 bool main_window_alive() { return main_window() != nullptr; }
 int windows_created() { return observations().windows_created; }
+std::vector<std::string> files_asked_for() { return observations().files_asked_for; }
+
+ExclusivePages exclusive_pages() { return directdraw_pages(); }
+DisplayModeRequest last_display_mode_request() { return directdraw_last_mode_request(); }
+int directdraw_objects_alive() { return stand_in::directdraw_objects_alive(); }
 
 }  // namespace stand_in_testing

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/ddraw/ddraw.h"
 #include "platform/standin/host/host.h"
 #include "platform/testing.h"
 #include "platform/standin/user/user.h"
@@ -58,12 +59,6 @@ struct Display {
 Display& display() {
   static Display d;
   return d;
-}
-
-// A call either fails the way a test asked or goes on.
-bool injected(const char* name, HRESULT* result) {
-  count_call(name);
-  return fault_due(name, result);
 }
 
 void show_palette(const PaletteObject* palette);
@@ -425,10 +420,12 @@ void free_everything() {
   d = Display{};
 }
 
-void on_reset() { free_everything(); }
+}  // namespace
+
+void reset_directdraw() { free_everything(); }
 
 // WM_ACTIVATEAPP has been sent when this runs, so the program has unlocked what it held.
-void on_focus(bool active) {
+void directdraw_focus_changed(bool active) {
   Display& d = display();
   if (!d.object || !d.width) return;
   if (!active) {
@@ -440,19 +437,10 @@ void on_focus(bool active) {
   show_palette(d.palette);  // the palette is not lost with the pages
 }
 
-const bool registered = [] {
-  add_reset_listener(on_reset);
-  add_focus_listener(on_focus);
-  return true;
-}();
-
-}  // namespace
-
 }  // namespace stand_in
 
 HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** direct_draw, void* outer) {
   using namespace stand_in;
-  (void)registered;
   HRESULT result;
   if (direct_draw) *direct_draw = nullptr;
   if (injected("DirectDrawCreate", &result)) return result;
@@ -466,11 +454,11 @@ HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** direct_draw, void* outer) {
   return DD_OK;
 }
 
-namespace stand_in_testing {
+namespace stand_in {
 
-ExclusivePages exclusive_pages() {
-  const stand_in::Display& d = stand_in::display();
-  ExclusivePages p;
+stand_in_testing::ExclusivePages directdraw_pages() {
+  const Display& d = display();
+  stand_in_testing::ExclusivePages p;
   p.width = d.width;
   p.height = d.height;
   if (d.primary) {
@@ -481,11 +469,13 @@ ExclusivePages exclusive_pages() {
   return p;
 }
 
-DisplayModeRequest last_display_mode_request() { return stand_in::display().last_request; }
+stand_in_testing::DisplayModeRequest directdraw_last_mode_request() {
+  return display().last_request;
+}
 
 int directdraw_objects_alive() {
-  const stand_in::Display& d = stand_in::display();
+  const Display& d = display();
   return int(d.objects.size() + d.surfaces.size() + d.palettes.size());
 }
 
-}  // namespace stand_in_testing
+}  // namespace stand_in

@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/gdi/gdi.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 
@@ -58,9 +59,9 @@ void copy_row(ClientSurface& dst, int64_t dx, int64_t dy, const uint8_t* src, in
   }
 }
 
-int64_t dib_stride(int64_t width) { return (width + 3) & ~int64_t{3}; }
-
 }  // namespace
+
+int64_t dib_stride(int64_t width) { return (width + 3) & ~int64_t{3}; }
 
 void blit_8bit(ClientSurface& dst, int dst_x, int dst_y, const uint8_t* bits, int src_width,
                int src_height, bool top_down, const RGBQUAD* table, int zoom) {

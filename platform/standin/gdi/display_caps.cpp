@@ -1,7 +1,6 @@
 // Display facts: device contexts of the screen and of windows, device capabilities, system
 // metrics, system colours and the stock objects. All read the desktop model.
 #include "platform/standin/core/core.h"
-#include "platform/standin/core/lifecycle.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
@@ -21,9 +20,8 @@ constexpr int caption_height = 19;
 using namespace stand_in;
 
 HDC GetDC(HWND window) {
-  count_call("GetDC");
   HRESULT code;
-  if (fault_due("GetDC", &code)) return nullptr;
+  if (injected("GetDC", &code)) return nullptr;
   return window ? window_dc(window) : screen_dc();
 }
 

@@ -1,5 +1,5 @@
 // SelectObject, DeleteObject and DeleteDC: the GDI calls that take a bare handle and pass it to
-// the part of the stand-in that owns it (see gdi_objects.h).
+// the part of the stand-in that owns it (see gdi.h).
 #include <cstdint>
 #include <map>
 
@@ -12,16 +12,10 @@ namespace {
 
 // The stock objects (GetStockObject has only the black brush). Nothing draws with a brush, so
 // a selection is only remembered per device context; deleting a stock object does nothing.
-void reset_brushes();
-
 std::map<HDC, HGDIOBJ>& selected_brushes() {
   static std::map<HDC, HGDIOBJ> brushes;
-  static bool listening = (add_reset_listener(reset_brushes), true);
-  (void)listening;
   return brushes;
 }
-
-void reset_brushes() { selected_brushes().clear(); }
 
 bool stock_owns(HGDIOBJ object) { return object == GetStockObject(BLACK_BRUSH); }
 
@@ -49,6 +43,8 @@ const GdiOwner* owner_of(HGDIOBJ object) {
 }
 
 }  // namespace
+
+void reset_gdi_objects() { selected_brushes().clear(); }
 
 void* new_handle_value() {
   // Above the 48-bit address space, so a handle can never equal a real pointer the other parts

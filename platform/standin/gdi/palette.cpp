@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/user/user.h"
 #include "platform/standin/gdi/gdi.h"
 #include "platform/windows.h"
 
@@ -39,16 +40,10 @@ struct PaletteManager {
   HPALETTE foreground = nullptr;
 };
 
-void reset_palette_manager();
-
 PaletteManager& manager() {
   static PaletteManager m;
-  static bool listening = (add_reset_listener(reset_palette_manager), true);
-  (void)listening;
   return m;
 }
-
-void reset_palette_manager() { manager() = PaletteManager{}; }
 
 // What a device context holds before a palette is selected into it. Realizing it maps nothing:
 // its colours are the static ones the system palette already has.
@@ -70,17 +65,12 @@ bool is_static_entry(int index) {
   return index < 10 || index > 245;
 }
 
-int distance(Rgb a, Rgb b) {
-  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
-}
-
 // The lowest entry among `usable` of least distance to c (an exact match when there is one).
 int nearest_entry(const Rgb* system, const bool* usable, Rgb c) {
   int best = -1, best_distance = 0;
   for (int s = 0; s < 256; ++s) {
     if (!usable[s]) continue;
-    int d = distance(system[s], c);
+    int d = colour_distance(system[s], c);
     if (best < 0 || d < best_distance) best = s, best_distance = d;
     if (d == 0) break;
   }
@@ -155,6 +145,8 @@ bool palette_destroy(HGDIOBJ object) {
 
 }  // namespace
 
+void reset_palette_manager() { manager() = PaletteManager{}; }
+
 const GdiOwner palette_owner = {palette_owns, palette_select, palette_destroy};
 
 }  // namespace stand_in
@@ -162,9 +154,8 @@ const GdiOwner palette_owner = {palette_owns, palette_select, palette_destroy};
 using namespace stand_in;
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
-  count_call("CreatePalette");
   HRESULT code;
-  if (fault_due("CreatePalette", &code)) return nullptr;
+  if (injected("CreatePalette", &code)) return nullptr;
   if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0 ||
       palette->palNumEntries > 256)
     return nullptr;
@@ -206,9 +197,8 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL force_background) {
 }
 
 UINT RealizePalette(HDC dc) {
-  count_call("RealizePalette");
   HRESULT code;
-  if (fault_due("RealizePalette", &code)) return gdi_error;
+  if (injected("RealizePalette", &code)) return gdi_error;
   if (!dc) return gdi_error;
   PaletteManager& m = manager();
   auto it = m.selected.find(dc);
@@ -231,9 +221,8 @@ UINT RealizePalette(HDC dc) {
 }
 
 BOOL AnimatePalette(HPALETTE palette, UINT first, UINT count, const PALETTEENTRY* entries) {
-  count_call("AnimatePalette");
   HRESULT code;
-  if (fault_due("AnimatePalette", &code)) return FALSE;
+  if (injected("AnimatePalette", &code)) return FALSE;
   LogicalPalette* p = find_palette(palette);
   if (!p || !entries) return FALSE;
   UINT size = UINT(p->entries.size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/user/user.h"
 #include "platform/standin/gdi/gdi.h"
 #include "platform/wing.h"
 
@@ -39,16 +40,10 @@ struct Wing {
   std::map<HDC, WingDc> dcs;
 };
 
-void reset_wing();
-
 Wing& wing() {
   static Wing w;
-  static bool listening = (add_reset_listener(reset_wing), true);
-  (void)listening;
   return w;
 }
-
-void reset_wing() { wing() = Wing{}; }
 
 // The one-pixel bitmap every WinG device context holds before the program selects its own.
 HBITMAP stock_bitmap() {
@@ -101,7 +96,7 @@ bool bitmap_destroy(HGDIOBJ object) {
   return true;
 }
 
-size_t stride_of(int width) { return size_t((width + 3) & ~3); }
+size_t stride_of(int width) { return size_t(dib_stride(width)); }
 
 // Copies the bitmap's rectangle into a top-down picture of w x h with rows padded as in a
 // bitmap (what lies outside the bitmap is 0).
@@ -135,9 +130,8 @@ std::vector<uint8_t> scale(const WingBitmap& b, int sx, int sy, int sw, int sh, 
 
 BOOL blit(const char* name, HDC destination, int x, int y, int w, int h, HDC source, int sx, int sy,
           int sw, int sh) {
-  count_call(name);
   HRESULT code;
-  if (fault_due(name, &code)) return FALSE;
+  if (injected(name, &code)) return FALSE;
   WingBitmap* b = selected_bitmap(source);
   ClientSurface* surface = client_surface_of(destination);
   if (!b || !surface || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
@@ -158,6 +152,8 @@ BOOL blit(const char* name, HDC destination, int x, int y, int w, int h, HDC sou
 
 }  // namespace
 
+void reset_wing() { wing() = Wing{}; }
+
 const GdiOwner wing_bitmap_owner = {bitmap_owns, bitmap_select, bitmap_destroy};
 
 bool is_wing_dc(HDC dc) { return dc && find_dc(dc); }
@@ -175,9 +171,8 @@ bool delete_wing_dc(HDC dc) {
 using namespace stand_in;
 
 BOOL WinGRecommendDIBFormat(BITMAPINFO* format) {
-  count_call("WinGRecommendDIBFormat");
   HRESULT code;
-  if (fault_due("WinGRecommendDIBFormat", &code) || !format) return FALSE;
+  if (injected("WinGRecommendDIBFormat", &code) || !format) return FALSE;
   BITMAPINFOHEADER& h = format->bmiHeader;
   h = BITMAPINFOHEADER{};
   h.biSize = sizeof(BITMAPINFOHEADER);
@@ -190,9 +185,8 @@ BOOL WinGRecommendDIBFormat(BITMAPINFO* format) {
 }
 
 HDC WinGCreateDC() {
-  count_call("WinGCreateDC");
   HRESULT code;
-  if (fault_due("WinGCreateDC", &code)) return nullptr;
+  if (injected("WinGCreateDC", &code)) return nullptr;
   HDC dc = static_cast<HDC>(new_handle_value());
   wing().dcs[dc] = WingDc{};
   return dc;
@@ -212,7 +206,7 @@ HBITMAP WinGCreateBitmap(HDC wing_dc, const BITMAPINFO* format, void** bits) {
   b.width = h.biWidth;
   b.height = rows;
   b.top_down = h.biHeight < 0;
-  b.stride = (b.width + 3) & ~3;
+  b.stride = int(dib_stride(b.width));
   b.bits = std::make_unique<uint8_t[]>(size_t(b.stride) * size_t(rows));
   // The colour table follows the header; an 8-bit table has 256 entries unless biClrUsed says
   // fewer.

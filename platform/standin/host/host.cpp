@@ -1,12 +1,14 @@
 // Which host shows the desktop: chosen once from KORVATH_HOST (sdl, the default, or headless),
 // falling back to the headless host when no display can be opened, so the program still runs
-// (and ends) on a machine without one. Also the code-page conversion both hosts need.
+// (and ends) on a machine without one. Also the calls back into the stand-in that hosts make,
+// and what both hosts need: the pacing and the code-page conversion.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/standin/host/host.h"
-#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 
@@ -42,6 +44,39 @@ Host& host() {
 }
 
 void finish() { host_slot().reset(); }
+
+void post_pointer(UINT message, int x, int y, WPARAM buttons) {
+  enqueue_pointer(message, x, y, buttons);
+}
+void post_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat) {
+  enqueue_key(message, virtual_key, scan_code, repeat);
+}
+void post_user_close() { enqueue_close(); }
+void post_focus(bool gained) { enqueue_focus(gained); }
+void post_quit() { PostQuitMessage(0); }
+
+void post_capture(const std::string& name, Picture picture) {
+  Observations& seen = observations();
+  if (seen.recording) seen.captures.push_back({name, std::move(picture)});
+}
+
+bool main_window_exists() { return main_window() != nullptr; }
+
+const ClientSurface* main_window_surface() {
+  const Window* w = find_window(main_window());
+  return w ? &w->surface : nullptr;
+}
+
+bool messages_waiting() { return anything_queued(); }
+uint64_t messages_posted() { return queued_ever(); }
+
+void FramePacer::wait(std::chrono::steady_clock::duration period) {
+  if (period <= std::chrono::steady_clock::duration::zero()) return;
+  auto now = std::chrono::steady_clock::now();
+  if (next < now - period) next = now;
+  std::this_thread::sleep_until(next);
+  next += period;
+}
 
 std::string western_to_utf8(const std::string& text) {
   // cp1252's 0x80-0x9F; the five unassigned bytes keep their own code point.

@@ -1,15 +1,18 @@
-// The host: what shows the stand-in's desktop and feeds it the user. Two implementations:
-// platform/standin/host/sdl (a real window) and platform/standin/host/headless (scripted, deterministic).
+// The host seam: what shows the stand-in's desktop and feeds it the user. Two implementations:
+// host/sdl (a real window) and host/headless (scripted, deterministic).
 //
-// The stand-in calls the host; the host calls back only through the post_* functions below,
-// which queue messages for the main window. The host is chosen once at start-up from
-// KORVATH_HOST (sdl, the default, or headless). No host call runs a window procedure.
+// The stand-in calls the host; a host reads the desktop (core/core.h) and calls back only
+// through the post_* functions below, which queue messages or record what a test observes.
+// The host is chosen once at start-up from KORVATH_HOST (sdl, the default, or headless). No
+// host call runs a window procedure.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/standin/core/core.h"
 #include "platform/windows.h"
 
 namespace stand_in {
@@ -53,15 +56,36 @@ std::unique_ptr<Host> make_headless_host();
 std::unique_ptr<Host> make_sdl_host();  // null when no display can be opened
 
 Host& host();
+// The host the stand-in talks to from now on (the previous one is destroyed).
+void install_host(std::unique_ptr<Host> host);
+// KORVATH_HOST: sdl (default) or headless; falls back to headless when no display opens.
+std::unique_ptr<Host> host_from_environment();
+// Lets the host go (closes a real window) before the process ends.
+void finish();
 
 // Called by hosts: queue a message for the main window (time stamped with now_ms()).
 void post_pointer(UINT message, int x, int y, WPARAM buttons);
 void post_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat);
 void post_user_close();        // the user closed the window: WM_CLOSE
 void post_focus(bool gained);  // focus gained or lost: activation
+// No input can come any more (no window): end the program's wait with WM_QUIT.
+void post_quit();
+// A capture the script asked for, kept for tests (only while they record).
+void post_capture(const std::string& name, Picture picture);
 bool main_window_exists();
+// The main window's client area as the desktop holds it (null when there is none).
+const ClientSurface* main_window_surface();
 // Something is queued that Peek/GetMessageA will take (hosts' wait() uses it).
 bool messages_waiting();
+// How many entries were ever queued: a host's wait ends when this moves.
+uint64_t messages_posted();
+
+// Sleeps to the next frame's deadline, one period after the last; a frame that comes late
+// starts the count afresh. A zero period does not wait.
+struct FramePacer {
+  std::chrono::steady_clock::time_point next{};
+  void wait(std::chrono::steady_clock::duration period);
+};
 
 // Western 8-bit code page (cp1252) text to UTF-8, for titles and message boxes.
 std::string western_to_utf8(const std::string& text);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/core/lifecycle.h"
+#include "platform/standin/system/system.h"
+#include "platform/dsound.h"
 
 namespace stand_in {
 
@@ -30,9 +31,8 @@ SoundRegistry& sounds() {
 class SoundDevice final : public IDirectSound {
  public:
   HRESULT SetCooperativeLevel(HWND, DWORD) override {
-    count_call("DirectSound.SetCooperativeLevel");
     HRESULT code;
-    if (fault_due("DirectSound.SetCooperativeLevel", &code)) return code;
+    if (injected("DirectSound.SetCooperativeLevel", &code)) return code;
     if (desktop().settings.sound == SoundSetting::refuse) return DSERR_ALLOCATED;
     return DS_OK;
   }

@@ -18,9 +18,6 @@
 
 namespace {
 
-// The names asked for since the last reset, for tests that check which files were tried.
-std::vector<std::string> names_asked;
-
 constexpr UINT mmio_error_cannot_close = 256 + 4;
 constexpr UINT mmio_error_invalid_file = 256 + 16;
 
@@ -33,9 +30,9 @@ MmioFile* file_of(HMMIO handle) { return static_cast<MmioFile*>(handle); }
 }  // namespace
 
 HMMIO mmioOpenA(LPSTR name, void* info, DWORD flags) {
-  static bool listening = (stand_in::add_reset_listener([] { names_asked.clear(); }), true);
-  (void)listening;
-  if (name) names_asked.emplace_back(name);
+  // For tests that check which files were tried; kept only while a test records.
+  stand_in::Observations& seen = stand_in::observations();
+  if (name && seen.recording) seen.files_asked_for.emplace_back(name);
   if (!name || flags != MMIO_READ) return nullptr;
   std::string path(name);
   for (char& c : path) {
@@ -91,4 +88,3 @@ UINT mmioClose(HMMIO file, UINT flags) {
   return result == 0 ? 0 : mmio_error_cannot_close;
 }
 
-std::vector<std::string> stand_in_testing::files_asked_for() { return names_asked; }

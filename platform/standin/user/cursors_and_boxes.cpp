@@ -3,8 +3,7 @@
 #include <string>
 
 #include "platform/standin/host/host.h"
-#include "platform/standin/core/lifecycle.h"
-#include "platform/standin/core/observations.h"
+#include "platform/standin/core/core.h"
 
 namespace stand_in {
 
@@ -72,7 +71,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
   count_call("MessageBoxA");
   std::string t = text ? text : "";
   std::string c = caption ? caption : "Error";  // the platform's caption when none is given
-  observations().message_boxes.push_back({c, t});
+  if (observations().recording) observations().message_boxes.push_back({c, t});
   host().message_box(c, t);
   return IDOK;
 }

@@ -10,7 +10,6 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/core/lifecycle.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
@@ -100,18 +99,18 @@ void remove_queued_messages(HWND window) {
 
 void reset_message_queue() { queue() = Queue{}; }
 
-bool messages_waiting() { return !queue().entries.empty(); }
+bool anything_queued() { return !queue().entries.empty(); }
 
-uint64_t messages_posted() { return queue().posted; }
+uint64_t queued_ever() { return queue().posted; }
 
-void post_pointer(UINT message, int x, int y, WPARAM buttons) {
+void enqueue_pointer(UINT message, int x, int y, WPARAM buttons) {
   HWND main = main_window();
   if (!main) return;
   queue().pointer = {x, y};
   post(main, message, buttons, MAKELPARAM(x, y));
 }
 
-void post_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat) {
+void enqueue_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat) {
   HWND main = main_window();
   if (!main) return;
   // Repeat count 1; bit 30: the key was down before; bit 31: it is being released.
@@ -123,11 +122,11 @@ void post_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat) {
   post(main, message, virtual_key, lparam);
 }
 
-void post_user_close() {
+void enqueue_close() {
   if (HWND main = main_window()) post(main, WM_CLOSE, 0, 0);
 }
 
-void post_focus(bool gained) {
+void enqueue_focus(bool gained) {
   Entry e;
   e.focus_change = true;
   e.gained = gained;

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/ddraw/ddraw.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/core/lifecycle.h"
-#include "platform/standin/core/observations.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
@@ -82,10 +81,10 @@ void activate(HWND window, bool gained) {
     deliver(window, WM_ACTIVATEAPP, gained ? 1 : 0, 0);
     if (gained) deliver(window, WM_QUERYNEWPALETTE, 0, 0);
   } catch (...) {
-    run_focus_listeners(gained);
+    directdraw_focus_changed(gained);
     throw;
   }
-  run_focus_listeners(gained);
+  directdraw_focus_changed(gained);
 }
 
 void become_visible(Window& w) {
@@ -113,13 +112,11 @@ HWND main_window() {
   return nullptr;
 }
 
-bool main_window_exists() { return main_window() != nullptr; }
-
 LRESULT deliver(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool even_destroyed) {
   Window* w = find_any_window(handle);
   if (!w || (!w->alive && !even_destroyed) || !w->procedure) return 0;
   Observations& o = observations();
-  if (o.log_messages && o.message_log.size() < 1000000)
+  if (o.recording && o.message_log.size() < 1000000)
     o.message_log.push_back({handle, message, wparam, lparam});
   WNDPROC procedure = w->procedure;
   return procedure(handle, message, wparam, lparam);
@@ -186,9 +183,8 @@ void reset_window_system() {
 using namespace stand_in;
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
-  count_call("RegisterClassA");
   HRESULT code;
-  if (fault_due("RegisterClassA", &code)) return 0;
+  if (injected("RegisterClassA", &code)) return 0;
   if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || is_atom(wc->lpszClassName) ||
       !*wc->lpszClassName || find_class(wc->lpszClassName))
     return 0;
@@ -202,9 +198,8 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
 // pixels either way.
 HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int, int,
                      int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
-  count_call("CreateWindowExA");
   HRESULT code;
-  if (fault_due("CreateWindowExA", &code)) return nullptr;
+  if (injected("CreateWindowExA", &code)) return nullptr;
   WindowClass* c = find_class(class_name);
   if (!c || (parent && !find_window(parent))) return nullptr;
 

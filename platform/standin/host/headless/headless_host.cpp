@@ -14,9 +14,7 @@
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/headless/capture.h"
 #include "platform/standin/host/headless/script.h"
-#include "platform/standin/user/keyboard.h"
-#include "platform/standin/core/observations.h"
-#include "platform/standin/user/user.h"
+#include "platform/standin/host/host.h"
 
 namespace stand_in {
 
@@ -81,7 +79,7 @@ class HeadlessHost final : public Host {
         close_posted_ = true;
         post_user_close();
       } else {
-        PostQuitMessage(0);  // no window (or it stays open): never wait forever
+        post_quit();  // no window (or it stays open): never wait forever
       }
     }
   }
@@ -148,7 +146,7 @@ class HeadlessHost final : public Host {
       if (!write_raw(base + ".raw", picture, &error))
         std::fprintf(stderr, "korvath: capture %s.raw: %s\n", name.c_str(), error.c_str());
     }
-    observations().captures.push_back({name, std::move(picture)});
+    post_capture(name, std::move(picture));
   }
 
   bool ensure_capture_dir() {
@@ -165,13 +163,7 @@ class HeadlessHost final : public Host {
   // Pacing only when a refresh rate is set (KORVATH_REFRESH); unpaced by default.
   void pace() {
     int hz = refresh_hz();
-    if (hz <= 0) return;
-    using clock = std::chrono::steady_clock;
-    auto period = std::chrono::nanoseconds(1000000000LL / hz);
-    auto now = clock::now();
-    if (next_present_ < now - period) next_present_ = now;
-    std::this_thread::sleep_until(next_present_);
-    next_present_ += period;
+    if (hz > 0) pacer_.wait(std::chrono::nanoseconds(1000000000LL / hz));
   }
 
   std::vector<ScriptAction> actions_;
@@ -182,7 +174,7 @@ class HeadlessHost final : public Host {
   long close_after_frames_ = 0;
   long frames_after_script_ = 0;
   bool close_posted_ = false;
-  std::chrono::steady_clock::time_point next_present_{};
+  FramePacer pacer_;
 };
 
 }  // namespace

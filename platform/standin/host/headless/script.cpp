@@ -7,21 +7,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/standin/user/keyboard.h"
+#include "platform/standin/core/core.h"
 
 namespace stand_in {
 
 namespace {
-
-bool parse_long(const std::string& word, long low, long high, long* out) {
-  if (word.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long v = std::strtol(word.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-  *out = v;
-  return true;
-}
 
 // Capture names become file names in the capture folder: no separators, no hidden files.
 bool safe_capture_name(const std::string& name) {
@@ -43,7 +33,7 @@ bool parse_button(const std::string& word, bool* left) {
 // One line's words (already without the comment) into an action; "" when it is good.
 std::string parse_words(const std::vector<std::string>& w, ScriptAction* a) {
   using Kind = ScriptAction::Kind;
-  if (!parse_long(w[0], 0, 1000000000L, &a->frame))
+  if (!parse_number(w[0], 0, 1000000000L, &a->frame))
     return "'" + w[0] + "' is not a frame number (0 or more)";
   if (w.size() < 2) return "an action is missing after the frame number";
   const std::string& action = w[1];
@@ -51,8 +41,8 @@ std::string parse_words(const std::vector<std::string>& w, ScriptAction* a) {
   if (action == "move") {
     wanted = 4;
     long x = 0, y = 0;
-    if (w.size() < 4 || !parse_long(w[2], -32768, 65535, &x) ||
-        !parse_long(w[3], -32768, 65535, &y))
+    if (w.size() < 4 || !parse_number(w[2], -32768, 65535, &x) ||
+        !parse_number(w[3], -32768, 65535, &y))
       return "move needs two pixel coordinates: move X Y";
     a->kind = Kind::move;
     a->x = int(x);

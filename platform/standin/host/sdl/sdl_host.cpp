@@ -21,8 +21,6 @@
 #include "platform/standin/host/sdl/sdl_screen.h"
 #include "platform/standin/host/sdl/sdl_view.h"
 #include "platform/standin/host/sdl/x11_send_errors.h"
-#include "platform/standin/user/keyboard.h"
-#include "platform/standin/user/user.h"
 
 namespace stand_in {
 
@@ -90,7 +88,7 @@ class SdlHost final : public Host {
       if (messages_waiting()) return;
       if (!main_window_exists()) {
         // No window, so no input can ever come: end the wait as the headless host does.
-        PostQuitMessage(0);
+        post_quit();
         return;
       }
       SDL_Event event;
@@ -196,10 +194,10 @@ class SdlHost final : public Host {
       }
       p.colours = colours;
     } else if (palette_device()) {
-      if (Window* main = find_window(main_window())) {
-        p.width = main->surface.width;
-        p.height = main->surface.height;
-        p.values = main->surface.pixels.data();
+      if (const ClientSurface* main = main_window_surface()) {
+        p.width = main->width;
+        p.height = main->height;
+        p.values = main->pixels.data();
         p.colours = colours;
       }
     } else {
@@ -224,10 +222,7 @@ class SdlHost final : public Host {
     Clock::duration period = frame_period();
     if (period == Clock::duration::zero()) return;
     if (screen_.vsync()) period = period * 3 / 4;
-    Clock::time_point now = Clock::now();
-    if (next_deadline_ < now - period) next_deadline_ = now;
-    std::this_thread::sleep_until(next_deadline_);
-    next_deadline_ += period;
+    pacer_.wait(period);
   }
 
   void drain_events() {
@@ -347,7 +342,7 @@ class SdlHost final : public Host {
   WPARAM buttons_ = 0;
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
   Clock::time_point last_present_{};
-  Clock::time_point next_deadline_{};
+  FramePacer pacer_;
 };
 
 }  // namespace
