@@ -1,10 +1,12 @@
 // The result texts and the report of a failed DirectDraw call: the table against the codes'
-// values written out here, the texts the calls of the backend show, and the message box.
+// values in result_codes.tsv, the texts the calls of the backend show, and the message box.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "backend/ddraw/ddraw_backend.h"
 #include "platform/testing.h"
@@ -12,59 +14,29 @@
 namespace {
 
 struct NamedCode {
-  const char* name;
+  std::string name;
   unsigned value;
 };
 
-// The 91 codes the table knows, with the platform's values.
-const NamedCode known_codes[] = {
-    {"DDERR_ALREADYINITIALIZED", 0x88760005U}, {"DDERR_CANNOTATTACHSURFACE", 0x8876000AU},
-    {"DDERR_CANNOTDETACHSURFACE", 0x88760014U}, {"DDERR_CURRENTLYNOTAVAIL", 0x88760028U},
-    {"DDERR_EXCEPTION", 0x88760037U}, {"DDERR_GENERIC", 0x80004005U},
-    {"DDERR_HEIGHTALIGN", 0x8876005AU}, {"DDERR_INCOMPATIBLEPRIMARY", 0x8876005FU},
-    {"DDERR_INVALIDCAPS", 0x88760064U}, {"DDERR_INVALIDCLIPLIST", 0x8876006EU},
-    {"DDERR_INVALIDMODE", 0x88760078U}, {"DDERR_INVALIDOBJECT", 0x88760082U},
-    {"DDERR_INVALIDPARAMS", 0x80070057U}, {"DDERR_INVALIDPIXELFORMAT", 0x88760091U},
-    {"DDERR_INVALIDRECT", 0x88760096U}, {"DDERR_LOCKEDSURFACES", 0x887600A0U},
-    {"DDERR_NO3D", 0x887600AAU}, {"DDERR_NOALPHAHW", 0x887600B4U},
-    {"DDERR_NOCLIPLIST", 0x887600CDU}, {"DDERR_NOCOLORCONVHW", 0x887600D2U},
-    {"DDERR_NOCOOPERATIVELEVELSET", 0x887600D4U}, {"DDERR_NOCOLORKEY", 0x887600D7U},
-    {"DDERR_NOCOLORKEYHW", 0x887600DCU}, {"DDERR_NODIRECTDRAWSUPPORT", 0x887600DEU},
-    {"DDERR_NOEXCLUSIVEMODE", 0x887600E1U}, {"DDERR_NOFLIPHW", 0x887600E6U},
-    {"DDERR_NOGDI", 0x887600F0U}, {"DDERR_NOMIRRORHW", 0x887600FAU},
-    {"DDERR_NOTFOUND", 0x887600FFU}, {"DDERR_NOOVERLAYHW", 0x88760104U},
-    {"DDERR_NORASTEROPHW", 0x88760118U}, {"DDERR_NOROTATIONHW", 0x88760122U},
-    {"DDERR_NOSTRETCHHW", 0x88760136U}, {"DDERR_NOT4BITCOLOR", 0x8876013CU},
-    {"DDERR_NOT4BITCOLORINDEX", 0x8876013DU}, {"DDERR_NOT8BITCOLOR", 0x88760140U},
-    {"DDERR_NOTEXTUREHW", 0x8876014AU}, {"DDERR_NOVSYNCHW", 0x8876014FU},
-    {"DDERR_NOZBUFFERHW", 0x88760154U}, {"DDERR_NOZOVERLAYHW", 0x8876015EU},
-    {"DDERR_OUTOFCAPS", 0x88760168U}, {"DDERR_OUTOFMEMORY", 0x8007000EU},
-    {"DDERR_OUTOFVIDEOMEMORY", 0x8876017CU}, {"DDERR_OVERLAYCANTCLIP", 0x8876017EU},
-    {"DDERR_OVERLAYCOLORKEYONLYONEACTIVE", 0x88760180U}, {"DDERR_PALETTEBUSY", 0x88760183U},
-    {"DDERR_COLORKEYNOTSET", 0x88760190U}, {"DDERR_SURFACEALREADYATTACHED", 0x8876019AU},
-    {"DDERR_SURFACEALREADYDEPENDENT", 0x887601A4U}, {"DDERR_SURFACEBUSY", 0x887601AEU},
-    {"DDERR_SURFACEISOBSCURED", 0x887601B8U}, {"DDERR_SURFACELOST", 0x887601C2U},
-    {"DDERR_SURFACENOTATTACHED", 0x887601CCU}, {"DDERR_TOOBIGHEIGHT", 0x887601D6U},
-    {"DDERR_TOOBIGSIZE", 0x887601E0U}, {"DDERR_TOOBIGWIDTH", 0x887601EAU},
-    {"DDERR_UNSUPPORTED", 0x80004001U}, {"DDERR_UNSUPPORTEDFORMAT", 0x887601FEU},
-    {"DDERR_UNSUPPORTEDMASK", 0x88760208U}, {"DDERR_VERTICALBLANKINPROGRESS", 0x88760219U},
-    {"DDERR_WASSTILLDRAWING", 0x8876021CU}, {"DDERR_XALIGN", 0x88760230U},
-    {"DDERR_INVALIDDIRECTDRAWGUID", 0x88760231U}, {"DDERR_DIRECTDRAWALREADYCREATED", 0x88760232U},
-    {"DDERR_NODIRECTDRAWHW", 0x88760233U}, {"DDERR_PRIMARYSURFACEALREADYEXISTS", 0x88760234U},
-    {"DDERR_NOEMULATION", 0x88760235U}, {"DDERR_REGIONTOOSMALL", 0x88760236U},
-    {"DDERR_CLIPPERISUSINGHWND", 0x88760237U}, {"DDERR_NOCLIPPERATTACHED", 0x88760238U},
-    {"DDERR_NOHWND", 0x88760239U}, {"DDERR_HWNDSUBCLASSED", 0x8876023AU},
-    {"DDERR_HWNDALREADYSET", 0x8876023BU}, {"DDERR_NOPALETTEATTACHED", 0x8876023CU},
-    {"DDERR_NOPALETTEHW", 0x8876023DU}, {"DDERR_BLTFASTCANTCLIP", 0x8876023EU},
-    {"DDERR_NOBLTHW", 0x8876023FU}, {"DDERR_NODDROPSHW", 0x88760240U},
-    {"DDERR_OVERLAYNOTVISIBLE", 0x88760241U}, {"DDERR_NOOVERLAYDEST", 0x88760242U},
-    {"DDERR_INVALIDPOSITION", 0x88760243U}, {"DDERR_NOTAOVERLAYSURFACE", 0x88760244U},
-    {"DDERR_EXCLUSIVEMODEALREADYSET", 0x88760245U}, {"DDERR_NOTFLIPPABLE", 0x88760246U},
-    {"DDERR_CANTDUPLICATE", 0x88760247U}, {"DDERR_NOTLOCKED", 0x88760248U},
-    {"DDERR_CANTCREATEDC", 0x88760249U}, {"DDERR_NODC", 0x8876024AU},
-    {"DDERR_IMPLICITLYCREATED", 0x8876024CU}, {"DDERR_NOTPALETTIZED", 0x8876024DU},
-    {"DDERR_UNSUPPORTEDMODE", 0x8876024EU},
-};
+// The codes the table knows, with the platform's values, from the data file beside this test
+// (name TAB value a line; '#' lines are comments).
+std::vector<NamedCode> read_known_codes() {
+  std::vector<NamedCode> codes;
+  std::ifstream in(RESULT_CODES_TSV);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("name\t", 0) == 0) continue;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    codes.push_back({line.substr(0, tab), unsigned(std::stoul(line.substr(tab + 1), nullptr, 16))});
+  }
+  return codes;
+}
+
+const std::vector<NamedCode>& known_codes() {
+  static const std::vector<NamedCode> codes = read_known_codes();
+  return codes;
+}
 
 struct Text {
   HRESULT code;
@@ -119,7 +91,8 @@ const Text given_texts[] = {
 TEST(ResultText, EveryKnownCodeHasItsOwnSentence) {
   std::set<std::string> seen;
   int shared = 0;
-  for (const NamedCode& c : known_codes) {
+  ASSERT_EQ(known_codes().size(), 91u) << "cannot read " << RESULT_CODES_TSV;
+  for (const NamedCode& c : known_codes()) {
     SCOPED_TRACE(c.name);
     std::string text = dd_result_text(HRESULT(c.value));
     EXPECT_NE(text, "Unknown error");
@@ -132,7 +105,7 @@ TEST(ResultText, EveryKnownCodeHasItsOwnSentence) {
   // Only the two memory codes share a sentence: a value that led to another code's sentence
   // would show up here as a second duplicate.
   EXPECT_EQ(shared, 1);
-  EXPECT_EQ(dd_result_text_count, int(std::size(known_codes)));
+  EXPECT_EQ(dd_result_text_count, int(known_codes().size()));
 }
 
 TEST(ResultText, TheHeaderCarriesThePlatformValues) {
@@ -148,8 +121,11 @@ TEST(ResultText, TheHeaderCarriesThePlatformValues) {
   EXPECT_EQ(unsigned(DDERR_UNSUPPORTEDMODE), 0x8876024Eu);
   EXPECT_EQ(unsigned(DDERR_CANTLOCKSURFACE), 0x887601B3u);
   EXPECT_EQ(unsigned(DDERR_WRONGMODE), 0x8876024Bu);
+  // The table holds the file's codes, in the file's order.
+  ASSERT_EQ(size_t(dd_result_text_count), known_codes().size());
   for (int i = 0; i < dd_result_text_count; ++i)
-    EXPECT_EQ(unsigned(dd_result_texts[i].code), known_codes[i].value) << known_codes[i].name;
+    EXPECT_EQ(unsigned(dd_result_texts[i].code), known_codes()[size_t(i)].value)
+        << known_codes()[size_t(i)].name;
 }
 
 TEST(ResultText, TheCallsOfTheBackendShowTheirSentences) {

@@ -109,26 +109,41 @@ TEST(WingBackend, ScreenMustHoldTheWholeWorkScreen) {
 }
 
 TEST(WingBackend, SixteenBitsShowTheStoredColoursThroughTheColourTables) {
+  // Fixed colours, what a 5-6-5 display shows of each (the top bits of each channel repeated
+  // into the low ones) and the two bytes it holds, low byte first.
+  struct Case {
+    Rgb colour;
+    uint32_t shown;
+    uint8_t low, high;
+  };
+  const Case cases[] = {
+      {{0xFF, 0xFF, 0xFF}, 0xFFFFFF, 0xFF, 0xFF}, {{0x12, 0x34, 0x56}, 0x103452, 0xAA, 0x11},
+      {{0x80, 0x80, 0x80}, 0x848284, 0x10, 0x84}, {{0xFF, 0x00, 0x7F}, 0xFF007B, 0x0F, 0xF8},
+      {{0x07, 0x03, 0xF8}, 0x0000FF, 0x1F, 0x00}, {{0x00, 0xFF, 0x00}, 0x00FF00, 0xE0, 0x07},
+  };
+  const int count = int(std::size(cases));
   std::vector<uint32_t> got;
+  std::vector<uint8_t> raw;
   run(desktop_of(16), [&] {
     EXPECT_EQ(wing_palette_mode(), 1);
     EXPECT_EQ(wing_display_depth(), 16);
     screen_init();
-    std::vector<PaletteEntry> p = image_palette();
-    load_palette_range(0, 256, p.data());
+    std::vector<PaletteEntry> p;
+    for (const Case& c : cases) p.push_back({c.colour.r << 8, c.colour.g << 8, c.colour.b << 8});
+    load_palette_range(1, count, p.data());
     draw(index_ramp);
     present_screen();
     got = stand_in::desktop_picture().rgb;
+    raw = stand_in::desktop_picture().raw;
   });
   expect_messages({non_palettized});
   ASSERT_EQ(got.size(), 640u * 400u);
-  std::vector<PaletteEntry> p = image_palette();
-  for (int i = 1; i < 255; ++i) {
-    // What 5-6-5 keeps of the colour.
-    Rgb c = shown(p[i]);
-    int r = c.r >> 3, g = c.g >> 2, b = c.b >> 3;
-    Rgb expected{uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2)};
-    EXPECT_EQ(got[size_t(300 * 640 + i)], pack(expected)) << i;
+  ASSERT_EQ(raw.size(), 2u * 640u * 400u);
+  for (int i = 1; i <= count; ++i) {
+    size_t at = size_t(300 * 640 + i);
+    EXPECT_EQ(got[at], cases[i - 1].shown) << i;
+    EXPECT_EQ(raw[2 * at], cases[i - 1].low) << i;
+    EXPECT_EQ(raw[2 * at + 1], cases[i - 1].high) << i;
   }
 }
 
