@@ -15,7 +15,6 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/user/user.h"
-#include "platform/standin/host/headless/script.h"
 #include "platform/standin/host/headless/headless_host.h"
 #include "platform/standin/host/host.h"
 #include "platform/testing.h"

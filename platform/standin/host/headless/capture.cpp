@@ -1,5 +1,5 @@
 // PNG and raw files of a desktop picture, through libpng.
-#include "platform/standin/host/headless/capture.h"
+#include "platform/standin/host/headless/headless_host.h"
 
 #include <png.h>
 

@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/headless/capture.h"
-#include "platform/standin/host/headless/script.h"
 #include "platform/standin/host/host.h"
 
 namespace stand_in {

@@ -1,6 +1,6 @@
-// Reading the headless host's script (grammar in script.h). A bad line is reported and
+// Reading the headless host's script (grammar in headless_host.h). A bad line is reported and
 // skipped, never fatal: the rest of the run still means something.
-#include "platform/standin/host/headless/script.h"
+#include "platform/standin/host/headless/headless_host.h"
 
 #include <algorithm>
 #include <cerrno>
