@@ -6,6 +6,7 @@
 // fetches just two or three bytes per code. Strings are gathered back to front on a fixed
 // stack, so nothing recurses. Every index into the file and the pixel block is checked: a
 // damaged file ends the image early or fails with a message, it never reads or writes astray.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,8 @@ struct GifDecoder {
   uint16_t prefix[kTableSize];
   unsigned char suffix[kTableSize];
   uint16_t length[kTableSize];  // pixels in each string defined since the last clear code
+  uint64_t packed[kTableSize];  // and, for those of at most eight, the pixels, first lowest
+  int32_t written[kTableSize];  // where in the pixels each was written whole already, or -1
   unsigned char stack[kStackSize];  // one string, gathered back to front
   unsigned char* pixels;
   unsigned char* cursor;
@@ -116,8 +119,18 @@ int decode() {
   uint16_t* const prefix = gif.prefix;
   unsigned char* const suffix = gif.suffix;
   uint16_t* const length = gif.length;
+  uint64_t* const packed = gif.packed;
+  // Single pixels are strings of one.
+  for (int c = 0; c <= color_mask && c < kTableSize; ++c) {
+    length[c] = 1;
+    packed[c] = static_cast<uint64_t>(c);
+  }
+  int32_t* const written = gif.written;
   unsigned char* const stack = gif.stack;
+  unsigned char* const pixels = gif.pixels;
   unsigned char* const pixels_end = gif.pixels_end;
+  // Where the string of the previous code starts in the pixels, -1 when not known.
+  long long last_start = -1;
 
   long long bit_position = gif.bit_position;
   int code_width = gif.code_width;
@@ -132,9 +145,10 @@ int decode() {
   // Codes are packed least significant bit first; -1 when the data has run out.
   auto read_code = [&]() -> int {
     if (bit_position + code_width > data_bits) return -1;
-    const unsigned char* b = data + (bit_position >> 3);
-    uint32_t v = b[0] | (b[1] << 8);
-    if (code_width >= 8) v |= static_cast<uint32_t>(b[2]) << 16;
+    // Four bytes at once: the buffer holds at least three more after the data.
+    uint32_t v;
+    std::memcpy(&v, data + (bit_position >> 3), 4);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
     const int code = static_cast<int>(v >> (bit_position & 7)) & code_mask;
     bit_position += code_width;
     return code;
@@ -156,13 +170,54 @@ int decode() {
   // single pixel after length - 1 steps. A damaged file can define strings from codes not
   // yet defined; from then until the next clear code the lengths are not trusted.
   const int first_free_code = gif.first_free_code;
+  // Without branches: in noisy pictures single pixels and strings come in no order.
   auto code_is_known = [&](int c, int next_free) {
-    return c <= color_mask || (c >= first_free_code && c < next_free);
+    return (static_cast<unsigned>(c) <= static_cast<unsigned>(color_mask)) |
+           (static_cast<unsigned>(c - first_free_code) <
+            static_cast<unsigned>(next_free - first_free_code));
   };
   bool clean = true;
+  // The new string `code` is the string `from` and then final_char. Codes up to the colour
+  // mask stay single pixels even where a small code size defines strings there.
+  auto define_length = [&](int code, int from, bool known) {
+    if (code <= color_mask) return;
+    if (!known) {
+      length[code] = 0;
+      return;
+    }
+    const int n = length[from];
+    length[code] = static_cast<uint16_t>(n + 1);
+    packed[code] = n < 8 ? packed[from] | static_cast<uint64_t>(final_char) << (8 * n) : 0;
+    // The string `from` was just written, and the current one after it begins with
+    // final_char: the new string lies there whole.
+    written[code] = static_cast<int32_t>(last_start);
+  };
 
   int code = read_code();
   while (code >= 0 && code != end_code) {
+    // A single pixel, the commonest code of noisy pictures, takes the shortest way.
+    if (code <= color_mask && code < next_free_code && code != clear_code && !interlaced &&
+        cursor < pixels_end) {
+      const long long start = cursor - pixels;
+      *cursor++ = static_cast<unsigned char>(code);
+      final_char = code;
+      if (next_free_code < kTableSize) {
+        if (!code_is_known(old_code, next_free_code)) clean = false;
+        prefix[next_free_code] = static_cast<uint16_t>(old_code);
+        suffix[next_free_code] = static_cast<unsigned char>(final_char);
+        define_length(next_free_code, old_code, clean);
+        ++next_free_code;
+      }
+      last_start = start;
+      old_code = code;
+      if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
+        ++code_width;
+        max_code *= 2;
+        code_mask = (1 << code_width) - 1;
+      }
+      code = read_code();
+      continue;
+    }
     if (code == clear_code) {
       clean = true;
       code_width = gif.initial_code_width;
@@ -174,37 +229,58 @@ int decode() {
       old_code = code;
       final_char = code & color_mask;
       stack[0] = static_cast<unsigned char>(final_char);
+      last_start = interlaced || cursor >= pixels_end ? -1 : cursor - pixels;
       emit_stack(1);
     } else {
       const int incoming = code;
       // Strings defined since the last clear code from strings known the same way have a
       // known length: they are written straight into place, back to front, where they fit.
-      const bool known = clean && (code < next_free_code ? code_is_known(code, next_free_code)
-                                                         : code == next_free_code &&
-                                                               code_is_known(old_code, next_free_code));
+      const bool known = clean & (code_is_known(code, next_free_code) |
+                                  ((code == next_free_code) &
+                                   code_is_known(old_code, next_free_code)));
       if (known && !interlaced) {
-        const int string_code = code < next_free_code ? code : old_code;
-        const int n = string_code <= color_mask ? 1 : length[string_code];
-        const int total = code < next_free_code ? n : n + 1;
-        if (total <= pixels_end - cursor) {
-          int current = string_code;
-          int at = n - 1;
-          while (current > color_mask) {
-            cursor[at--] = suffix[current];
-            current = prefix[current];
+        const bool defined = code < next_free_code;
+        const int string_code = defined ? code : old_code;
+        const int n = length[string_code];
+        const int total = defined ? n : n + 1;
+        const long long room = pixels_end - cursor;
+        if (total <= room) {
+          int first;
+          if (n <= 8 && room >= 8) {
+            // Short strings, the most common by far, are one word.
+            uint64_t word = packed[string_code];
+            if (!defined && n < 8) word |= static_cast<uint64_t>(final_char) << (8 * n);
+            std::memcpy(cursor, &word, 8);
+            if (!defined && n == 8) cursor[8] = static_cast<unsigned char>(final_char);
+            first = static_cast<int>(word & 0xFF);
+          } else if (written[string_code] >= 0 &&
+                     written[string_code] + n <= cursor - pixels) {
+            // A long string is a copy of where it was written before.
+            std::memcpy(cursor, pixels + written[string_code], static_cast<size_t>(n));
+            if (!defined) cursor[n] = static_cast<unsigned char>(final_char);
+            first = cursor[0];
+          } else {
+            int current = string_code;
+            int at = n - 1;
+            while (current > color_mask) {
+              cursor[at--] = suffix[current];
+              current = prefix[current];
+            }
+            cursor[0] = static_cast<unsigned char>(current);
+            if (!defined) cursor[n] = static_cast<unsigned char>(final_char);
+            first = current;
           }
-          cursor[0] = static_cast<unsigned char>(current);
-          if (total > n) cursor[n] = static_cast<unsigned char>(final_char);
+          const long long start = cursor - pixels;
           cursor += total;
-          final_char = current;
+          final_char = first;
           if (next_free_code < kTableSize) {
             if (!code_is_known(old_code, next_free_code)) clean = false;
             prefix[next_free_code] = static_cast<uint16_t>(old_code);
             suffix[next_free_code] = static_cast<unsigned char>(final_char);
-            length[next_free_code] = static_cast<uint16_t>(
-                clean ? (old_code <= color_mask ? 1 : length[old_code]) + 1 : 0);
+            define_length(next_free_code, old_code, clean);
             ++next_free_code;
           }
+          last_start = start;
           old_code = incoming;
           if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
             ++code_width;
@@ -234,16 +310,17 @@ int decode() {
       if (result != 0) break;
       final_char = current & color_mask;
       stack[depth++] = static_cast<unsigned char>(final_char);
+      const long long start = interlaced || cursor >= pixels_end ? -1 : cursor - pixels;
       emit_stack(depth);
       // A full table takes no new strings until the next clear code.
       if (next_free_code < kTableSize) {
         if (!code_is_known(old_code, next_free_code)) clean = false;
         prefix[next_free_code] = static_cast<uint16_t>(old_code);
         suffix[next_free_code] = static_cast<unsigned char>(final_char);
-        length[next_free_code] = static_cast<uint16_t>(
-            clean ? (old_code <= color_mask ? 1 : length[old_code]) + 1 : 0);
+        define_length(next_free_code, old_code, clean);
         ++next_free_code;
       }
+      last_start = start;
       old_code = incoming;
       if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
         ++code_width;
