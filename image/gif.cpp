@@ -47,7 +47,6 @@ struct GifDecoder {
   uint16_t prefix[kTableSize];
   unsigned char suffix[kTableSize];
   uint16_t length[kTableSize];  // pixels in each string defined since the last clear code
-  uint64_t packed[kTableSize];  // and, for those of at most eight, the pixels, first lowest
   int32_t written[kTableSize];  // where in the pixels each was written whole already, or -1
   unsigned char stack[kStackSize];  // one string, gathered back to front
   unsigned char* pixels;
@@ -119,11 +118,10 @@ int decode() {
   uint16_t* const prefix = gif.prefix;
   unsigned char* const suffix = gif.suffix;
   uint16_t* const length = gif.length;
-  uint64_t* const packed = gif.packed;
-  // Single pixels are strings of one.
+  // Single pixels are strings of one, written nowhere in particular.
   for (int c = 0; c <= color_mask && c < kTableSize; ++c) {
     length[c] = 1;
-    packed[c] = static_cast<uint64_t>(c);
+    gif.written[c] = -1;
   }
   int32_t* const written = gif.written;
   unsigned char* const stack = gif.stack;
@@ -185,9 +183,7 @@ int decode() {
       length[code] = 0;
       return;
     }
-    const int n = length[from];
-    length[code] = static_cast<uint16_t>(n + 1);
-    packed[code] = n < 8 ? packed[from] | static_cast<uint64_t>(final_char) << (8 * n) : 0;
+    length[code] = static_cast<uint16_t>(length[from] + 1);
     // The string `from` was just written, and the current one after it begins with
     // final_char: the new string lies there whole.
     written[code] = static_cast<int32_t>(last_start);
@@ -246,17 +242,19 @@ int decode() {
         const long long room = pixels_end - cursor;
         if (total <= room) {
           int first;
-          if (n <= 8 && room >= 8) {
-            // Short strings, the most common by far, are one word.
-            uint64_t word = packed[string_code];
-            if (!defined && n < 8) word |= static_cast<uint64_t>(final_char) << (8 * n);
+          const long long source = written[string_code];
+          const long long done = cursor - pixels;
+          if (source >= 0 && source + n <= done && n <= 8 && room >= 8) {
+            // Short strings, the most common by far, are one word from where they were
+            // written before; the bytes past the string are written over next.
+            uint64_t word;
+            std::memcpy(&word, pixels + source, 8);
             std::memcpy(cursor, &word, 8);
-            if (!defined && n == 8) cursor[8] = static_cast<unsigned char>(final_char);
+            if (!defined) cursor[n] = static_cast<unsigned char>(final_char);
             first = static_cast<int>(word & 0xFF);
-          } else if (written[string_code] >= 0 &&
-                     written[string_code] + n <= cursor - pixels) {
+          } else if (source >= 0 && source + n <= done) {
             // A long string is a copy of where it was written before.
-            std::memcpy(cursor, pixels + written[string_code], static_cast<size_t>(n));
+            std::memcpy(cursor, pixels + source, static_cast<size_t>(n));
             if (!defined) cursor[n] = static_cast<unsigned char>(final_char);
             first = cursor[0];
           } else {
@@ -362,7 +360,9 @@ unsigned char* load_gif(const char* name, unsigned char* palette, int* width, in
     report("not enough memory");
     return nullptr;
   }
-  std::memset(gif.buffer + length, 0, static_cast<size_t>(length + kBufferPadding));
+  // Only the bytes the code reader may touch past the file are cleared: the rest of the
+  // buffer is never read, and leaving it alone spares its pages.
+  std::memset(gif.buffer + length, 0, static_cast<size_t>(kBufferPadding));
   // A file that changed or vanished since its length was taken reads as zeros, not as
   // whatever the heap held.
   if (read_file_range(name, gif.buffer, 0, static_cast<int>(length)) != 0) {
