@@ -124,6 +124,17 @@ inline void fill_run(unsigned char* row, int begin, int end, int columns, unsign
   for (; n < end; ++n) row[n] = value;
 }
 
+// One word per run, each a run's texel eight times; a word reaching past its run is written
+// over by the next. The pointers do not alias, which keeps the loop's values in registers
+// (every byte store would otherwise make the compiler reload them).
+void fill_word_runs(unsigned char* __restrict out, const unsigned char* __restrict source,
+                    const int* __restrict starts, const int* __restrict columns, int count) {
+  for (int k = 0; k < count; ++k) {
+    const uint64_t word = source[columns[k]] * 0x0101010101010101ull;
+    std::memcpy(out + starts[k], &word, 8);
+  }
+}
+
 // True when every planned column has the same rows and texture rows (a face parallel to the
 // screen): then each screen row reads one texture row.
 bool shares_rows(int columns) {
@@ -170,10 +181,7 @@ void draw_shared_rows(unsigned char* left, bool top_down, int columns,
       const unsigned char* source = pixels + texture_pitch * texture_row;
       if (short_runs) {
         // Every run is at most a word long: one word per run, the last few bytewise.
-        for (int k = 0; k < word_runs; ++k) {
-          const uint64_t word = source[run_column[k]] * 0x0101010101010101ull;
-          std::memcpy(out + run_start[k], &word, 8);
-        }
+        fill_word_runs(out, source, run_start, run_column, word_runs);
         for (int k = word_runs; k < runs; ++k) {
           const unsigned char value = source[run_column[k]];
           for (int n = run_start[k]; n < run_start[k + 1]; ++n) out[n] = value;
