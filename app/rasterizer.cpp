@@ -343,14 +343,48 @@ int plan_columns(FaceSetup f, const unsigned char* pixels) {
   return columns;
 }
 
-// whole: every column's pieces are its planned rows, nothing covered.
+// The image with its columns as rows, made at most once a frame for the faces drawn behind the
+// cover (an image cannot change while a frame is drawn), for images small enough that making it
+// costs less than it saves.
+enum { COLUMNS_IMAGE_BYTES = 65536 };
+unsigned char columns_copy[COLUMNS_IMAGE_BYTES];
+const unsigned char* columns_source = nullptr;
+int64_t columns_width = 0, columns_height = 0;
+
+const unsigned char* image_by_columns(const unsigned char* pixels, int64_t a, int64_t b) {
+  if (a * b > COLUMNS_IMAGE_BYTES) return nullptr;
+  if (pixels != columns_source || a != columns_width || b != columns_height) {
+    for (int64_t u = 0; u < a; ++u) {
+      unsigned char* out = columns_copy + u * b;
+      for (int64_t v = 0; v < b; ++v) out[v] = pixels[v * a + u];
+    }
+    columns_source = pixels;
+    columns_width = a;
+    columns_height = b;
+  }
+  return columns_copy;
+}
+
+// whole: every column's pieces are its planned rows, nothing covered. by_columns: the image
+// may be read from its copy by columns.
 void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int count, bool whole,
-                  const unsigned char* pixels) {
+                  bool by_columns, const unsigned char* pixels) {
   const bool top_down = work_screen.screen_orientation == -1;
   unsigned char* left = screen + f.first;
   // A face parallel to the screen that nothing covers: one texture row per screen row.
   if (whole && shares_rows(columns)) {
     draw_shared_rows(left, top_down, columns, pixels, f.a);
+    return;
+  }
+  // Going down a column of the image reads one cache line per texel row; its copy with the
+  // columns laid out as rows keeps a column's texels together.
+  const unsigned char* columns_image = by_columns ? image_by_columns(pixels, f.a, f.b) : nullptr;
+  if (columns_image != nullptr) {
+    for (int k = 0; k < count; ++k) {
+      ColumnPlan& p = plan[pieces[k].n];
+      p.texels = columns_image + plan_column[pieces[k].n] * f.b;
+    }
+    draw_pieces(left, top_down, count, 1);
   } else {
     draw_pieces(left, top_down, count, f.a);
   }
@@ -365,11 +399,12 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return;
   const int columns = plan_columns(f, pixels);
-  draw_planned(screen, f, columns, whole_columns(columns), true, pixels);
+  draw_planned(screen, f, columns, whole_columns(columns), true, false, pixels);
   release_work_screen();
 }
 
 void clear_cover() {
+  columns_source = nullptr;  // made again for this frame
   for (int n = 0; n < VIEW_WIDTH; ++n) {
     cover_top[n] = VIEW_BOTTOM + 1;
     cover_bottom[n] = VIEW_TOP;
@@ -420,7 +455,7 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
     }
     whole = false;
   }
-  draw_planned(screen, f, columns, count, whole, pixels);
+  draw_planned(screen, f, columns, count, whole, true, pixels);
   release_work_screen();
   return 0;
 }
