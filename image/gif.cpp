@@ -103,6 +103,105 @@ void reset_code_width() {
   gif.next_free_code = gif.first_free_code;
 }
 
+// Where decode_run stands: what it takes over from decode and hands back.
+struct RunState {
+  long long bit_position;
+  int code_width, code_mask, max_code, next_free_code, old_code, final_char;
+  unsigned char* cursor;
+  long long last_start;  // where the string of the previous code starts, -1 when not known
+};
+
+// The common case, in a loop of its own so that its values stay in registers: a picture
+// whose code size leaves single pixels below the clear code, not interlaced, with every
+// string since the last clear code of known length and already written whole, the previous
+// code's included. Takes codes
+// from `code` on, single pixels and known strings, and returns the first code it does not
+// take (already read, for decode to handle), or -1 when the data has run out.
+int decode_run(int code, RunState& st) {
+  const unsigned char* const data = gif.buffer;
+  const long long data_bits = gif.data_bits;
+  const int color_mask = gif.color_mask;
+  const int first_free_code = gif.first_free_code;
+  unsigned char* const pixels = gif.pixels;
+  unsigned char* const pixels_end = gif.pixels_end;
+  long long bit_position = st.bit_position;
+  int code_width = st.code_width, code_mask = st.code_mask, max_code = st.max_code;
+  int next_free_code = st.next_free_code, old_code = st.old_code, final_char = st.final_char;
+  unsigned char* cursor = st.cursor;
+  long long last_start = st.last_start;
+
+  for (;;) {
+    const long long start = cursor - pixels;
+    if (code <= color_mask) {
+      if (cursor == pixels_end) break;
+      *cursor++ = static_cast<unsigned char>(code);
+      final_char = code;
+    } else if (code >= first_free_code && code <= next_free_code && code < kTableSize) {
+      // A string defined since the last clear code, or the one being defined (the previous
+      // string and its first pixel).
+      const bool defined = code < next_free_code;
+      const int string_code = defined ? code : old_code;
+      const long long room = pixels_end - cursor;
+      int first;
+      if (string_code <= color_mask) {
+        if (room < 2) break;
+        cursor[0] = static_cast<unsigned char>(string_code);
+        cursor[1] = static_cast<unsigned char>(final_char);
+        first = string_code;
+        cursor += 2;
+      } else {
+        const int n = gif.length[string_code];
+        const long long source = gif.written[string_code];
+        const int total = defined ? n : n + 1;
+        if (source < 0 || source + n > start || total > room) break;
+        if (n <= 8 && room >= 8) {
+          uint64_t word;
+          std::memcpy(&word, pixels + source, 8);
+          std::memcpy(cursor, &word, 8);
+        } else {
+          std::memcpy(cursor, pixels + source, static_cast<size_t>(n));
+        }
+        if (!defined) cursor[n] = static_cast<unsigned char>(final_char);
+        first = pixels[source];
+        cursor += total;
+      }
+      final_char = first;
+    } else {
+      break;
+    }
+    if (next_free_code < kTableSize) {
+      gif.prefix[next_free_code] = static_cast<uint16_t>(old_code);
+      gif.suffix[next_free_code] = static_cast<unsigned char>(final_char);
+      gif.length[next_free_code] = static_cast<uint16_t>(gif.length[old_code] + 1);
+      gif.written[next_free_code] = static_cast<int32_t>(last_start);
+      ++next_free_code;
+    }
+    last_start = start;
+    old_code = code;
+    if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
+      ++code_width;
+      max_code *= 2;
+      code_mask = (1 << code_width) - 1;
+    }
+    if (bit_position + code_width > data_bits) {
+      code = -1;
+      break;
+    }
+    uint32_t v;
+    std::memcpy(&v, data + (bit_position >> 3), 4);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    code = static_cast<int>(v >> (bit_position & 7)) & code_mask;
+    bit_position += code_width;
+  }
+
+  st.bit_position = bit_position;
+  st.code_width = code_width, st.code_mask = code_mask, st.max_code = max_code;
+  st.next_free_code = next_free_code, st.old_code = old_code, st.final_char = final_char;
+  st.cursor = cursor;
+  st.last_start = last_start;
+  return code;
+}
+
 // Decodes the compacted data into the pixel block; 0 on success, -1 when a string overflows
 // the stack. Data that ends without an end code ends the image there.
 //
@@ -189,8 +288,23 @@ int decode() {
     written[code] = static_cast<int32_t>(last_start);
   };
 
+  // Single pixels lie below the clear code: decode_run can take the common codes.
+  const bool runs = !interlaced && clear_code > color_mask;
+
   int code = read_code();
   while (code >= 0 && code != end_code) {
+    // decode_run defines strings from the previous code, which it must know.
+    if (runs && clean && code != clear_code && code_is_known(old_code, next_free_code)) {
+      RunState st = {bit_position, code_width, code_mask,  max_code,  next_free_code,
+                     old_code,     final_char, cursor,     last_start};
+      code = decode_run(code, st);
+      bit_position = st.bit_position;
+      code_width = st.code_width, code_mask = st.code_mask, max_code = st.max_code;
+      next_free_code = st.next_free_code, old_code = st.old_code, final_char = st.final_char;
+      cursor = st.cursor;
+      last_start = st.last_start;
+      if (code < 0 || code == end_code) break;
+    }
     // A single pixel, the commonest code of noisy pictures, takes the shortest way.
     if (code <= color_mask && code < next_free_code && code != clear_code && !interlaced &&
         cursor < pixels_end) {
