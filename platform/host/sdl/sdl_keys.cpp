@@ -99,6 +99,16 @@ bool is_system_key(UINT virtual_key, bool alt_held, bool ctrl_held) {
   return alt_held && !ctrl_held;
 }
 
+HostKey host_key_of(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers) {
+  if (scancode == SDL_SCANCODE_PRINTSCREEN) return HostKey::screenshot;
+  // Alt with Ctrl is AltGr on many layouts: those keys type characters.
+  if (!(modifiers & KMOD_ALT) || (modifiers & KMOD_CTRL)) return HostKey::none;
+  if (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)
+    return HostKey::toggle_full_screen;
+  if (key == SDLK_s) return HostKey::screenshot;
+  return HostKey::none;
+}
+
 int layout_character_of(UINT virtual_key, bool shift) {
   // The key that gives this virtual key now, and the symbol the layout puts on it.
   for (int s = SDL_SCANCODE_UNKNOWN + 1; s < SDL_NUM_SCANCODES; ++s) {

@@ -169,6 +169,18 @@ void SdlScreen::show_with_renderer(const SdlPicture& p) {
   SDL_RenderPresent(renderer_);
 }
 
+void SdlScreen::present_again() {
+  if (!renderer_) return;  // the window's surface stays as it is without presenting
+  // What a present leaves behind is undefined: draw it all again.
+  SDL_RenderClear(renderer_);
+  if (texture_ && width_ > 0) {
+    ViewRect v = view();
+    SDL_Rect dst{v.x, v.y, v.w, v.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
 // Nearest-pixel scaling in one pass: a whole factor repeats each colour and then each row;
 // a picture shrunk to fit takes its columns through a table.
 void SdlScreen::show_on_surface(const SdlPicture& p) {

@@ -44,6 +44,9 @@ class SdlScreen {
   // read during the call only.
   void show(const SdlPicture& picture);
 
+  // Presents the picture last shown once more: a frame held for another refresh.
+  void present_again();
+
   int picture_width() const { return width_; }
   int picture_height() const { return height_; }
 

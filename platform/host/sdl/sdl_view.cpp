@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace stand_in {
 
@@ -49,6 +50,24 @@ void output_to_picture(const ViewRect& view, int pic_w, int pic_h, int out_x, in
 int window_to_output(int coordinate, int window_size, int output_size) {
   if (window_size <= 0 || window_size == output_size) return coordinate;
   return int(floor_div(int64_t(coordinate) * output_size, window_size));
+}
+
+int opening_factor(int pic_w, int pic_h, int usable_w, int usable_h) {
+  if (pic_w <= 0 || pic_h <= 0) return 1;
+  int64_t room_w = int64_t(std::max(usable_w, 0)) * 3 / 4;
+  int64_t room_h = int64_t(std::max(usable_h, 0)) * 3 / 4;
+  return int(std::max<int64_t>(1, std::min(room_w / pic_w, room_h / pic_h)));
+}
+
+int asked_factor(const char* value, std::string* message) {
+  if (!value || !*value) return 0;
+  char* end = nullptr;
+  long n = std::strtol(value, &end, 10);
+  if (*end == '\0' && value[0] >= '0' && value[0] <= '9' && n >= 1 && n <= max_asked_factor)
+    return int(n);
+  *message = std::string("KORVATH_SCALE=") + value + " is not a whole factor from 1 to " +
+             std::to_string(max_asked_factor);
+  return -1;
 }
 
 }  // namespace stand_in

@@ -3,6 +3,8 @@
 // it without a display.
 #pragma once
 
+#include <string>
+
 namespace stand_in {
 
 struct ViewRect {
@@ -22,5 +24,16 @@ void output_to_picture(const ViewRect& view, int pic_w, int pic_h, int out_x, in
 
 // A window coordinate to an output pixel (they differ on high-density displays).
 int window_to_output(int coordinate, int window_size, int output_size);
+
+// The whole factor a window opens at: the largest at which the picture fits in three quarters
+// of the area given (the display's usable area, in output pixels), and at least 1.
+int opening_factor(int pic_w, int pic_h, int usable_w, int usable_h);
+
+// Bounds of the factor a user may ask for.
+constexpr int max_asked_factor = 8;
+
+// KORVATH_SCALE's value as a factor: 0 when unset or empty (the opening factor then applies),
+// -1 with *message set when it is not a whole number from 1 to max_asked_factor.
+int asked_factor(const char* value, std::string* message);
 
 }  // namespace stand_in
