@@ -224,6 +224,8 @@ class SdlHost final : public Host {
   // Alt+Enter: full screen for a windowed program, a window for one in exclusive mode, and back.
   void toggle_full_screen() {
     if (!window_) return;
+    int pic_x = 0, pic_y = 0;
+    bool pointer_over = pointer_on_picture(&pic_x, &pic_y);
     flipped_ = !flipped_;
     if (exclusive_ != flipped_) {
       SDL_GetWindowPosition(window_, &saved_x_, &saved_y_);
@@ -246,7 +248,49 @@ class SdlHost final : public Host {
         place_window();  // a program that began in exclusive mode: its opening size
       }
     }
+    // On its way the window passes through sizes and places it does not keep (and SDL puts
+    // the pointer back at its old window coordinates), and the pointer seen through those
+    // would jerk the walk. So the pointer goes back over the picture pixel it was over, and
+    // pointer moves wait until it is there, or else until the window has its new size (or a
+    // window manager has had half a second to settle it otherwise).
+    SDL_GetWindowSize(window_, &settle_w_, &settle_h_);
+    settle_until_ = SDL_GetTicks() + 500;
+    warp_pending_ = false;
     show_desktop();
+    if (pointer_over) {
+      int win_w = 0, win_h = 0, out_w = 0, out_h = 0, out_x = 0, out_y = 0;
+      SDL_GetWindowSize(window_, &win_w, &win_h);
+      screen_.output_size(&out_w, &out_h);
+      picture_to_output(screen_.view(), screen_.picture_width(), screen_.picture_height(), pic_x,
+                        pic_y, &out_x, &out_y);
+      warp_x_ = output_to_window(out_x, win_w, out_w);
+      warp_y_ = output_to_window(out_y, win_h, out_h);
+      warp_pending_ = true;
+      SDL_WarpMouseInWindow(window_, warp_x_, warp_y_);
+    }
+  }
+
+  // The picture pixel under the pointer, when the pointer is in the window.
+  bool pointer_on_picture(int* pic_x, int* pic_y) {
+    if (!window_ || SDL_GetMouseFocus() != window_ || screen_.picture_width() <= 0) return false;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    window_to_picture(x, y, pic_x, pic_y);
+    return true;
+  }
+
+  void window_to_picture(int window_x, int window_y, int* pic_x, int* pic_y) {
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(window_, &win_w, &win_h);
+    screen_.output_size(&out_w, &out_h);
+    output_to_picture(screen_.view(), screen_.picture_width(), screen_.picture_height(),
+                      window_to_output(window_x, win_w, out_w),
+                      window_to_output(window_y, win_h, out_h), pic_x, pic_y);
+  }
+
+  bool settling() {
+    if (settle_until_ && SDL_TICKS_PASSED(SDL_GetTicks(), settle_until_)) settle_until_ = 0;
+    return settle_until_ != 0;
   }
 
   int monitor_hz() {
@@ -395,8 +439,11 @@ class SdlHost final : public Host {
         if (!SDL_TICKS_PASSED(SDL_GetTicks(), focus_loss_ignored_until_)) break;
         post_focus(false);
         break;
-      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!warp_pending_ && e.data1 == settle_w_ && e.data2 == settle_h_) settle_until_ = 0;
+        show_desktop();
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_RESTORED:
         show_desktop();
         break;
@@ -415,13 +462,13 @@ class SdlHost final : public Host {
 
   void pointer(UINT message, int window_x, int window_y) {
     if (!window_ || screen_.picture_width() <= 0) return;
-    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-    SDL_GetWindowSize(window_, &win_w, &win_h);
-    screen_.output_size(&out_w, &out_h);
+    if (message == WM_MOUSEMOVE && settling()) {
+      if (!warp_pending_ || window_x != warp_x_ || window_y != warp_y_) return;
+      settle_until_ = 0;
+      warp_pending_ = false;
+    }
     int x = 0, y = 0;
-    output_to_picture(screen_.view(), screen_.picture_width(), screen_.picture_height(),
-                      window_to_output(window_x, win_w, out_w),
-                      window_to_output(window_y, win_h, out_h), &x, &y);
+    window_to_picture(window_x, window_y, &x, &y);
     post_pointer(message, x, y, pointer_flags());
   }
 
@@ -482,6 +529,10 @@ class SdlHost final : public Host {
   int asked_factor_ = 0;      // KORVATH_SCALE, 0 when not asked
   int monitor_setting_ = -1;  // KORVATH_MONITOR_REFRESH, -1 when not set
   Pacing pacing_;
+  Uint32 settle_until_ = 0;  // after Alt+Enter (SDL_GetTicks), 0 when settled
+  int settle_w_ = 0, settle_h_ = 0;
+  bool warp_pending_ = false;  // the pointer is on its way back over its picture pixel
+  int warp_x_ = 0, warp_y_ = 0;
   std::bitset<SDL_NUM_SCANCODES> held_by_host_;
   bool failed_ = false;     // no window could be made; the program runs on unseen
   SDL_Window* window_ = nullptr;

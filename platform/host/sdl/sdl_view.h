@@ -25,6 +25,13 @@ void output_to_picture(const ViewRect& view, int pic_w, int pic_h, int out_x, in
 // A window coordinate to an output pixel (they differ on high-density displays).
 int window_to_output(int coordinate, int window_size, int output_size);
 
+// The other way: the output point at the middle of a picture pixel, and the window coordinate
+// nearest an output pixel. Back through window_to_output and output_to_picture they give the
+// same picture pixel wherever one window unit is no larger than a picture pixel.
+void picture_to_output(const ViewRect& view, int pic_w, int pic_h, int pic_x, int pic_y, int* out_x,
+                       int* out_y);
+int output_to_window(int coordinate, int window_size, int output_size);
+
 // The whole factor a window opens at: the largest at which the picture fits in three quarters
 // of the area given (the display's usable area, in output pixels), and at least 1.
 int opening_factor(int pic_w, int pic_h, int usable_w, int usable_h);
