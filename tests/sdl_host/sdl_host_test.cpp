@@ -648,6 +648,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"d2560x1600", 2560, 1600, 3}),  // 1920 x 1200 fits exactly
     [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
+// The window's own keys and settings are where a user looks for them.
+TEST(SdlHostHelp, HelpListsTheWindowsKeysAndSettings) {
+  int status = -1;
+  std::string help = x_session::run(std::string(KORVATH_PROBE) + " --help", &status);
+  EXPECT_EQ(status, 0);
+  for (const char* needle : {"Alt+Enter", "Alt+S", "PrintScreen", "korvath-YYYYMMDD-HHMMSS.png",
+                             "$XDG_PICTURES_DIR", "~/Pictures", "KORVATH_SCALE=N", "1 to 8",
+                             "KORVATH_MONITOR_REFRESH", "default 60"})
+    EXPECT_NE(help.find(needle), std::string::npos) << needle << "\n" << help;
+}
+
 // Without a display the SDL host cannot open one: the program runs on the headless host and
 // still ends.
 TEST(SdlHostWithoutDisplay, ProgramRunsHeadlessAndEnds) {
