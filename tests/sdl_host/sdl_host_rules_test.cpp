@@ -33,6 +33,35 @@ TEST(SdlHostRules, WindowOpensAtTheLargestFactorFittingThreeQuartersOfTheUsableA
         << c.pic_w << "x" << c.pic_h << " in " << c.usable_w << "x" << c.usable_h;
 }
 
+TEST(SdlHostRules, PointerPutBackLandsOnThePicturePixelItWasOver) {
+  struct Case {
+    int out_w, out_h;  // the drawing area, in output pixels
+    int win_w, win_h;  // the window, in its own units
+  };
+  const Case cases[] = {
+      {640, 400, 640, 400},     // factor 1
+      {1280, 1024, 1280, 1024},  // full screen: factor 2 with black above and below
+      {1920, 1200, 1920, 1200},  // factor 3
+      {1001, 777, 1001, 777},    // an odd size: factor 1 in the middle
+      {2560, 1600, 1280, 800},   // a high-density display: two output pixels a unit, factor 4
+      {1920, 1200, 1280, 800},   // one and a half a unit, factor 3
+  };
+  const int points[][2] = {{0, 0}, {320, 200}, {639, 399}, {1, 398}, {100, 57}};
+  for (const Case& c : cases) {
+    stand_in::ViewRect view = stand_in::fit_picture(640, 400, c.out_w, c.out_h);
+    for (const auto& p : points) {
+      int out_x = 0, out_y = 0, x = 0, y = 0;
+      stand_in::picture_to_output(view, 640, 400, p[0], p[1], &out_x, &out_y);
+      int win_x = stand_in::output_to_window(out_x, c.win_w, c.out_w);
+      int win_y = stand_in::output_to_window(out_y, c.win_h, c.out_h);
+      stand_in::output_to_picture(view, 640, 400, stand_in::window_to_output(win_x, c.win_w, c.out_w),
+                                  stand_in::window_to_output(win_y, c.win_h, c.out_h), &x, &y);
+      EXPECT_EQ(x, p[0]) << c.out_w << "x" << c.out_h << " at " << p[0] << "," << p[1];
+      EXPECT_EQ(y, p[1]) << c.out_w << "x" << c.out_h << " at " << p[0] << "," << p[1];
+    }
+  }
+}
+
 TEST(SdlHostRules, AskedFactorIsAWholeNumberWithinBounds) {
   struct Case {
     const char* value;

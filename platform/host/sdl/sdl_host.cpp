@@ -218,7 +218,9 @@ class SdlHost final : public Host {
     int w = std::max(1, int(std::lround(client_w_ * factor / per_unit_x)));
     int h = std::max(1, int(std::lround(client_h_ * factor / per_unit_y)));
     SDL_SetWindowSize(window_, w, h);
-    SDL_SetWindowPosition(window_, usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2);
+    // A window larger than the area (a factor asked for) keeps its top left corner on it.
+    SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + (usable.w - w) / 2),
+                          std::max(usable.y, usable.y + (usable.h - h) / 2));
   }
 
   // Alt+Enter: full screen for a windowed program, a window for one in exclusive mode, and back.
