@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "platform/host/sdl/sdl_keys.h"
-#include "platform/host/sdl/sdl_pacing.h"
-#include "platform/host/sdl/sdl_screenshot.h"
-#include "platform/host/sdl/sdl_view.h"
+#include "platform/standin/host/sdl/sdl_keys.h"
+#include "platform/standin/host/sdl/sdl_pacing.h"
+#include "platform/standin/host/sdl/sdl_screenshot.h"
+#include "platform/standin/host/sdl/sdl_view.h"
 
 namespace {
 
