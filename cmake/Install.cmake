@@ -80,14 +80,14 @@ set(CPACK_PACKAGE_VERSION ${KORVATH_VERSION})
 set(CPACK_PACKAGE_VENDOR "the korvath team")
 set(CPACK_PACKAGE_CONTACT "the korvath team <korvath@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "walk through a textured 3D maze")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "walk through a textured 3D maze
- A small real-time walk through a maze of textured walls, drawn in software
- into a 640 x 400 picture of 256 colours and steered with the mouse, in a
- window or in an exclusive full-screen mode. It comes with a wall image of
- its own and the tools to check, convert and render wall images.")
+set(CPACK_PACKAGE_DESCRIPTION "A small real-time walk through a maze of textured walls, drawn in software
+into a 640 x 400 picture of 256 colours and steered with the mouse, in a
+window or in an exclusive full-screen mode. It comes with a wall image of
+its own and the tools to check, convert and render wall images.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A walk, not a game by Debian's rule, which would want the programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the libraries the programs link (SDL2, libpng, the C++ runtime).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -9,7 +9,16 @@ set -euo pipefail
 
 mode=$1 where=$2 version=$3
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+cleanup() {
+  # The build's record of a real install, which the scratch install would replace.
+  if [ -f "$scratch/install_manifest.txt" ]; then
+    cp "$scratch/install_manifest.txt" "$where/install_manifest.txt"
+  elif [ "$mode" = --build ]; then
+    rm -f "$where/install_manifest.txt"
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -18,6 +27,7 @@ fail() {
 
 if [ "$mode" = --build ]; then
   # A blank and a long path: the programs cannot take such a name, so the launcher must.
+  if [ -f "$where/install_manifest.txt" ]; then cp "$where/install_manifest.txt" "$scratch/"; fi
   prefix="$scratch/a prefix with blanks/and/a/path/long/enough/for/the/eighty/byte/limit"
   cmake --install "$where" --prefix "$prefix" >/dev/null
   bindir=$prefix/bin
