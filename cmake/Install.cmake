@@ -72,6 +72,24 @@ if(KORVATH_TESTS)
   add_test(NAME install_launcher
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/launcher_test.sh
       --build ${CMAKE_BINARY_DIR} ${KORVATH_VERSION})
+  # The desktop files and pages as written, where the validators are installed.
+  find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+  find_program(APPSTREAMCLI appstreamcli)
+  find_program(MAN man)
+  if(DESKTOP_FILE_VALIDATE)
+    add_test(NAME install_desktop_entry
+      COMMAND ${DESKTOP_FILE_VALIDATE} ${dist_dir}/org.korvath.korvath.desktop)
+  endif()
+  if(APPSTREAMCLI)
+    add_test(NAME install_metainfo
+      COMMAND ${APPSTREAMCLI} validate --no-net ${dist_dir}/org.korvath.korvath.metainfo.xml)
+  endif()
+  if(MAN)
+    list(TRANSFORM man_pages PREPEND ${dist_dir}/man/ OUTPUT_VARIABLE man_sources)
+    list(TRANSFORM man_sources APPEND .1)
+    add_test(NAME install_man_pages
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages_test.sh ${man_sources})
+  endif()
 endif()
 
 set(CPACK_GENERATOR DEB)

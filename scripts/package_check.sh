@@ -77,16 +77,11 @@ echo "lintian: $(grep -c '^W:' "$work/lintian" || true) warning(s)"
 check "desktop-file-validate" desktop-file-validate /usr/share/applications/org.korvath.korvath.desktop
 check "appstreamcli validate" appstreamcli validate --no-net /usr/share/metainfo/org.korvath.korvath.metainfo.xml
 
-# Each page renders, says its name, and man has nothing to warn about.
-man_renders() {
-  local page=$1 warnings
-  warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { echo "$warnings" >&2; return 1; }
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME"
-}
+pages=()
 for name in korvath maze_windowed maze_fullscreen wallimage maze_render; do
-  check "man -l renders $name(1)" man_renders "/usr/share/man/man1/$name.1.gz"
+  pages+=("/usr/share/man/man1/$name.1.gz")
 done
+check "man -l renders each page" bash tests/install/man_pages_test.sh "${pages[@]}"
 
 echo "== purge"
 apt_get purge korvath

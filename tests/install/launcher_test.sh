@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The installed walk, through its launcher: options, errors, and headless walks started from an
-# empty folder whose first view must equal maze_render's view of the same image.
+# The installed layout and the walk through its launcher: options, errors, and headless walks
+# started from an empty folder whose first view must equal maze_render's view of the image.
 #
 #   launcher_test.sh --build BUILD VERSION   installs BUILD into a scratch prefix with a blank
-#                                            in its name, checks the layout, then the launcher
-#   launcher_test.sh --installed BINDIR VERSION   the launcher already installed in BINDIR
+#                                            in its name and checks it
+#   launcher_test.sh --installed BINDIR VERSION   checks what is already installed in BINDIR/..
 set -euo pipefail
 
 mode=$1 where=$2 version=$3
@@ -31,24 +31,25 @@ if [ "$mode" = --build ]; then
   prefix="$scratch/a prefix with blanks/and/a/path/long/enough/for/the/eighty/byte/limit"
   cmake --install "$where" --prefix "$prefix" >/dev/null
   bindir=$prefix/bin
-  for f in bin/korvath bin/maze_windowed bin/maze_fullscreen bin/wallimage bin/maze_render \
-    share/korvath/image.mur share/applications/org.korvath.korvath.desktop \
-    share/metainfo/org.korvath.korvath.metainfo.xml share/doc/korvath/copyright \
-    share/man/man1/korvath.1.gz share/man/man1/maze_windowed.1.gz \
-    share/man/man1/maze_fullscreen.1.gz share/man/man1/wallimage.1.gz \
-    share/man/man1/maze_render.1.gz; do
-    [ -s "$prefix/$f" ] || fail "not installed: $f"
-  done
-  for size in 16 22 24 32 48 64 128 256; do
-    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/korvath.png"
-    [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
-      fail "icon $size x $size missing or of another size"
-  done
   cmp -s "$where/bin/image.mur" "$prefix/share/korvath/image.mur" ||
     fail "the installed image is not the bundled one"
 else
   bindir=$where
+  prefix=$(dirname -- "$bindir")
 fi
+for f in bin/korvath bin/maze_windowed bin/maze_fullscreen bin/wallimage bin/maze_render \
+  share/korvath/image.mur share/applications/org.korvath.korvath.desktop \
+  share/metainfo/org.korvath.korvath.metainfo.xml share/doc/korvath/copyright \
+  share/man/man1/korvath.1.gz share/man/man1/maze_windowed.1.gz \
+  share/man/man1/maze_fullscreen.1.gz share/man/man1/wallimage.1.gz \
+  share/man/man1/maze_render.1.gz; do
+  [ -s "$prefix/$f" ] || fail "not installed: $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/korvath.png"
+  [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
+    fail "icon $size x $size missing or of another size"
+done
 korvath=$bindir/korvath
 
 # expect STATUS PATTERN ARGS...: the exit status and a line of the output (both streams).
