@@ -113,7 +113,12 @@ while IFS= read -r path; do
   fi
 done < <(LC_ALL=C comm -13 "$work/before" "$work/after")
 check "the purge leaves none of the package's files behind" test "$left" = 0
-check "dpkg forgot korvath" sh -c '! dpkg-query -W korvath >/dev/null 2>&1 || [ "$(dpkg-query -W -f "\${Status}" korvath)" = "unknown ok not-installed" ]'
+purged() {
+  local status
+  status=$(dpkg-query -W -f '${Status}' korvath 2>/dev/null || true)
+  [ -z "$status" ] || [ "$status" = "unknown ok not-installed" ]
+}
+check "dpkg has purged korvath" purged
 
 echo "package check: $((SECONDS - started)) s"
 if [ "$failures" != 0 ]; then
