@@ -9,16 +9,6 @@ set(wall_image_file ${CMAKE_BINARY_DIR}/bin/image.mur)
 set(man_pages korvath maze_windowed maze_fullscreen wallimage maze_render)
 set(icon_sizes 16 22 24 32 48 64 128 256)
 
-# make_icon draws on the memory backend, like maze_render. The tools folder may already have
-# made the target from its source.
-if(NOT TARGET make_icon)
-  add_executable(make_icon ${PROJECT_SOURCE_DIR}/tools/make_icon.cpp)
-endif()
-find_package(PNG REQUIRED)
-korvath_link(make_icon korvath_app korvath_image korvath_zorv korvath_backend_memory korvath_platform)
-korvath_deliverable_setting(make_icon 0)
-target_link_libraries(make_icon PRIVATE PNG::PNG)
-
 set(icon_files)
 foreach(size IN LISTS icon_sizes)
   list(APPEND icon_files ${dist_out}/icons/${size}x${size}/apps/korvath.png)
