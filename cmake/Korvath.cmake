@@ -3,7 +3,12 @@
 # The library calls the backend and the application entry, and they call the library back, so
 # the static libraries depend on each other in a circle: link them as one group.
 function(korvath_link target)
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${ARGN}>")
+  if(EMSCRIPTEN)
+    # wasm-ld, like lld, finds symbols in any archive whatever the order.
+    target_link_libraries(${target} PRIVATE ${ARGN})
+  else()
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${ARGN}>")
+  endif()
 endfunction()
 
 # The one build setting of a deliverable: 1 for the full-screen build, 0 for the windowed one.

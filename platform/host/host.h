@@ -51,6 +51,7 @@ class Host {
 
 std::unique_ptr<Host> make_headless_host();
 std::unique_ptr<Host> make_sdl_host();  // null when no display can be opened
+std::unique_ptr<Host> make_web_host();  // the browser build's only host
 
 Host& host();
 
