@@ -53,12 +53,16 @@
 
   function setStatus(text) { status.textContent = text; }
 
-  // The largest whole factor at which the picture fits the stage.
+  // The largest whole factor at which the picture fits the stage, centred on whole pixels of
+  // the page so that no pixel of the picture is split.
   function layout() {
     const w = canvas.width, h = canvas.height;
     const f = Math.max(1, Math.floor(Math.min(stage.clientWidth / w, stage.clientHeight / h)));
+    const r = stage.getBoundingClientRect();
     canvas.style.width = w * f + 'px';
     canvas.style.height = h * f + 'px';
+    canvas.style.left = Math.round(r.left + (r.width - w * f) / 2) - r.left + 'px';
+    canvas.style.top = Math.max(0, Math.round(r.top + (r.height - h * f) / 2) - r.top) + 'px';
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
