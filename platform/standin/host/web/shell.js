@@ -64,8 +64,8 @@
     canvas.style.left = Math.round(r.left + (r.width - w * f) / 2) - r.left + 'px';
     canvas.style.top = Math.max(0, Math.round(r.top + (r.height - h * f) / 2) - r.top) + 'px';
   }
+  new ResizeObserver(layout).observe(stage);
   window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
 
   function makeHost() {
     const k = {
@@ -158,6 +158,7 @@
     if (!k) return;
     e.preventDefault();
     canvas.focus();
+    // The browser leaves full screen with the page (or on Escape); a click brings it back.
     if (fullscreenPage && k.exclusive && !document.fullscreenElement) enterFullscreen();
     k.setActive(true);
     if (e.button === 0) {
@@ -203,10 +204,6 @@
   window.addEventListener('focus', () => current && current.setActive(true));
   document.addEventListener('visibilitychange', () => {
     if (current) current.setActive(document.visibilityState === 'visible');
-  });
-  // Leaving the browser's full screen is leaving exclusive mode; a click on the canvas comes back.
-  document.addEventListener('fullscreenchange', () => {
-    if (current && current.exclusive && !document.fullscreenElement) current.setActive(false);
   });
 
   $('close').addEventListener('click', () => current && current.push([EVENT_CLOSE, 0, 0, 0, 0]));

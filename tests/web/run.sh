@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the site (scripts/web.sh) and runs the page tests in the system's Chromium, one file
+# after another: the idle test measures processor time and wants the machine to itself.
+# Needs the native build (build/, or KORVATH_NATIVE_BUILD) for the headless host's captures.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+scripts/web.sh --build
+cd tests/web
+npm ci --no-audit --no-fund --loglevel=error
+export KORVATH_NATIVE_BIN=${KORVATH_NATIVE_BIN:-$PWD/../../${KORVATH_NATIVE_BUILD:-build}/bin}
+status=0
+for t in pages files idle; do
+  echo "== web: $t"
+  node --test "$t.test.mjs" || status=1
+done
+exit $status
