@@ -1,6 +1,6 @@
 // Both pages in Chromium against the native headless host: the same states give the same
 // pictures, pixel for pixel; the pointer steers, the keys set the map's scale, the right button
-// ends the walk and it can be walked again without reloading.
+// ends the walk and it can be walked again without reloading; a message box waits for its OK.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -127,6 +127,10 @@ for (const p of pages) {
       assert.equal(await waitForPicture(page, ref.picture('title')), null, 'title again');
       await click(page, p.cx, p.cy);
       assert.equal(await waitForPicture(page, start), null, 'the start view again');
+
+      // Closing the window ends the walk too.
+      await page.click('#close');
+      await waitForStatus(page, /has ended/);
       assert.deepEqual(errors, []);
       await page.close();
     });
@@ -147,6 +151,20 @@ test('the picture scales by the largest whole factor, each pixel a whole square'
     return !c.dispatchEvent(e);
   });
   assert.equal(prevented, true);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a message box is a dialog over the canvas that the program waits on until OK', async () => {
+  const { page, errors } = await openPage(chrome.browser, site.url + 'fullscreen.html?depth=16');
+  await page.click('#start');
+  await page.waitForSelector('#box[open]');
+  assert.equal(await page.$eval('#box-caption', (e) => e.textContent), 'Wrong Display Mode');
+  assert.equal(await page.$eval('#box-text', (e) => e.textContent), 'Please, switch to 256 colors mode.');
+  await frames(page, 30);
+  assert.equal(await page.$eval('#again', (e) => e.hidden), true, 'the program waits for the OK');
+  await page.click('#box button');
+  await waitForStatus(page, /has ended/);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -6,7 +6,7 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sGLOBAL_BASE=65536 -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1
   -sEXPORT_NAME=korvathProgram -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
-  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS)
+  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS,ENV)
 
 # Debian's em++ runs its optimiser under Node, which must find Debian's acorn module.
 set(KORVATH_NODE_PATH "/usr/share/nodejs" CACHE STRING "Where Node finds acorn for em++")

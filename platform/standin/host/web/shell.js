@@ -48,6 +48,14 @@
   });
   const bundledImage = fetch('image.mur').then((r) => (r.ok ? r.arrayBuffer() : null), () => null);
 
+  // The stand-in's desktop settings from the page's address, e.g. fullscreen.html?depth=16;
+  // only these names pass, and the stand-in checks their values as it checks its environment.
+  const settingNames = { depth: 'KORVATH_DEPTH', screen: 'KORVATH_SCREEN', refresh: 'KORVATH_REFRESH',
+                         sound: 'KORVATH_SOUND', dib_orientation: 'KORVATH_DIB_ORIENTATION' };
+  const settings = {};
+  for (const [name, value] of new URLSearchParams(location.search))
+    if (Object.hasOwn(settingNames, name)) settings[settingNames[name]] = value;
+
   let current = null;  // the running instance's korvath object
   let picked = null;   // { name, bytes }: the user's wall image, the walk's one argument
 
@@ -245,6 +253,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       preRun: [(m) => {
+        Object.assign(m.ENV, settings);
         if (wall) m.FS.writeFile('/image.mur', new Uint8Array(wall));
         if (picked) m.FS.writeFile('/' + picked.file, picked.bytes);
       }],
