@@ -128,7 +128,9 @@ for (const p of pages) {
       await click(page, p.cx, p.cy);
       assert.equal(await waitForPicture(page, start), null, 'the start view again');
 
-      // Closing the window ends the walk too.
+      // Closing the window ends the walk too (out of the browser's full screen, where the
+      // page's own buttons are).
+      await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
       await page.click('#close');
       await waitForStatus(page, /has ended/);
       assert.deepEqual(errors, []);
