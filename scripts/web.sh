@@ -12,6 +12,7 @@ root=$PWD
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
 native=${KORVATH_NATIVE_BUILD:-build}
+case $native in /*) ;; *) native=$root/$native ;; esac
 if [[ ! -f $native/CMakeCache.txt ]]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
@@ -19,7 +20,7 @@ cmake --build "$native" --target wall_image >/dev/null
 
 emcmake cmake -S . -B build-emscripten -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
-  -DKORVATH_SITE_DIR="$root/build-web" -DKORVATH_WALL_IMAGE="$root/$native/bin/image.mur" >/dev/null
+  -DKORVATH_SITE_DIR="$root/build-web" -DKORVATH_WALL_IMAGE="$native/bin/image.mur" >/dev/null
 cmake --build build-emscripten -j"${JOBS:-$(nproc)}"
 
 if [[ ${1:-} == --build ]]; then exit 0; fi

@@ -4,10 +4,12 @@
 # Needs the native build (build/, or KORVATH_NATIVE_BUILD) for the headless host's captures.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+native=${KORVATH_NATIVE_BUILD:-build}
+case $native in /*) ;; *) native=$PWD/$native ;; esac
+export KORVATH_NATIVE_BUILD=$native KORVATH_NATIVE_BIN=$native/bin
 scripts/web.sh --build
 cd tests/web
 npm ci --no-audit --no-fund --loglevel=error
-export KORVATH_NATIVE_BIN=${KORVATH_NATIVE_BIN:-$PWD/../../${KORVATH_NATIVE_BUILD:-build}/bin}
 status=0
 for t in pages files idle; do
   echo "== web: $t"
