@@ -31,11 +31,7 @@ function reference(p) {
 20 capture view
 20 press left
 25 capture map
-25 key 0
-30 capture map0
-30 key 7
-35 capture map7
-36 release left
+${[0, 1, 2, 3, 4, 5, 6, 7].map((n) => `${26 + 2 * n} key ${n}\n${27 + 2 * n} capture map${n}\n`).join('')}45 release left
 `);
 }
 
@@ -65,10 +61,12 @@ for (const p of pages) {
       assert.equal(await waitForPicture(page, ref.picture('view')), null, '3D view');
       await page.mouse.down();
       assert.equal(await waitForPicture(page, ref.picture('map')), null, 'map, left button held');
-      await page.keyboard.press('0');
-      assert.equal(await waitForPicture(page, ref.picture('map0')), null, 'map at scale 0');
-      await page.keyboard.press('7');
-      assert.equal(await waitForPicture(page, ref.picture('map7')), null, 'map at scale 7');
+      // Keys 0 to 7 set the map's scale: each its own picture, as on the headless host.
+      for (let n = 0; n < 8; ++n) {
+        await page.keyboard.press(String(n));
+        assert.equal(await waitForPicture(page, ref.picture('map' + n)), null, 'map at scale ' + n);
+        if (n > 0) assert.notEqual(difference(ref.picture('map' + n), ref.picture('map' + (n - 1))), null);
+      }
       await page.mouse.up();
       assert.equal(await waitForPicture(page, ref.picture('view')), null, 'back to the view');
       const shot = await canvasShot(page);
