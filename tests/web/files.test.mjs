@@ -49,16 +49,17 @@ async function click(page, x, y) {
   await page.mouse.up();
 }
 
-// Drops a file on the page's stage as a user's drag-and-drop would deliver it.
+// Drops a file on the middle of the page's stage, through the browser's own drag and drop.
 async function dropFile(page, file) {
-  const data = fs.readFileSync(file).toString('base64');
-  await page.$eval('#stage', (stage, name, b64) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([bytes], name));
-    stage.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
-    stage.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
-  }, path.basename(file), data);
+  const [x, y] = await page.$eval('#stage', (stage) => {
+    const r = stage.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  const cdp = await page.createCDPSession();
+  const data = { items: [], files: [file], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop'])
+    await cdp.send('Input.dispatchDragEvent', { type, x, y, data });
+  await cdp.detach();
 }
 
 test('a GIF picked with the file chooser is walked on', async () => {
