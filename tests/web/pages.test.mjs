@@ -145,12 +145,14 @@ test('the picture scales by the largest whole factor, each pixel a whole square'
   const shot = await canvasShot(page);
   assert.equal(shot.factor, 2);
   assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).imageRendering), 'pixelated');
-  // The context menu is kept from the canvas.
-  const prevented = await page.$eval('#screen', (c) => {
-    const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
-    return !c.dispatchEvent(e);
+  // A real right click on the canvas: its context menu is cancelled (and the walk ends).
+  await page.evaluate(() => {
+    window.contextMenus = [];
+    document.addEventListener('contextmenu', (e) => window.contextMenus.push(e.defaultPrevented));
   });
-  assert.equal(prevented, true);
+  await click(page, 320, 200, 'right');
+  await page.waitForFunction(() => window.contextMenus.length > 0);
+  assert.deepEqual(await page.evaluate(() => window.contextMenus), [true]);
   assert.deepEqual(errors, []);
   await page.close();
 });
