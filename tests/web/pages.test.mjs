@@ -145,6 +145,13 @@ test('the picture scales by the largest whole factor, each pixel a whole square'
   const shot = await canvasShot(page);
   assert.equal(shot.factor, 2);
   assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).imageRendering), 'pixelated');
+  // Page pixels map back to desktop pixels: held at the centre, the walker stays put, and a
+  // pointer right of the centre turns it.
+  await click(page, 320, 200);
+  assert.equal(await waitForPicture(page, ref.picture('view')), null, 'the start view at factor 2');
+  await moveTo(page, 420, 200);
+  await frames(page, 5);
+  assert.notEqual(difference(await canvasShot(page), ref.picture('view')), null, 'turned');
   // A real right click on the canvas: its context menu is cancelled (and the walk ends).
   await page.evaluate(() => {
     window.contextMenus = [];
