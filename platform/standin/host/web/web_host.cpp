@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/host/host.h"
-#include "platform/keyboard.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ class WebHost final : public Host {
       if (messages_waiting()) return;
       if (!main_window_exists()) {
         // No window, so no input can ever come: end the wait as the other hosts do.
-        PostQuitMessage(0);
+        post_quit();
         return;
       }
       web_wait_event();
