@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs all the tests (the end-to-end ones in a virtual X display), then
-# the web pages' tests in Chromium (tests/web/run.sh).
+# Builds everything and runs all the tests (the end-to-end ones in a virtual X display, the
+# web pages in Chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)")
-tests/web/run.sh
+cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)"
