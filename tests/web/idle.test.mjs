@@ -128,7 +128,10 @@ test('the full-screen page loses its surfaces with the page and walks on whole',
   await waitForStatus(page, /^Walking/);
   assert.equal(await page.evaluate(() => !!document.fullscreenElement), true, 'browser full screen');
   await moveTo(page, 320, 240);
-  await sleep(300);
+  await sleep(1500);
+  // Its title waits for a left click without spinning too.
+  const title = await measure(page, 'full screen, at the title');
+  assert.ok(title.main < idleShare, `the title keeps the main thread ${title.main} busy`);
   await page.mouse.down();
   await page.mouse.up();
   assert.equal(await waitForPicture(page, view), null, 'the walk');
