@@ -12,9 +12,10 @@ import {
   waitForPicture, waitForStatus,
 } from './lib.mjs';
 
-// A waiting page may keep its main thread busy for at most this share of the time; a page
-// that spins keeps it near 1.
-const idleShare = 0.05;
+// A waiting page may keep its main thread busy for at most this share of the time. A page
+// that spins keeps it near 1; one that polls on a zero timer (250 wake-ups a second) at about
+// 0.025; a waiting one measured 0.000-0.001.
+const idleShare = 0.01;
 const windowMs = 3000;
 
 let site, chrome;
