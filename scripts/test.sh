@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs all the tests (the end-to-end ones in a virtual X display).
+# Builds everything and runs all the tests (the end-to-end ones in a virtual X display, the
+# web pages in Chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -22,6 +22,9 @@ std::unique_ptr<Host>& host_slot() {
 }  // namespace
 
 std::unique_ptr<Host> host_from_environment() {
+#ifdef __EMSCRIPTEN__
+  return make_web_host();
+#else
   const char* choice = std::getenv("KORVATH_HOST");
   if (choice && std::strcmp(choice, "headless") == 0) return make_headless_host();
   if (choice && *choice && std::strcmp(choice, "sdl") != 0)
@@ -29,6 +32,7 @@ std::unique_ptr<Host> host_from_environment() {
   if (std::unique_ptr<Host> sdl = make_sdl_host()) return sdl;
   std::fprintf(stderr, "korvath: no display could be opened; running headless\n");
   return make_headless_host();
+#endif
 }
 
 void install_host(std::unique_ptr<Host> host) {

@@ -1,5 +1,5 @@
-// The host seam: what shows the stand-in's desktop and feeds it the user. Two implementations:
-// host/sdl (a real window) and host/headless (scripted, deterministic).
+// The host seam: what shows the stand-in's desktop and feeds it the user: host/sdl (a real
+// window) and host/headless (scripted, deterministic); in the browser build host/web alone.
 //
 // The stand-in calls the host; a host reads the desktop (core/core.h) and calls back only
 // through the post_* functions below, which queue messages or record what a test observes.
@@ -54,6 +54,7 @@ class Host {
 
 std::unique_ptr<Host> make_headless_host();
 std::unique_ptr<Host> make_sdl_host();  // null when no display can be opened
+std::unique_ptr<Host> make_web_host();  // the browser build's only host
 
 Host& host();
 // The host the stand-in talks to from now on (the previous one is destroyed).

@@ -2,14 +2,20 @@
 // and close button as messages for the program's window.
 //
 // The window appears when the program first shows a picture or waits with its window visible.
-// The picture is kept in the colours the desktop shows (sdl_screen.h draws it); a repaint of
+// The picture is kept in the colours the desktop shows (SdlScreen draws it); a repaint of
 // the window (exposure, resizing) shows it again without asking the program. The host never
-// spins: waits block on SDL's event wait, and presents are paced by vsync where the driver has
-// it, else by a timer.
+// spins: waits block on SDL's event wait, and presents are paced to the simulated display's
+// rate (choose_pacing), by vsync where the monitor's refresh allows it, else by a timer.
+//
+// What is the user's business alone stays here: the window's size (a whole factor that suits
+// the display), full screen on Alt+Enter and screenshots on Alt+S or PrintScreen. The program
+// and the simulated desktop see none of it.
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +23,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/host/sdl/sdl_keys.h"
-#include "platform/standin/host/sdl/sdl_screen.h"
-#include "platform/standin/host/sdl/sdl_view.h"
-#include "platform/standin/host/sdl/x11_send_errors.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 namespace stand_in {
 
@@ -28,11 +31,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int default_refresh_hz = 60;
+// A test setting: the refresh rate the monitor is taken to report, in Hz.
+int monitor_refresh_setting() {
+  const char* v = std::getenv("KORVATH_MONITOR_REFRESH");
+  if (!v || !*v) return -1;
+  char* end = nullptr;
+  long hz = std::strtol(v, &end, 10);
+  if (*end == '\0' && hz >= 0 && hz <= 1000) return int(hz);
+  std::fprintf(stderr, "korvath: KORVATH_MONITOR_REFRESH=%s is not a rate in Hz; ignored\n", v);
+  return -1;
+}
 
 class SdlHost final : public Host {
  public:
-  SdlHost() { SDL_StopTextInput(); }
+  SdlHost() {
+    SDL_StopTextInput();
+    std::string message;
+    asked_factor_ = asked_factor(std::getenv("KORVATH_SCALE"), &message);
+    if (asked_factor_ < 0) {
+      std::fprintf(stderr, "korvath: %s; the window opens at the factor that suits the display\n",
+                   message.c_str());
+      asked_factor_ = 0;
+    }
+    monitor_setting_ = monitor_refresh_setting();
+  }
 
   ~SdlHost() override {
     destroy_window();
@@ -52,12 +74,16 @@ class SdlHost final : public Host {
 
   void enter_exclusive(int width, int height) override {
     exclusive_ = true;
+    flipped_ = false;
     wanted_ = true;
     client_w_ = width;
     client_h_ = height;
     // A window shown before the mode was set is made again full screen from the start: that
     // needs no window manager to carry it out, and one that is there maps it full screen.
-    if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) destroy_window();
+    if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+      destroy_window();
+      saved_ = false;
+    }
     show_desktop();
   }
 
@@ -65,6 +91,8 @@ class SdlHost final : public Host {
     destroy_window();
     wanted_ = false;
     exclusive_ = false;
+    flipped_ = false;
+    saved_ = false;
   }
 
   void show_frame() override {
@@ -116,14 +144,10 @@ class SdlHost final : public Host {
 
   uint32_t now_ms() override { return SDL_GetTicks(); }
 
+  // The simulated display's rate, whatever the monitor's.
   int refresh_hz() override {
     int hz = desktop().settings.refresh_hz;
-    if (hz >= 0) return hz;
-    SDL_DisplayMode mode;
-    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
-    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
-      return mode.refresh_rate;
-    return default_refresh_hz;
+    return hz >= 0 ? hz : simulated_refresh_hz;
   }
 
   int layout_character(UINT virtual_key, bool shift) override {
@@ -135,24 +159,157 @@ class SdlHost final : public Host {
   bool realize() {
     if (window_) return true;
     if (!wanted_ || failed_) return false;
-    window_ = make_window();
+    bool full = exclusive_ != flipped_;
+    window_ = make_window(full);
     if (!window_) return give_up("cannot open a window");
-    // Vsync only when the host's own rate paces; a rate from the desktop's settings is timed.
-    if (!screen_.attach(window_, desktop().settings.refresh_hz < 0))
-      return give_up("cannot draw into the window");
+    if (!screen_.attach(window_, refresh_hz() > 0)) return give_up("cannot draw into the window");
+    decide_pacing();
+    if (!full) {
+      // Sized once the drawing area's pixels per window unit are known, then shown.
+      place_window();
+      SDL_ShowWindow(window_);
+    }
     return true;
   }
 
-  SDL_Window* make_window() {
-    if (!exclusive_)
-      return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              client_w_, client_h_, SDL_WINDOW_RESIZABLE);
+  SDL_Window* make_window(bool full) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!full)
+      return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              client_w_, client_h_, flags | SDL_WINDOW_HIDDEN);
     // Full screen is the window manager's to carry out; given the display's own bounds the
     // window covers the display even where no window manager runs.
     SDL_Rect bounds{0, 0, client_w_, client_h_};
     SDL_GetDisplayBounds(0, &bounds);
     return SDL_CreateWindow(title_.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                            SDL_WINDOW_FULLSCREEN_DESKTOP);
+                            flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  int display_index() const {
+    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    return display < 0 ? 0 : display;
+  }
+
+  // The window at its opening size, centred in the display's usable area: the picture at the
+  // factor asked for, else the largest that fits in three quarters of that area, counted in
+  // the drawing area's pixels (more than the window's units on a high-density display).
+  void place_window() {
+    int display = display_index();
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 &&
+        SDL_GetDisplayBounds(display, &usable) != 0)
+      usable = SDL_Rect{0, 0, client_w_, client_h_};
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(window_, &win_w, &win_h);
+    screen_.output_size(&out_w, &out_h);
+    double per_unit_x = win_w > 0 && out_w > 0 ? double(out_w) / win_w : 1.0;
+    double per_unit_y = win_h > 0 && out_h > 0 ? double(out_h) / win_h : 1.0;
+    int factor = asked_factor_ > 0 ? asked_factor_
+                                   : opening_factor(client_w_, client_h_,
+                                                    int(usable.w * per_unit_x),
+                                                    int(usable.h * per_unit_y));
+    int w = std::max(1, int(std::lround(client_w_ * factor / per_unit_x)));
+    int h = std::max(1, int(std::lround(client_h_ * factor / per_unit_y)));
+    SDL_SetWindowSize(window_, w, h);
+    // A window larger than the area (a factor asked for) keeps its top left corner on it.
+    SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + (usable.w - w) / 2),
+                          std::max(usable.y, usable.y + (usable.h - h) / 2));
+  }
+
+  // Alt+Enter: full screen for a windowed program, a window for one in exclusive mode, and back.
+  void toggle_full_screen() {
+    if (!window_) return;
+    int pic_x = 0, pic_y = 0;
+    bool pointer_over = pointer_on_picture(&pic_x, &pic_y);
+    flipped_ = !flipped_;
+    if (exclusive_ != flipped_) {
+      SDL_GetWindowPosition(window_, &saved_x_, &saved_y_);
+      SDL_GetWindowSize(window_, &saved_w_, &saved_h_);
+      saved_ = true;
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(display_index(), &bounds) == 0) {
+        // As when made full screen from the start: covering the display even where no window
+        // manager carries out the request.
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+      }
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+      if (saved_) {
+        SDL_SetWindowSize(window_, saved_w_, saved_h_);
+        SDL_SetWindowPosition(window_, saved_x_, saved_y_);
+      } else {
+        place_window();  // a program that began in exclusive mode: its opening size
+      }
+    }
+    // On its way the window passes through sizes and places it does not keep (and SDL puts
+    // the pointer back at its old window coordinates), and the pointer seen through those
+    // would jerk the walk. So the pointer goes back over the picture pixel it was over, and
+    // pointer moves wait until it is there, or else until the window has its new size (or a
+    // window manager has had half a second to settle it otherwise).
+    SDL_GetWindowSize(window_, &settle_w_, &settle_h_);
+    settle_until_ = SDL_GetTicks() + 500;
+    warp_pending_ = false;
+    show_desktop();
+    if (pointer_over) {
+      int win_w = 0, win_h = 0, out_w = 0, out_h = 0, out_x = 0, out_y = 0;
+      SDL_GetWindowSize(window_, &win_w, &win_h);
+      screen_.output_size(&out_w, &out_h);
+      picture_to_output(screen_.view(), screen_.picture_width(), screen_.picture_height(), pic_x,
+                        pic_y, &out_x, &out_y);
+      warp_x_ = output_to_window(out_x, win_w, out_w);
+      warp_y_ = output_to_window(out_y, win_h, out_h);
+      warp_pending_ = true;
+      SDL_WarpMouseInWindow(window_, warp_x_, warp_y_);
+    }
+  }
+
+  // The picture pixel under the pointer, when the pointer is in the window.
+  bool pointer_on_picture(int* pic_x, int* pic_y) {
+    if (!window_ || SDL_GetMouseFocus() != window_ || screen_.picture_width() <= 0) return false;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    window_to_picture(x, y, pic_x, pic_y);
+    return true;
+  }
+
+  void window_to_picture(int window_x, int window_y, int* pic_x, int* pic_y) {
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(window_, &win_w, &win_h);
+    screen_.output_size(&out_w, &out_h);
+    output_to_picture(screen_.view(), screen_.picture_width(), screen_.picture_height(),
+                      window_to_output(window_x, win_w, out_w),
+                      window_to_output(window_y, win_h, out_h), pic_x, pic_y);
+  }
+
+  bool settling() {
+    if (settle_until_ && SDL_TICKS_PASSED(SDL_GetTicks(), settle_until_)) settle_until_ = 0;
+    return settle_until_ != 0;
+  }
+
+  int monitor_hz() {
+    if (monitor_setting_ >= 0) return monitor_setting_;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(display_index(), &mode) == 0 && mode.refresh_rate > 0)
+      return mode.refresh_rate;
+    return 0;
+  }
+
+  void decide_pacing() {
+    int monitor = monitor_hz();
+    pacing_ = choose_pacing(refresh_hz(), monitor, screen_.vsync());
+    static bool told = false;
+    if (pacing_.way != PacingWay::timer || told) return;
+    told = true;
+    if (!screen_.vsync())
+      std::fprintf(stderr, "korvath: no vsync here; presents are paced by a timer at %d Hz\n",
+                   refresh_hz());
+    else
+      std::fprintf(stderr,
+                   "korvath: the monitor's %d Hz is no whole multiple of %d Hz; presents are "
+                   "paced by a timer\n",
+                   monitor, refresh_hz());
   }
 
   bool give_up(const char* what) {
@@ -217,11 +374,15 @@ class SdlHost final : public Host {
   }
 
   // Sleeps to the next frame's deadline. With vsync the present has already waited for the
-  // display; the timer then only keeps a driver whose vsync does not wait from spinning.
+  // display, and the frame is presented again for each further refresh it stays; the timer
+  // then only keeps a driver whose vsync does not wait from spinning.
   void pace() {
     Clock::duration period = frame_period();
     if (period == Clock::duration::zero()) return;
-    if (screen_.vsync()) period = period * 3 / 4;
+    if (window_ && pacing_.way == PacingWay::vsync) {
+      for (int i = 1; i < pacing_.refreshes_per_frame; ++i) screen_.present_again();
+      period = period * 3 / 4;
+    }
     pacer_.wait(period);
   }
 
@@ -270,8 +431,11 @@ class SdlHost final : public Host {
         if (!SDL_TICKS_PASSED(SDL_GetTicks(), focus_loss_ignored_until_)) break;
         post_focus(false);
         break;
-      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!warp_pending_ && e.data1 == settle_w_ && e.data2 == settle_h_) settle_until_ = 0;
+        show_desktop();
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_RESTORED:
         show_desktop();
         break;
@@ -290,13 +454,13 @@ class SdlHost final : public Host {
 
   void pointer(UINT message, int window_x, int window_y) {
     if (!window_ || screen_.picture_width() <= 0) return;
-    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-    SDL_GetWindowSize(window_, &win_w, &win_h);
-    screen_.output_size(&out_w, &out_h);
+    if (message == WM_MOUSEMOVE && settling()) {
+      if (!warp_pending_ || window_x != warp_x_ || window_y != warp_y_) return;
+      settle_until_ = 0;
+      warp_pending_ = false;
+    }
     int x = 0, y = 0;
-    output_to_picture(screen_.view(), screen_.picture_width(), screen_.picture_height(),
-                      window_to_output(window_x, win_w, out_w),
-                      window_to_output(window_y, win_h, out_h), &x, &y);
+    window_to_picture(window_x, window_y, &x, &y);
     post_pointer(message, x, y, pointer_flags());
   }
 
@@ -320,6 +484,22 @@ class SdlHost final : public Host {
 
   void key(const SDL_KeyboardEvent& e) {
     if (!window_) return;
+    // The host's own keys, and their releases, never reach the program.
+    SDL_Scancode place_code = e.keysym.scancode;
+    bool in_range = place_code > SDL_SCANCODE_UNKNOWN && place_code < SDL_NUM_SCANCODES;
+    if (e.type == SDL_KEYDOWN) {
+      HostKey action = host_key_of(place_code, e.keysym.sym, e.keysym.mod);
+      if (action != HostKey::none) {
+        if (in_range) held_by_host_.set(size_t(place_code));
+        if (e.repeat) return;
+        if (action == HostKey::toggle_full_screen) toggle_full_screen();
+        if (action == HostKey::screenshot) take_screenshot();
+        return;
+      }
+    } else if (in_range && held_by_host_.test(size_t(place_code))) {
+      held_by_host_.reset(size_t(place_code));
+      return;
+    }
     SDL_Keymod mods = SDL_GetModState();
     UINT vk = virtual_key_of(e.keysym.scancode, e.keysym.sym, (mods & KMOD_NUM) != 0);
     if (vk == 0) return;
@@ -334,7 +514,18 @@ class SdlHost final : public Host {
   std::string title_;
   int client_w_ = 640, client_h_ = 400;
   bool wanted_ = false;     // the program's window is visible
-  bool exclusive_ = false;  // full screen
+  bool exclusive_ = false;  // the program's exclusive mode: full screen
+  bool flipped_ = false;    // the user's Alt+Enter: the other of window and full screen
+  bool saved_ = false;      // where the window was before it went full screen
+  int saved_x_ = 0, saved_y_ = 0, saved_w_ = 0, saved_h_ = 0;
+  int asked_factor_ = 0;      // KORVATH_SCALE, 0 when not asked
+  int monitor_setting_ = -1;  // KORVATH_MONITOR_REFRESH, -1 when not set
+  Pacing pacing_;
+  Uint32 settle_until_ = 0;  // after Alt+Enter (SDL_GetTicks), 0 when settled
+  int settle_w_ = 0, settle_h_ = 0;
+  bool warp_pending_ = false;  // the pointer is on its way back over its picture pixel
+  int warp_x_ = 0, warp_y_ = 0;
+  std::bitset<SDL_NUM_SCANCODES> held_by_host_;
   bool failed_ = false;     // no window could be made; the program runs on unseen
   SDL_Window* window_ = nullptr;
   SdlScreen screen_;

@@ -1,6 +1,6 @@
-// SDL keys to virtual-key codes, and characters from SDL's keyboard layout (see sdl_keys.h).
+// SDL keys to virtual-key codes, and characters from SDL's keyboard layout (see sdl.h).
 // One table by key position; letters alone are looked up by the symbol the layout gives.
-#include "platform/standin/host/sdl/sdl_keys.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 namespace stand_in {
 
@@ -97,6 +97,16 @@ UINT virtual_key_of(SDL_Scancode scancode, SDL_Keycode key, bool num_lock) {
 bool is_system_key(UINT virtual_key, bool alt_held, bool ctrl_held) {
   if (virtual_key == VK_MENU || virtual_key == vk_f10) return true;
   return alt_held && !ctrl_held;
+}
+
+HostKey host_key_of(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers) {
+  if (scancode == SDL_SCANCODE_PRINTSCREEN) return HostKey::screenshot;
+  // Alt with Ctrl is AltGr on many layouts: those keys type characters.
+  if (!(modifiers & KMOD_ALT) || (modifiers & KMOD_CTRL)) return HostKey::none;
+  if (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)
+    return HostKey::toggle_full_screen;
+  if (key == SDLK_s) return HostKey::screenshot;
+  return HostKey::none;
 }
 
 int layout_character_of(UINT virtual_key, bool shift) {

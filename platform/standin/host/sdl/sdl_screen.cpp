@@ -1,6 +1,6 @@
-// The SDL2 host's drawing into its window (see sdl_screen.h): a renderer on a real graphics
+// The SDL2 host's drawing into its window (see sdl.h): a renderer on a real graphics
 // processor, else the picture scaled straight into the window's surface.
-#include "platform/standin/host/sdl/sdl_screen.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -162,6 +162,18 @@ void SdlScreen::show_with_renderer(const SdlPicture& p) {
   }
   SDL_RenderClear(renderer_);
   if (drawn) {
+    ViewRect v = view();
+    SDL_Rect dst{v.x, v.y, v.w, v.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlScreen::present_again() {
+  if (!renderer_) return;  // the window's surface stays as it is without presenting
+  // What a present leaves behind is undefined: draw it all again.
+  SDL_RenderClear(renderer_);
+  if (texture_ && width_ > 0) {
     ViewRect v = view();
     SDL_Rect dst{v.x, v.y, v.w, v.h};
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
