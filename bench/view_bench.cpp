@@ -40,8 +40,9 @@ constexpr ViewerPose kGrazingFace = {6 * 2048 + 256, 6 * 2048 + 1792, 63};
 // The slowest state a search found while every face was painted over the ones behind it: close
 // to a wall seen at a slant, the near face cut by the near plane and magnified many times.
 constexpr ViewerPose kSlowestPainted = {3840, 5376, 241};
-// The slowest state --search finds with every pixel written once.
-constexpr ViewerPose kSlowestFound = {5760, 6528, 245};
+// The slowest state --search finds with every pixel written once (the next nine it lists are
+// within 2% of it).
+constexpr ViewerPose kSlowestFound = {3840, 5376, 240};
 
 std::vector<unsigned char> wall_pixels;
 
