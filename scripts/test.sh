@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs all the tests (the end-to-end ones in a virtual X display).
+# Builds everything and runs all the tests (the end-to-end ones in a virtual X display), then
+# the same for the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
-cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)"
+(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)")
+
+# The Windows build, its tests under Wine, and its tools and programs against this build's.
+KORVATH_LINUX_BIN="$PWD/build/bin" bash scripts/windows.sh --test

@@ -5,7 +5,8 @@
 //   window_probe box               a message box on the desktop: "CAPTION|TEXT", else exit 1
 //   window_probe close             the user closing the window (the system menu's Close)
 //   window_probe activate-other MS another window takes the activation for MS milliseconds,
-//                                  then the program's window is activated again
+//                                  then the program's window is activated again (restored
+//                                  first when it was minimised, as the task bar does)
 #include <windows.h>
 
 #include <cstdio>
@@ -88,6 +89,8 @@ int activate_other(DWORD milliseconds) {
   pump_for(milliseconds);
   const bool was_other = GetForegroundWindow() == other;
   DestroyWindow(other);
+  // As the task bar does: a program that lost exclusive mode was minimised on the way.
+  if (IsIconic(program)) ShowWindow(program, SW_RESTORE);
   SetForegroundWindow(program);
   pump_for(200);
   std::printf("%s\n", was_other ? "the other window was active" : "the other window was not active");
