@@ -2,7 +2,7 @@
 // DirectDraw object, its surfaces (a primary surface with one attached back buffer) and its
 // palettes, the surface description, the flags the backend passes and the result codes.
 //
-// The interfaces are COM style, like IDirectSound in platform/windows.h: the caller holds
+// The interfaces are COM style, like IDirectSound in platform/dsound.h: the caller holds
 // pointers handed out by DirectDrawCreate and the Create calls and gives them back with
 // Release. The back buffer belongs to the primary surface's chain: releasing the primary
 // surface releases it too, and GetAttachedSurface hands it out without a reference of its own.

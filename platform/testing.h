@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
 #include "platform/windows.h"
 
 namespace stand_in_testing {
@@ -32,28 +32,17 @@ void clear_faults();
 // and DirectSound's as "DirectSound.SetCooperativeLevel" and "DirectSound.Release").
 int call_count(const std::string& name);
 
-struct MessageBoxRecord {
-  std::string caption;  // Western 8-bit code page, as the program gave it
-  std::string text;
-};
+using stand_in::MessageBoxRecord;  // caption and text, as the program gave them
 std::vector<MessageBoxRecord> message_boxes();
 
 // Every message that reached a window procedure, in order (sent or dispatched).
-struct LoggedMessage {
-  HWND window;
-  UINT message;
-  WPARAM wparam;
-  LPARAM lparam;
-};
+using stand_in::LoggedMessage;  // window, message, wparam, lparam
 std::vector<LoggedMessage> message_log();
 
 // Pictures shown (paints of the main window and flips) since the reset.
 int frames_shown();
 // The captures taken by the script's `capture NAME`, in memory, by name.
-struct Capture {
-  std::string name;
-  stand_in::Picture picture;
-};
+using stand_in::Capture;  // name and picture
 std::vector<Capture> captures();
 
 // The user, directly (as the script would, but now): queue input for the main window.

@@ -2,10 +2,10 @@
 //
 // Only what the frame, the input pump and the backends call is here: user32 (windows, the
 // message queue, cursors, message boxes, system colours), gdi32 (device contexts, display
-// capabilities, palettes), winmm (read-only multimedia files), kernel32 (local heap) and
-// DirectSound. Names, argument lists, flags, message numbers and result codes are the
-// platform's, so the callers read like what they implement. WinG and DirectDraw have their
-// own headers (platform/wing.h, platform/ddraw.h).
+// capabilities, palettes), winmm (read-only multimedia files) and kernel32 (local heap).
+// Names, argument lists, flags, message numbers and result codes are the platform's, so the
+// callers read like what they implement. WinG, DirectDraw and DirectSound
+// have their own headers (platform/wing.h, platform/ddraw.h, platform/dsound.h).
 //
 // Everything runs on one thread. Window procedures run inside the calls that send or
 // dispatch messages; a window procedure may leave by unwinding (the program frame's resume),
@@ -22,7 +22,6 @@
 #endif
 #include <windows.h>
 #include <mmsystem.h>
-#include <dsound.h>
 #else
 
 #include <cstddef>
@@ -125,6 +124,8 @@ struct PAINTSTRUCT {
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)((c) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
+
+typedef unsigned long ULONG;
 
 // ---- window messages -----------------------------------------------------------------------
 #define WM_CREATE 0x0001
@@ -334,33 +335,6 @@ struct BITMAPINFO {
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
 
-// ---- DirectSound -----------------------------------------------------------------------------
-#define DS_OK 0
-#define DSSCL_NORMAL 1
-#define DSERR_ALLOCATED ((HRESULT)0x8878000AL)
-#define DSERR_NODRIVER ((HRESULT)0x88780078L)
-
-typedef unsigned long ULONG;
-
-// COM-style interfaces, as the platform hands them out. Release frees the object when its
-// count reaches zero.
-struct IDirectSoundBuffer {
-  virtual ULONG Release() = 0;
-
- protected:
-  ~IDirectSoundBuffer() = default;
-};
-typedef IDirectSoundBuffer* LPDIRECTSOUNDBUFFER;
-
-struct IDirectSound {
-  virtual HRESULT SetCooperativeLevel(HWND window, DWORD level) = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  ~IDirectSound() = default;
-};
-typedef IDirectSound* LPDIRECTSOUND;
-
 // ---- the calls -------------------------------------------------------------------------------
 
 // user32: classes and windows
@@ -435,9 +409,6 @@ UINT mmioClose(HMMIO file, UINT flags);
 HLOCAL LocalAlloc(UINT flags, size_t bytes);
 HLOCAL LocalFree(HLOCAL block);
 DWORD GetTickCount();
-
-// DirectSound
-HRESULT DirectSoundCreate(const void* guid, LPDIRECTSOUND* sound, void* outer);
 
 // The program's entry, called by the stand-in's main with the joined command line.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs all the tests (the end-to-end ones in a virtual X display), then
-# the same for the Windows build under Wine.
+# Builds everything and runs all the tests (the end-to-end ones in a virtual X display, the
+# web pages in Chromium), then the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "zorv/pixel_address.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 ScreenBlock* new_block_record(ScreenBlock** block) {
   auto* record = static_cast<ScreenBlock*>(heap_get(sizeof(ScreenBlock)));

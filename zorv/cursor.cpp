@@ -1,6 +1,6 @@
 // The pointer's shape: a visibility counter over two cursors. Above 0 the arrow shows, at 0
 // or below the hidden cursor, which the programs do not carry, so no pointer shows at all.
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 HCURSOR hidden_cursor;
 HCURSOR arrow_cursor;

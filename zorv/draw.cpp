@@ -9,7 +9,7 @@
 
 #include "zorv/pixel_address.h"
 #include "zorv/testing.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 int pen_color = 15;
 int pen_pixel = 15;

@@ -2,7 +2,7 @@
 // thing and closes it, so no handle outlives a call. Names use '/' as separator and are turned
 // into the platform's form in a 200-byte buffer; a longer name fails as if the file could not
 // be opened.
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 namespace {
 

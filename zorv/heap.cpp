@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 void* heap_get(long long size) {
   if (size < 0 || static_cast<unsigned long long>(size) > SIZE_MAX) return nullptr;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "zorv/testing.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 MouseState mouse_state;
 MouseEvent last_mouse_event;

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "zorv/testing.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 PaletteEntry palette_store[256];
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 // The guard every storing operation applies: nothing outside the 640 x 400 work screen.
 inline bool on_work_screen(int x, int y) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "zorv/sound.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 int sound_available;
 SoundSlot sound_slots[SOUND_SLOT_COUNT];

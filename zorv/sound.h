@@ -2,7 +2,7 @@
 // library's own tests. The application never sees them.
 #pragma once
 
-#include "platform/windows.h"
+#include "platform/dsound.h"
 
 enum { SOUND_SLOT_COUNT = 256, SOUND_SLOT_BUFFER_CAPACITY = 8 };
 

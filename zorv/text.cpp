@@ -10,7 +10,7 @@
 
 #include "zorv/font.h"
 #include "zorv/pixel_address.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 int console_x = 0;
 int console_y = 0;

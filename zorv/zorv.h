@@ -1,13 +1,14 @@
-// zorv: the graphics and input library, and its contract with the display backend.
+// zorv: the graphics and input library as the application sees it. No Windows type appears
+// here; the backend contract and the frame's internals are in zorv/backend.h.
 //
 // Who calls what:
 //   - The application calls the library operations below (drawing, text, palette, input,
 //     files, memory, the frame's cursor and screen start-up).
-//   - The library reaches the display only through the backend contract (the section
-//     "Backend contract"); each deliverable links exactly one backend that defines those
-//     operations and the published layout `work_screen`.
-//   - The backend's window procedure calls back into the frame at shutdown
-//     (`finish_shutdown`), which unwinds to WinMain's resume point and never returns.
+//   - The library reaches the display only through the backend contract (zorv/backend.h);
+//     each deliverable links exactly one backend that defines those operations, the display
+//     operations below and the published layout `work_screen`.
+//   - The program frame (zorv/program.cpp: WinMain, the resume, the command line) is linked
+//     only into programs; it calls app_main.
 //
 // What a caller may rely on:
 //   - Everything runs on one thread; there are no locks.
@@ -18,8 +19,6 @@
 //   - Operations return an int (0 or -1 for failure, 1 or a count for success), an address
 //     that is null on failure, or nothing.
 #pragma once
-
-#include "platform/windows.h"
 
 // ---- shared records -------------------------------------------------------------------------
 
@@ -71,7 +70,7 @@ enum {
   SCREEN_HEIGHT = 400,
 };
 
-// ---- backend contract (defined by the one backend a deliverable links) -------------------------
+// ---- display operations (defined by the one backend a deliverable links) ----------------------
 
 extern WorkScreen work_screen;
 
@@ -81,12 +80,6 @@ void present_screen();
 void present_and_keep();
 void use_single_buffer();
 void use_double_buffer();
-void upload_palette_range(int first, int count);
-void adopt_system_colors();
-int backend_open_window(HINSTANCE instance, int show_command);
-void backend_create_buffers();
-[[noreturn]] void backend_shutdown();
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // ---- work screen and drawing primitives ----------------------------------------------------------
 
@@ -145,13 +138,6 @@ void flush_input();
 void wait_mouse_event();
 void wait_left_click();
 
-// Internal to the library; declared here so that the backends' tests can reach them.
-int translate_input_message(const MSG* message);
-int map_virtual_key(int virtual_key);
-void queue_key(int code);
-void queue_mouse_event(int kind, int x, int y, int time);
-void update_mouse_state(int x, int y, int flags);
-
 // ---- files and memory ----------------------------------------------------------------------------
 
 int file_exists(const char* name);
@@ -169,33 +155,20 @@ inline void heap_release(T** variable) {
 
 // ---- program frame -------------------------------------------------------------------------------
 
-extern HWND main_window;
-extern HCURSOR hidden_cursor;
-extern HCURSOR arrow_cursor;
 extern int cursor_visibility;
 extern int sound_available;
-extern HINSTANCE program_instance;
 
 // Set by the deliverable (one build setting, see app/): 1 for maze_fullscreen, 0 for
 // maze_windowed. The frame reads it for the window class; the title screen for its wait.
 extern const int fullscreen_build;
 
-int split_command_line(char** argv, char* text);
-int app_main(int argc, char** argv);  // the application's entry
+int app_main(int argc, char** argv);  // the application's entry, called by the program frame
 [[noreturn]] void destroy_main_window();
 
-void load_cursors(HINSTANCE instance);
 void cursor_hide();
 void cursor_show();
 void show_arrow_cursor();
-LRESULT apply_cursor_rule();  // the window procedures' answer to WM_SETCURSOR
-int register_output_class(HINSTANCE instance);  // with backend_window_procedure
 int screen_init();
 
 void open_sound_device();
 void close_sound_device();
-
-// The shutdown's common steps after the backend's own releases: post the quit message, show
-// the arrow, dispatch until the quit message arrives, then resume at WinMain. Backends call
-// close_sound_device, release their objects, then this.
-[[noreturn]] void finish_shutdown();

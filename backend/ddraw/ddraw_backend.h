@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/ddraw.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 // One instance, process-wide, from start-up to backend_shutdown.
 struct DdrawBackend {

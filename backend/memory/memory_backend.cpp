@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "backend/memory/memory_backend.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 WorkScreen work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2};
 

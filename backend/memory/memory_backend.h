@@ -9,7 +9,7 @@
 // 40 at zoom 1; 1280 x 800 with no margin at zoom 2).
 #pragma once
 
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 struct MemoryLayout {
   int zoom_factor;

@@ -11,7 +11,7 @@
 
 #include "backend/wing/wing_state.h"
 #include "platform/wing.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 namespace {
 

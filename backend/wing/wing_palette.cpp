@@ -6,7 +6,7 @@
 // 4-bit one the bitmaps take the display's 16 colours once.
 #include "backend/wing/wing_state.h"
 #include "platform/wing.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/windows.h"
-#include "zorv/zorv.h"
+#include "zorv/backend.h"
 
 enum { SWITCHED_COLOR_COUNT = 19 };
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/gdi/gdi.h"
+#include "platform/standin/user/user.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/host/headless/script.h"
-#include "platform/host/headless/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/lifecycle.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/user/user.h"
+#include "platform/standin/host/headless/headless_host.h"
+#include "platform/standin/host/host.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

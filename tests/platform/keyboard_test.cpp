@@ -2,7 +2,7 @@
 // tables the script uses.
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
+#include "platform/standin/core/core.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

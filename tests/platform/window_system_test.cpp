@@ -4,7 +4,9 @@
 
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/standin/core/core.h"
+#include "platform/standin/user/user.h"
+#include "platform/ddraw.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 
@@ -303,25 +305,37 @@ TEST_F(WindowSystem, FocusChangesAreSentWhenTakenAndOnlyOnChange) {
   EXPECT_EQ(GetFocus(), w);
 }
 
-bool listener_saw_active = false;
-int listener_calls = 0;
-void focus_listener(bool active) {
-  ++listener_calls;
-  listener_saw_active = active;
-}
+TEST_F(WindowSystem, FocusLossAfterActivationLosesDirectDrawsPagesAndGivesTheDisplayBack) {
+  HWND w = make(WS_POPUP | WS_VISIBLE);
+  drain();
+  IDirectDraw* dd = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+  ASSERT_EQ(dd->SetCooperativeLevel(w, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  ASSERT_EQ(dd->SetDisplayMode(640, 480, 8), DD_OK);
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  desc.dwBackBufferCount = 1;
+  IDirectDrawSurface* primary = nullptr;
+  ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+  EXPECT_TRUE(stand_in::desktop().exclusive);
+  EXPECT_FALSE(stand_in_testing::exclusive_pages().lost);
 
-TEST_F(WindowSystem, FocusListenersRunAfterActivationWithTheDesktopUpdated) {
-  stand_in::add_focus_listener(focus_listener);
-  stand_in::add_focus_listener(focus_listener);  // once only
-  listener_calls = 0;
-  make(WS_POPUP | WS_VISIBLE);
-  EXPECT_EQ(listener_calls, 1);
-  EXPECT_TRUE(listener_saw_active);
   stand_in_testing::user_focus(false);
   drain();
-  EXPECT_EQ(listener_calls, 2);
-  EXPECT_FALSE(listener_saw_active);
   EXPECT_FALSE(stand_in::desktop().program_active);
+  EXPECT_TRUE(stand_in_testing::exclusive_pages().lost);
+  EXPECT_FALSE(stand_in::desktop().exclusive);
+
+  stand_in_testing::user_focus(true);
+  drain();
+  EXPECT_TRUE(stand_in::desktop().exclusive);
+  EXPECT_EQ(primary->Restore(), DD_OK);
+  EXPECT_FALSE(stand_in_testing::exclusive_pages().lost);
+  primary->Release();
+  dd->Release();
+  EXPECT_EQ(stand_in_testing::directdraw_objects_alive(), 0);
 }
 
 TEST_F(WindowSystem, FaultsAndFailuresGiveNoHandle) {
@@ -376,52 +390,6 @@ TEST_F(WindowSystem, ResetForgetsWindowsClassesAndQueue) {
   EXPECT_EQ(make(WS_POPUP), nullptr);  // the class went too
   EXPECT_EQ(stand_in_testing::windows_created(), 0);
   EXPECT_FALSE(stand_in::desktop().program_active);
-}
-
-TEST(LocalHeap, ZeroInitialisedBlocksAndTheTickCount) {
-  stand_in_testing::reset();
-  auto* p = static_cast<unsigned char*>(LocalAlloc(LPTR, 64));
-  ASSERT_NE(p, nullptr);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0);
-  EXPECT_EQ(LocalFree(p), nullptr);
-  DWORD t0 = GetTickCount();
-  EXPECT_GE(GetTickCount(), t0);
-}
-
-TEST(DirectSound, SettingDecidesCreationAndCooperativeLevel) {
-  struct Case {
-    stand_in::SoundSetting setting;
-    HRESULT create, level;
-  };
-  for (Case c : {Case{stand_in::SoundSetting::present, DS_OK, DS_OK},
-                 Case{stand_in::SoundSetting::absent, DSERR_NODRIVER, DS_OK},
-                 Case{stand_in::SoundSetting::refuse, DS_OK, DSERR_ALLOCATED}}) {
-    stand_in::DesktopSettings s;
-    s.sound = c.setting;
-    stand_in_testing::reset(s);
-    LPDIRECTSOUND ds = reinterpret_cast<LPDIRECTSOUND>(&s);
-    EXPECT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), c.create);
-    if (c.create != DS_OK) {
-      EXPECT_EQ(ds, nullptr);
-      EXPECT_FALSE(stand_in_testing::sound_device_exists());
-      continue;
-    }
-    ASSERT_NE(ds, nullptr);
-    EXPECT_TRUE(stand_in_testing::sound_device_exists());
-    EXPECT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), c.level);
-    EXPECT_EQ(ds->Release(), 0u);
-    EXPECT_FALSE(stand_in_testing::sound_device_exists());
-  }
-  stand_in_testing::reset();
-  stand_in_testing::fail_call("DirectSound.SetCooperativeLevel", DSERR_ALLOCATED);
-  LPDIRECTSOUND ds = nullptr;
-  ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-  EXPECT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DSERR_ALLOCATED);
-  EXPECT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK);
-  ds->Release();
-  stand_in_testing::fail_call("DirectSoundCreate", DSERR_NODRIVER);
-  EXPECT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DSERR_NODRIVER);
-  EXPECT_EQ(ds, nullptr);
 }
 
 }  // namespace

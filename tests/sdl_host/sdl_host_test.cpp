@@ -5,9 +5,11 @@
 // program, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,14 +58,15 @@ class SdlHostTest : public ::testing::Test {
 
   // The probe on the SDL host, once its first picture is up and its window can be found.
   void start_probe(const std::vector<std::string>& args = {},
-                   const std::vector<std::string>& environment = {}) {
+                   const std::vector<std::string>& environment = {},
+                   const std::string& working_dir = "") {
     static int count = 0;
     tag_ = "t" + std::to_string(getpid()) + "x" + std::to_string(++count);
     std::vector<std::string> argv{KORVATH_PROBE, tag_};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env{"KORVATH_HOST=sdl"};
     env.insert(env.end(), environment.begin(), environment.end());
-    probe_ = x_session::spawn(argv, env, dir_ + "/probe.log");
+    probe_ = x_session::spawn(argv, env, dir_ + "/probe.log", working_dir);
     ASSERT_GT(probe_.pid, 0);
     ASSERT_NE(x_session::wait_for_line(probe_, "painted", 15000), "") << log();
     window_ = x_session::find_window("korvath probe .* " + tag_ + "$", 10000);
@@ -93,9 +96,14 @@ class SdlHostTest : public ::testing::Test {
   // Waits until the window shows `expected` scaled by `factor` at (x, y) with black around
   // it; on failure reports the first pixel that differs.
   void expect_window_shows(const Image& expected, int width, int height, int x, int y, int factor) {
+    expect_shows(window_, expected, width, height, x, y, factor);
+  }
+  // The same for any X window, "root" for the whole screen.
+  void expect_shows(const std::string& window, const Image& expected, int width, int height, int x,
+                    int y, int factor) {
     std::string problem;
     for (int attempt = 0; attempt < 60; ++attempt) {
-      problem = compare(x_session::screenshot(window_), expected, width, height, x, y, factor);
+      problem = compare(x_session::screenshot(window), expected, width, height, x, y, factor);
       if (problem.empty()) return;
       x_session::sleep_ms(100);
     }
@@ -134,6 +142,73 @@ class SdlHostTest : public ::testing::Test {
     x_session::sleep_ms(ms);
     double after = x_session::cpu_seconds(probe_.pid);
     return (after - before) / (ms / 1000.0);
+  }
+
+  // The walk's title screen, its 3D view with the pointer at the centre and its map, as the
+  // headless host captures them (exclusive: the full-screen program's 640 x 480 display).
+  struct WalkPictures {
+    Image title, view, map;
+  };
+  WalkPictures headless_walk(bool exclusive) {
+    int cx = 320, cy = exclusive ? 240 : 200;
+    std::string script = "100 capture title\n100 move " + std::to_string(cx) + " " +
+                         std::to_string(cy) +
+                         "\n100 press left\n100 release left\n130 capture view\n130 press left\n"
+                         "160 capture map\n160 release left\n170 press right\n170 release right\n";
+    std::ofstream(dir_ + "/walk.txt") << script;
+    Child run = x_session::spawn(
+        {exclusive ? KORVATH_MAZE_FULLSCREEN : KORVATH_MAZE_WINDOWED, KORVATH_WALL_IMAGE},
+        {"KORVATH_HOST=headless", "KORVATH_SCRIPT=" + dir_ + "/walk.txt",
+         "KORVATH_CAPTURE=" + dir_ + "/walk"},
+        dir_ + "/headless-walk.log");
+    EXPECT_EQ(x_session::wait_exit(run, 60000), 0)
+        << x_session::read_file(dir_ + "/headless-walk.log");
+    WalkPictures p;
+    p.title = x_session::read_image(dir_ + "/walk/title.png");
+    p.view = x_session::read_image(dir_ + "/walk/view.png");
+    p.map = x_session::read_image(dir_ + "/walk/map.png");
+    return p;
+  }
+
+  // A walk program on the SDL host; window_ is its visible window once it has one.
+  void start_walk(bool exclusive, const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> env{"KORVATH_HOST=sdl"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    probe_ = x_session::spawn(
+        {exclusive ? KORVATH_MAZE_FULLSCREEN : KORVATH_MAZE_WINDOWED, KORVATH_WALL_IMAGE}, env,
+        dir_ + "/probe.log");
+    ASSERT_GT(probe_.pid, 0);
+  }
+  // The program's visible window (a new one when the program makes it again).
+  void find_program_window() {
+    window_.clear();
+    for (int attempt = 0; attempt < 300 && window_.empty(); ++attempt) {
+      std::istringstream in(x_session::run("xdotool search --onlyvisible --pid " +
+                                           std::to_string(probe_.pid) + " 2>/dev/null"));
+      for (std::string id; in >> id;) window_ = id;
+      if (window_.empty()) x_session::sleep_ms(50);
+    }
+    ASSERT_NE(window_, "") << log();
+  }
+
+  // Waits for the window to reach this place and size (the X server carries out requests
+  // after they are sent).
+  void expect_geometry(const x_session::Geometry& want) {
+    x_session::Geometry got;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      got = x_session::window_geometry(window_);
+      if (got == want) return;
+      x_session::sleep_ms(50);
+    }
+    ADD_FAILURE() << "window at " << got.width << "x" << got.height << "+" << got.x << "+" << got.y
+                  << ", expected " << want.width << "x" << want.height << "+" << want.x << "+"
+                  << want.y;
+  }
+
+  // The path in the host's line about a screenshot, after log line `after`.
+  std::string screenshot_path(size_t after) {
+    std::string line = next_line("korvath: screenshot saved to ", after);
+    return line.empty() ? "" : line.substr(std::string("korvath: screenshot saved to ").size());
   }
 
   std::string dir_;
@@ -334,6 +409,254 @@ TEST_F(SdlHostTest, WaitingInGetMessageUsesAlmostNoProcessor) {
   double share = cpu_share_over(3000);
   std::printf("idle in GetMessageA: %.1f%% of one core\n", share * 100);
   EXPECT_LT(share, 0.05 * cpu_allowance);
+}
+
+TEST_F(SdlHostTest, HostKeysNeverReachTheProgram) {
+  Image expected = headless_capture("1 capture probe\n", "probe");
+  ASSERT_EQ(expected.width, 640);
+  std::string pictures = dir_ + "/pictures";
+  std::filesystem::create_directories(pictures);
+  start_probe({}, {"XDG_PICTURES_DIR=" + pictures});
+  x_session::Geometry opened = x_session::window_geometry(window_);
+  EXPECT_EQ(opened, (x_session::Geometry{320, 312, 640, 400}));  // centred
+  xdotool("windowfocus --sync " + window_);
+  size_t at = log_size();
+  // Full screen and back, the picture at the largest whole factor on black in between.
+  xdotool("key alt+Return");
+  expect_shows("root", expected, 1280, 1024, 0, 112, 2);
+  xdotool("key alt+Return");
+  expect_geometry(opened);
+  expect_window_shows(expected, 640, 400, 0, 0, 1);
+  // Two screenshots within a second or two: the second keeps the first.
+  xdotool("key alt+s");
+  std::string first = screenshot_path(at);
+  ASSERT_NE(first, "") << log();
+  xdotool("key Print");
+  std::string second;
+  for (size_t from = at; second.empty() || second == first; ++from) {
+    second = screenshot_path(from);
+    if (second.empty()) break;
+  }
+  ASSERT_NE(second, "") << log();
+  for (const std::string& path : {first, second})
+    EXPECT_EQ(compare(x_session::read_image(path), expected, 640, 400, 0, 0, 1), "") << path;
+  // A key of the program's own comes after them; of the host's keys only Alt got through.
+  xdotool("key a");
+  ASSERT_NE(next_line("key 0100 41", at), "") << log();
+  std::vector<std::string> lines = x_session::log_lines(probe_);
+  for (size_t i = at; i < lines.size(); ++i) {
+    if (lines[i].rfind("key ", 0) != 0) continue;
+    std::string code = lines[i].substr(9, 2);
+    EXPECT_TRUE(code == "12" || code == "41") << lines[i];
+  }
+}
+
+TEST_F(SdlHostTest, ScreenshotsGoWhereThePicturesFolderRuleSays) {
+  Image expected = headless_capture("1 capture probe\n", "probe");
+  ASSERT_EQ(expected.width, 640);
+  for (const char* d : {"/xdg", "/home/Pictures", "/bare-home", "/cwd"})
+    std::filesystem::create_directories(dir_ + d);
+  std::ofstream(dir_ + "/a-file") << "not a folder\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+    std::string folder;  // "" when the screenshot cannot be written
+  };
+  const Case cases[] = {
+      {"XDG_PICTURES_DIR", {"XDG_PICTURES_DIR=" + dir_ + "/xdg", "HOME=" + dir_ + "/home"},
+       dir_ + "/xdg"},
+      {"~/Pictures", {"XDG_PICTURES_DIR", "HOME=" + dir_ + "/home"}, dir_ + "/home/Pictures"},
+      {"the current folder", {"XDG_PICTURES_DIR", "HOME=" + dir_ + "/bare-home"}, dir_ + "/cwd"},
+      {"an unwritable folder", {"XDG_PICTURES_DIR=" + dir_ + "/a-file/sub"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_probe({}, c.environment, dir_ + "/cwd");
+    xdotool("windowfocus --sync " + window_);
+    size_t at = log_size();
+    xdotool("key alt+s");
+    if (c.folder.empty()) {
+      EXPECT_NE(next_line("korvath: cannot save a screenshot to " + dir_ + "/a-file/sub/korvath-",
+                          at),
+                "")
+          << log();
+      // The program goes on as before.
+      at = log_size();
+      xdotool("mousemove --window " + window_ + " 10 20");
+      EXPECT_NE(next_line("pointer 0200 10 20 0", at), "") << log();
+    } else {
+      std::string path = screenshot_path(at);
+      ASSERT_NE(path, "") << log();
+      std::filesystem::path file = path;
+      if (file.is_relative()) file = std::filesystem::path(dir_ + "/cwd") / file;
+      EXPECT_EQ(std::filesystem::canonical(file.parent_path()), std::filesystem::path(c.folder));
+      EXPECT_EQ(file.filename().string().size(), std::string("korvath-YYYYMMDD-HHMMSS.png").size())
+          << file;
+      EXPECT_EQ(compare(x_session::read_image(file.string()), expected, 640, 400, 0, 0, 1), "");
+    }
+    x_session::kill_child(probe_);
+  }
+}
+
+TEST_F(SdlHostTest, OddSizedWindowKeepsThePointerOnThePicturesCentre) {
+  WalkPictures pictures = headless_walk(false);
+  ASSERT_EQ(pictures.view.width, 640);
+  start_walk(false);
+  find_program_window();
+  expect_window_shows(pictures.title, 640, 400, 0, 0, 1);
+  xdotool("windowmove --sync " + window_ + " 0 0");
+  xdotool("windowsize " + window_ + " 1001 777");
+  expect_window_shows(pictures.title, 1001, 777, 180, 188, 1);
+  xdotool("mousemove --window " + window_ + " 500 388");
+  xdotool("click 1");
+  // The start view, and walking on it stays so: the pointer at the centre neither turns nor moves.
+  expect_window_shows(pictures.view, 1001, 777, 180, 188, 1);
+  x_session::sleep_ms(500);
+  expect_window_shows(pictures.view, 1001, 777, 180, 188, 1);
+  xdotool("click 3");
+  EXPECT_EQ(x_session::wait_exit(probe_, 15000), 0) << log();
+}
+
+TEST_F(SdlHostTest, ExclusiveProgramCanBeWatchedInAWindow) {
+  WalkPictures pictures = headless_walk(true);
+  ASSERT_EQ(pictures.title.width, 640);
+  ASSERT_EQ(pictures.title.height, 480);
+  start_walk(true);
+  expect_shows("root", pictures.title, 1280, 1024, 0, 32, 2);
+  find_program_window();
+  xdotool("windowfocus --sync " + window_);
+  xdotool("key alt+Return");
+  expect_geometry({320, 272, 640, 480});  // the opening size of the page, centred
+  expect_window_shows(pictures.title, 640, 480, 0, 0, 1);
+  xdotool("key alt+Return");
+  expect_shows("root", pictures.title, 1280, 1024, 0, 32, 2);
+  // The walk goes on as ever: a click at the centre starts it.
+  xdotool("mousemove 641 513");
+  xdotool("click 1");
+  expect_shows("root", pictures.view, 1280, 1024, 0, 32, 2);
+  xdotool("click 3");
+  EXPECT_EQ(x_session::wait_exit(probe_, 15000), 0) << log();
+  // The window was made again for exclusive mode; the timer's pacing is told of once.
+  std::vector<std::string> lines = x_session::log_lines(probe_);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("korvath: no vsync", 0) == 0; }),
+            1)
+      << log();
+}
+
+TEST_F(SdlHostTest, ScaleAskedForIsTakenAndABadOneExplained) {
+  Image expected = headless_capture("1 capture probe\n", "probe");
+  ASSERT_EQ(expected.width, 640);
+  struct Case {
+    const char* value;
+    x_session::Geometry opened;
+    bool explained;
+  };
+  const Case cases[] = {
+      {"2", {0, 112, 1280, 800}, false},  // more than fits in three quarters: as asked
+      {"9", {320, 312, 640, 400}, true},
+      {"two", {320, 312, 640, 400}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    start_probe({}, {std::string("KORVATH_SCALE=") + c.value});
+    expect_geometry(c.opened);
+    expect_window_shows(expected, c.opened.width, c.opened.height, 0, 0, c.opened.width / 640);
+    EXPECT_EQ(next_line(std::string("korvath: KORVATH_SCALE=") + c.value +
+                            " is not a whole factor from 1 to 8",
+                        0, c.explained ? 5000 : 10) != "",
+              c.explained)
+        << log();
+    x_session::kill_child(probe_);
+  }
+}
+
+struct DisplayCase {
+  const char* name;
+  int width, height;
+  int factor;  // the window's opening factor there
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.name; }
+
+class SdlHostDisplayTest : public SdlHostTest, public ::testing::WithParamInterface<DisplayCase> {
+ protected:
+  void SetUp() override {
+    SdlHostTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const DisplayCase& c = GetParam();
+    if (!x_session::private_display_running()) GTEST_SKIP() << "no private X server";
+    x_session::stop_private_display();
+    if (!x_session::start_private_display(c.width, c.height) ||
+        !x_session::private_display_running())
+      GTEST_SKIP() << "no private X server of " << c.width << "x" << c.height;
+  }
+};
+
+TEST_P(SdlHostDisplayTest, WalkOpensAtTheFactorThatSuitsTheDisplay) {
+  const DisplayCase& c = GetParam();
+  WalkPictures pictures = headless_walk(false);
+  ASSERT_EQ(pictures.title.width, 640);
+  ASSERT_EQ(pictures.title.height, 400);
+  std::string folder = dir_ + "/pictures";
+  std::filesystem::create_directories(folder);
+  start_walk(false, {"XDG_PICTURES_DIR=" + folder});
+  find_program_window();
+  int f = c.factor, w = 640 * f, h = 400 * f;
+  const x_session::Geometry opened{(c.width - w) / 2, (c.height - h) / 2, w, h};
+  expect_geometry(opened);
+  expect_window_shows(pictures.title, w, h, 0, 0, f);
+  // The pointer in the middle of the picture's centre pixel starts the walk straight ahead.
+  xdotool("mousemove --window " + window_ + " " + std::to_string(320 * f + f / 2) + " " +
+          std::to_string(200 * f + f / 2));
+  xdotool("click 1");
+  expect_window_shows(pictures.view, w, h, 0, 0, f);
+
+  // A screenshot is the picture at its own size.
+  xdotool("windowfocus --sync " + window_);
+  size_t at = log_size();
+  xdotool("key alt+s");
+  std::string path = screenshot_path(at);
+  ASSERT_EQ(path.rfind(folder + "/korvath-", 0), 0u) << log();
+  EXPECT_EQ(compare(x_session::read_image(path), pictures.view, 640, 400, 0, 0, 1), "");
+  // PrintScreen alone would reach the program as a key and set the map's scale, were it not
+  // the host's.
+  at = log_size();
+  xdotool("key Print");
+  EXPECT_NE(screenshot_path(at), "") << log();
+
+  // Full screen: the largest whole factor on the display, centred on black; then back.
+  xdotool("key alt+Return");
+  int full = std::min(c.width / 640, c.height / 400);
+  expect_shows("root", pictures.view, c.width, c.height, (c.width - 640 * full) / 2,
+               (c.height - 400 * full) / 2, full);
+  xdotool("key alt+Return");
+  expect_geometry(opened);
+  expect_window_shows(pictures.view, w, h, 0, 0, f);
+
+  // The map at the scale it had: no key reached the walk.
+  xdotool("mousedown 1");
+  expect_window_shows(pictures.map, w, h, 0, 0, f);
+  xdotool("mouseup 1");
+  xdotool("click 3");
+  EXPECT_EQ(x_session::wait_exit(probe_, 15000), 0) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, SdlHostDisplayTest,
+    ::testing::Values(DisplayCase{"d1280x1024", 1280, 1024, 1},  // 1280 x 800 exceeds 960 x 768
+                      DisplayCase{"d2560x1600", 2560, 1600, 3}),  // 1920 x 1200 fits exactly
+    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+// The window's own keys and settings are where a user looks for them.
+TEST(SdlHostHelp, HelpListsTheWindowsKeysAndSettings) {
+  int status = -1;
+  std::string help = x_session::run(std::string(KORVATH_PROBE) + " --help", &status);
+  EXPECT_EQ(status, 0);
+  for (const char* needle : {"Alt+Enter", "Alt+S", "PrintScreen", "korvath-YYYYMMDD-HHMMSS.png",
+                             "$XDG_PICTURES_DIR", "~/Pictures", "KORVATH_SCALE=N", "1 to 8",
+                             "KORVATH_MONITOR_REFRESH", "default 60"})
+    EXPECT_NE(help.find(needle), std::string::npos) << needle << "\n" << help;
 }
 
 // Without a display the SDL host cannot open one: the program runs on the headless host and

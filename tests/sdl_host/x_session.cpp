@@ -54,7 +54,7 @@ std::string missing_requirements() {
   return "";
 }
 
-bool start_private_display() {
+bool start_private_display(int width, int height) {
   if (!have_program("Xvfb")) return true;
   int fds[2];
   if (pipe(fds) != 0) return false;
@@ -66,7 +66,8 @@ bool start_private_display() {
     dup2(devnull, 1);
     dup2(devnull, 2);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
            "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -103,7 +104,7 @@ void stop_private_display() {
 bool private_display_running() { return server_pid > 0; }
 
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& log_path) {
+            const std::string& log_path, const std::string& working_dir) {
   Child child;
   child.log_path = log_path;
   std::fflush(nullptr);
@@ -128,6 +129,7 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
       else
         putenv(strdup(e.c_str()));
     }
+    if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -232,6 +234,23 @@ std::string find_window_titled(const std::string& title, int timeout_ms) {
     if (std::chrono::steady_clock::now() > deadline) return "";
     sleep_ms(50);
   }
+}
+
+Geometry window_geometry(const std::string& window) {
+  // Lines such as: WINDOW=4194306 X=320 Y=312 WIDTH=640 HEIGHT=400 SCREEN=0
+  std::istringstream in(run("xdotool getwindowgeometry --shell " + window + " 2>/dev/null"));
+  Geometry g;
+  for (std::string line; std::getline(in, line);) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = line.substr(0, eq);
+    int value = std::atoi(line.c_str() + eq + 1);
+    if (name == "X") g.x = value;
+    if (name == "Y") g.y = value;
+    if (name == "WIDTH") g.width = value;
+    if (name == "HEIGHT") g.height = value;
+  }
+  return g;
 }
 
 Image screenshot(const std::string& window) {

@@ -15,9 +15,10 @@ namespace x_session {
 // Why the test cannot run here (no display, a tool missing), or "" when it can.
 std::string missing_requirements();
 
-// Starts a private X server (1280 x 1024 x 24) and points DISPLAY at it; keeps the given
-// display when no X server program is installed. Stopped by stop_private_display.
-bool start_private_display();
+// Starts a private X server (1280 x 1024 x 24 unless told another size) and points DISPLAY at
+// it; keeps the given display when no X server program is installed. Stopped by
+// stop_private_display.
+bool start_private_display(int width = 1280, int height = 1024);
 void stop_private_display();
 bool private_display_running();
 
@@ -25,11 +26,12 @@ struct Child {
   pid_t pid = -1;
   std::string log_path;  // standard output and error
 };
-// Runs a program with extra environment variables ("NAME=VALUE"; a bare "NAME" removes one).
+// Runs a program with extra environment variables ("NAME=VALUE"; a bare "NAME" removes one),
+// in working_dir when one is given.
 // In a sanitizer build the program's leak check excuses the system libraries under SDL
 // (lsan_suppressions.txt), with full stacks so that their frames can be recognised.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& log_path);
+            const std::string& log_path, const std::string& working_dir = "");
 // The exit code, or -1 when the child did not end within timeout_ms (it is then killed).
 int wait_exit(Child& child, int timeout_ms);
 void kill_child(Child& child);
@@ -47,6 +49,13 @@ std::string find_window(const std::string& name_regex, int timeout_ms);
 // A top-level window with exactly this title, found through xwininfo (xdotool misses titles
 // set only as UTF-8 strings).
 std::string find_window_titled(const std::string& title, int timeout_ms);
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Geometry&) const = default;
+};
+// Where an X window is on the screen, through xdotool (all zero when it cannot tell).
+Geometry window_geometry(const std::string& window);
 
 struct Image {
   int width = 0, height = 0;

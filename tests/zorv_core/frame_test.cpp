@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/zorv_core/program_harness.h"
+#include "tests/zorv_core/memory_fixture.h"
 
 using namespace stand_in_testing;
 

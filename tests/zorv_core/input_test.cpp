@@ -3,7 +3,7 @@
 // key messages are also fed to the translation directly, with exact repeat bits.
 #include <gtest/gtest.h>
 
-#include "tests/zorv_core/program_harness.h"
+#include "tests/zorv_core/memory_fixture.h"
 
 using namespace stand_in_testing;
 

@@ -2,7 +2,7 @@
 // published layouts, and the window it paints through the stand-in.
 #include <gtest/gtest.h>
 
-#include "tests/zorv_core/program_harness.h"
+#include "tests/zorv_core/memory_fixture.h"
 
 using namespace stand_in_testing;
 

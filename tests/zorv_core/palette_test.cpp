@@ -1,7 +1,7 @@
 // The palette store: the default colours' conversion, and that every load uploads.
 #include <gtest/gtest.h>
 
-#include "tests/zorv_core/program_harness.h"
+#include "tests/zorv_core/memory_fixture.h"
 
 namespace {
 

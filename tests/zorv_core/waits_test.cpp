@@ -3,7 +3,7 @@
 // hanging. Scripted actions at frame 5 arrive while the program waits.
 #include <gtest/gtest.h>
 
-#include "tests/zorv_core/program_harness.h"
+#include "tests/zorv_core/memory_fixture.h"
 
 using namespace stand_in_testing;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows.h"
 #include "zorv/zorv.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The frame in the full-screen build, on the memory backend's full-screen layout.
 #include <gtest/gtest.h>
 
-#include "tests/zorv_core/program_harness.h"
+#include "tests/zorv_core/memory_fixture.h"
 
 using namespace stand_in_testing;
 

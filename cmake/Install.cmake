@@ -1,0 +1,104 @@
+# What `cmake --install` puts where, and the Debian package CPack makes of it. Data files live
+# in dist/; the icon is drawn at build time from the walk's own view of the bundled wall image.
+include(GNUInstallDirs)
+
+set(KORVATH_VERSION 1.0)
+set(dist_dir ${PROJECT_SOURCE_DIR}/dist)
+set(dist_out ${CMAKE_BINARY_DIR}/dist)
+set(wall_image_file ${CMAKE_BINARY_DIR}/bin/image.mur)
+set(man_pages korvath maze_windowed maze_fullscreen wallimage maze_render)
+set(icon_sizes 16 22 24 32 48 64 128 256)
+
+set(icon_files)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND icon_files ${dist_out}/icons/${size}x${size}/apps/korvath.png)
+endforeach()
+add_custom_command(OUTPUT ${icon_files}
+  COMMAND make_icon ${wall_image_file} ${dist_out}/icons
+  DEPENDS make_icon ${wall_image_file}
+  COMMENT "Drawing the icon")
+
+# The launcher finds the installed image relative to its own folder, whatever the prefix.
+file(RELATIVE_PATH image_from_bin /prefix/${CMAKE_INSTALL_BINDIR}
+  /prefix/${CMAKE_INSTALL_DATADIR}/korvath)
+set(KORVATH_IMAGE_FROM_BIN ${image_from_bin})
+configure_file(${dist_dir}/korvath.in ${dist_out}/korvath @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+
+# Manual pages and the changelog are installed compressed, as Debian wants them.
+set(gzipped_files)
+foreach(page IN LISTS man_pages)
+  add_custom_command(OUTPUT ${dist_out}/man/${page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${dist_dir}/man/${page}.1 ${dist_out}/man/${page}.1
+    COMMAND gzip -9nf ${dist_out}/man/${page}.1
+    DEPENDS ${dist_dir}/man/${page}.1 VERBATIM)
+  list(APPEND gzipped_files ${dist_out}/man/${page}.1.gz)
+endforeach()
+add_custom_command(OUTPUT ${dist_out}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${dist_dir}/changelog ${dist_out}/changelog
+  COMMAND gzip -9nf ${dist_out}/changelog
+  DEPENDS ${dist_dir}/changelog VERBATIM)
+list(APPEND gzipped_files ${dist_out}/changelog.gz)
+add_custom_target(korvath_dist_files ALL DEPENDS ${icon_files} ${gzipped_files})
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS maze_windowed maze_fullscreen wallimage maze_render
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${dist_out}/korvath DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${wall_image_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvath)
+install(FILES ${dist_out}/man/korvath.1.gz ${dist_out}/man/maze_windowed.1.gz
+  ${dist_out}/man/maze_fullscreen.1.gz ${dist_out}/man/wallimage.1.gz
+  ${dist_out}/man/maze_render.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${dist_dir}/org.korvath.korvath.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${dist_dir}/org.korvath.korvath.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${dist_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${dist_dir}/copyright ${dist_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+if(KORVATH_TESTS)
+  # The launcher and the installed layout, from an install into a scratch prefix.
+  add_test(NAME install_launcher
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/launcher_test.sh
+      --build ${CMAKE_BINARY_DIR} ${KORVATH_VERSION})
+  # The desktop files and pages as written, where the validators are installed.
+  find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+  find_program(APPSTREAMCLI appstreamcli)
+  find_program(MAN man)
+  if(DESKTOP_FILE_VALIDATE)
+    add_test(NAME install_desktop_entry
+      COMMAND ${DESKTOP_FILE_VALIDATE} ${dist_dir}/org.korvath.korvath.desktop)
+  endif()
+  if(APPSTREAMCLI)
+    add_test(NAME install_metainfo
+      COMMAND ${APPSTREAMCLI} validate --no-net ${dist_dir}/org.korvath.korvath.metainfo.xml)
+  endif()
+  if(MAN)
+    list(TRANSFORM man_pages PREPEND ${dist_dir}/man/ OUTPUT_VARIABLE man_sources)
+    list(TRANSFORM man_sources APPEND .1)
+    add_test(NAME install_man_pages
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages_test.sh ${man_sources})
+  endif()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvath)
+set(CPACK_PACKAGE_VERSION ${KORVATH_VERSION})
+set(CPACK_PACKAGE_VENDOR "the korvath team")
+set(CPACK_PACKAGE_CONTACT "the korvath team <korvath@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "walk through a textured 3D maze")
+set(CPACK_PACKAGE_DESCRIPTION "A small real-time walk through a maze of textured walls, drawn in software
+into a 640 x 400 picture of 256 colours and steered with the mouse, in a
+window or in an exclusive full-screen mode. It comes with a wall image of
+its own and the tools to check, convert and render wall images.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A walk, not a game by Debian's rule, which would want the programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps names the libraries the programs link (SDL2, libpng, the C++ runtime).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,175 @@
+// The stand-in's core: the simulated display (the desktop) and its settings, fault injection
+// and call counts, what tests observe, the one reset list, the key tables and small helpers
+// the other parts share. Internal to platform/standin/.
+//
+// The desktop's settings are fixed when the stand-in starts (from the environment, or by a
+// test through platform/testing.h). What the desktop shows is either the main window's client
+// area (a plain array of desktop pixel values) or, in exclusive mode, the visible page of
+// DirectDraw's flipping chain. Hosts read the picture through desktop_picture().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+namespace stand_in {
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+enum class SoundSetting { present, absent, refuse };
+
+struct DesktopSettings {
+  int depth = 8;                // bits per pixel x planes: 4, 8, 16, 24, 32
+  bool hardware_palette = true; // RC_PALETTE; only meaningful at 8
+  int screen_width = 1024;
+  int screen_height = 768;
+  int dib_orientation = -1;     // WinG's recommended orientation: -1 top-down, 1 bottom-up
+  SoundSetting sound = SoundSetting::present;
+  int refresh_hz = -1;          // pacing: -1 the host's own, 0 unpaced, else Hz
+};
+
+// Reads KORVATH_DEPTH, KORVATH_SCREEN=WxH, KORVATH_DIB_ORIENTATION, KORVATH_SOUND,
+// KORVATH_REFRESH; unset or malformed values keep the defaults (a malformed one is reported
+// on standard error).
+DesktopSettings settings_from_environment();
+
+struct Desktop {
+  DesktopSettings settings;
+  // 8 bits with a palette: the system palette (static colours in 0-9 and 246-255 under
+  // SYSPAL_STATIC). 4 bits: entries 0-15 hold the 16 fixed colours.
+  Rgb system_palette[256];
+  UINT palette_use = SYSPAL_STATIC;
+  COLORREF sys_colors[COLOR_SYSTEM_COUNT];
+
+  // Exclusive mode (DirectDraw): the desktop is mode_width x mode_height x 8 without static
+  // colours and shows exclusive_page through system_palette.
+  bool exclusive = false;
+  int mode_width = 0;
+  int mode_height = 0;
+  const uint8_t* exclusive_page = nullptr;
+
+  bool program_active = false;  // the program's window has the focus
+};
+
+Desktop& desktop();
+
+// True on an 8-bit desktop with a hardware palette (and always in exclusive mode).
+bool palette_device();
+// NUMCOLORS of the screen: 20 (static) or 2 (no static) at 8 bits with a palette, 16 at 4 bits,
+// -1 otherwise.
+int desktop_num_colors();
+// The 20 static colours into entries 0-9 and 246-255 (or only 0 and 255 under NOSTATIC).
+void reset_system_palette();
+// Tells the host that the system palette changed (a palette change alone repaints).
+void system_palette_changed();
+
+// Turns a colour into the value the desktop holds: on the palette desktop the system entry of
+// index `index` when it has exactly that colour, else an exact match, else the nearest; 4 bits:
+// the nearest of the 16; 16 bits: 5-6-5; 8 bits without palette, 24, 32: 0xRRGGBB.
+uint32_t desktop_value(int index, Rgb colour);
+// The colour a desktop value shows.
+Rgb desktop_colour(uint32_t value);
+
+// The client area of a window as the desktop holds it.
+struct ClientSurface {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // desktop values, row 0 first
+};
+
+
+// The picture the display shows now, for hosts and captures: width, height, colours (0xRRGGBB,
+// row 0 first) and the displayed bytes (palette indices on 4- and 8-bit desktops, 2 bytes
+// little-endian 5-6-5 at 16 bits, 3 bytes RGB otherwise).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> rgb;
+  std::vector<uint8_t> raw;
+};
+Picture desktop_picture();
+
+
+// A picture reached the display (a paint of the main window ended, or a flip): the host shows
+// it, counts a frame and paces.
+void frame_shown();
+
+// Fault injection shared by every part of the stand-in: a call named `name` ("Lock",
+// "CreateSurface", "DirectSoundCreate", ...) returns the code a test asked for. Returns true
+// and sets *code when a fault is due (consuming a one-shot fault).
+bool fault_due(const char* name, HRESULT* code);
+// Counts a call by name, for tests.
+void count_call(const char* name);
+// The two in one, for the calls that can be made to fail: counts the call, then tells
+// whether a fault is due.
+bool injected(const char* name, HRESULT* code);
+// Behind stand_in_testing's fail_call, call_count and clear_faults.
+void add_fault(const std::string& name, HRESULT code, bool always);
+int counted_calls(const std::string& name);
+void clear_all_faults();
+void reset_faults_and_counts();
+
+// ---- what tests observe ------------------------------------------------------------------------
+
+// Kept only while `recording`, which the tests' reset turns on: a program run keeps nothing
+// that nobody reads. The counts are kept always (they do not grow).
+struct MessageBoxRecord {
+  std::string caption;  // Western 8-bit code page, as the program gave it
+  std::string text;
+};
+struct LoggedMessage {
+  HWND window;
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+struct Capture {
+  std::string name;
+  Picture picture;
+};
+
+struct Observations {
+  bool recording = false;
+  std::vector<LoggedMessage> message_log;
+  std::vector<MessageBoxRecord> message_boxes;
+  std::vector<Capture> captures;
+  std::vector<std::string> files_asked_for;
+  int frames_shown = 0;
+  int windows_created = 0;
+};
+
+Observations& observations();
+
+// ---- start and stop ----------------------------------------------------------------------------
+
+// Desktop settings and host from the environment (KORVATH_HOST and the desktop variables).
+void start_from_environment();
+// Every part of the stand-in back to its start, in one explicit order (platform/testing.h's
+// reset runs it before installing its own host).
+void reset_all_parts(const DesktopSettings& settings);
+void reset_desktop(const DesktopSettings& settings);
+
+// ---- key tables (ToAscii and the headless script) ----------------------------------------------
+
+// Set 1 scan code of a key (0 when unknown).
+UINT scan_code_of(UINT virtual_key);
+// A key name such as LEFT, F1, NUMPAD5, RETURN (any case); 0 when unknown.
+UINT key_from_name(const std::string& name);
+// The key typing `c` on a US layout; false when no key types it.
+bool key_for_character(char c, UINT* virtual_key, bool* shift);
+// The character a key types on a US layout, or 0.
+int us_layout_character(UINT virtual_key, bool shift);
+
+// ---- small helpers -----------------------------------------------------------------------------
+
+// A whole decimal number in [low, high], all of `text`; false otherwise.
+bool parse_number(const std::string& text, long low, long high, long* out);
+// The squared distance of two colours, for nearest-colour searches.
+int colour_distance(Rgb a, Rgb b);
+
+}  // namespace stand_in

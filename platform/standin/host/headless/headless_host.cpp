@@ -1,0 +1,235 @@
+// The headless host (see headless_host.h): the script player, captures, message-box log and
+// the deterministic clock.
+#include "platform/standin/host/headless/headless_host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
+
+namespace stand_in {
+
+namespace {
+
+// Milliseconds of the clock per frame: the time stamps of a 60 Hz display.
+constexpr uint32_t ms_per_frame = 16;
+
+class HeadlessHost;
+HeadlessHost* current = nullptr;
+
+class HeadlessHost final : public Host {
+ public:
+  explicit HeadlessHost(const HeadlessOptions& options)
+      : capture_dir_(options.capture_dir), close_after_frames_(options.close_after_frames) {
+    std::vector<ScriptProblem> problems;
+    actions_ = parse_script(options.script, &problems);
+    const char* name = options.script_name.empty() ? "script" : options.script_name.c_str();
+    for (const ScriptProblem& p : problems)
+      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", name, p.line,
+                   p.message.c_str());
+    current = this;
+  }
+  ~HeadlessHost() override {
+    if (current == this) current = nullptr;
+  }
+
+  ScriptedUser user;
+
+  void open_window(const std::string&, int, int) override {}
+  void enter_exclusive(int, int) override {}
+  void close_window() override {}
+  void palette_changed() override {}
+  void set_pointer_visible(bool) override {}
+  int layout_character(UINT, bool) override { return -1; }
+
+  void show_frame() override {
+    bool used_up = next_ == actions_.size();
+    ++clock_;
+    pace();
+    run_due();
+    if (used_up && close_after_frames_ > 0 && !close_posted_ &&
+        ++frames_after_script_ >= close_after_frames_ && main_window_exists()) {
+      std::fprintf(stderr, "korvath: the script is used up; closing the window\n");
+      close_posted_ = true;
+      post_user_close();
+    }
+  }
+
+  void poll() override { run_due(); }
+
+  // Returns once something new is queued (what is already queued did not satisfy the caller).
+  void wait() override {
+    uint64_t start = messages_posted();
+    run_due();
+    while (messages_posted() == start) {
+      if (next_ < actions_.size()) {
+        // Nothing to do until the next action: let the frame clock jump there.
+        clock_ = std::max(clock_, actions_[next_].frame);
+        run_due();
+      } else if (!close_posted_ && main_window_exists()) {
+        close_posted_ = true;
+        post_user_close();
+      } else {
+        post_quit();  // no window (or it stays open): never wait forever
+      }
+    }
+  }
+
+  void message_box(const std::string& caption, const std::string& text) override {
+    std::string line = "message box: " + western_to_utf8(caption) + ": " + western_to_utf8(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (capture_dir_.empty()) return;
+    if (!ensure_capture_dir()) return;
+    std::ofstream out(capture_dir_ + "/messages.txt", std::ios::app | std::ios::binary);
+    out << line << '\n';
+    if (!out) std::fprintf(stderr, "korvath: cannot write %s/messages.txt\n", capture_dir_.c_str());
+  }
+
+  uint32_t now_ms() override {
+    uint32_t t = uint32_t(clock_) * ms_per_frame;
+    if (t > last_ms_) last_ms_ = t;
+    return last_ms_;
+  }
+
+  int refresh_hz() override {
+    int hz = desktop().settings.refresh_hz;
+    return hz < 0 ? 0 : hz;
+  }
+
+ private:
+  void run_due() {
+    while (next_ < actions_.size() && actions_[next_].frame <= clock_) perform(actions_[next_++]);
+  }
+
+  void perform(const ScriptAction& a) {
+    using Kind = ScriptAction::Kind;
+    switch (a.kind) {
+      case Kind::move:
+        user.move(a.x, a.y);
+        break;
+      case Kind::press:
+      case Kind::release:
+        user.button(a.left, a.kind == Kind::press);
+        break;
+      case Kind::key:
+        user.key(a.virtual_key, a.shift);
+        break;
+      case Kind::capture:
+        capture(a.name);
+        break;
+      case Kind::close:
+        post_user_close();
+        break;
+      case Kind::deactivate:
+      case Kind::activate:
+        post_focus(a.kind == Kind::activate);
+        break;
+    }
+  }
+
+  void capture(const std::string& name) {
+    Picture picture = desktop_picture();
+    if (!capture_dir_.empty() && ensure_capture_dir()) {
+      std::string error;
+      std::string base = capture_dir_ + "/" + name;
+      if (!write_png(base + ".png", picture, &error))
+        std::fprintf(stderr, "korvath: capture %s.png: %s\n", name.c_str(), error.c_str());
+      if (!write_raw(base + ".raw", picture, &error))
+        std::fprintf(stderr, "korvath: capture %s.raw: %s\n", name.c_str(), error.c_str());
+    }
+    post_capture(name, std::move(picture));
+  }
+
+  bool ensure_capture_dir() {
+    std::error_code ec;
+    std::filesystem::create_directories(capture_dir_, ec);
+    if (ec) {
+      std::fprintf(stderr, "korvath: cannot make the capture folder %s: %s\n",
+                   capture_dir_.c_str(), ec.message().c_str());
+      return false;
+    }
+    return true;
+  }
+
+  // Pacing only when a refresh rate is set (KORVATH_REFRESH); unpaced by default.
+  void pace() {
+    int hz = refresh_hz();
+    if (hz > 0) pacer_.wait(std::chrono::nanoseconds(1000000000LL / hz));
+  }
+
+  std::vector<ScriptAction> actions_;
+  size_t next_ = 0;
+  long clock_ = 0;
+  uint32_t last_ms_ = 0;
+  std::string capture_dir_;
+  long close_after_frames_ = 0;
+  long frames_after_script_ = 0;
+  bool close_posted_ = false;
+  FramePacer pacer_;
+};
+
+}  // namespace
+
+void ScriptedUser::move(int to_x, int to_y) {
+  x = to_x;
+  y = to_y;
+  post_pointer(WM_MOUSEMOVE, x, y, buttons);
+}
+
+void ScriptedUser::button(bool left, bool down) {
+  WPARAM flag = left ? MK_LBUTTON : MK_RBUTTON;
+  // The flags go out as they are after the change, so a press carries its own button.
+  buttons = down ? (buttons | flag) : (buttons & ~flag);
+  UINT message = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                      : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+  post_pointer(message, x, y, buttons);
+}
+
+void ScriptedUser::key_down(UINT virtual_key, bool repeat) {
+  post_key(WM_KEYDOWN, virtual_key, scan_code_of(virtual_key), repeat);
+}
+
+void ScriptedUser::key_up(UINT virtual_key) {
+  post_key(WM_KEYUP, virtual_key, scan_code_of(virtual_key), false);
+}
+
+void ScriptedUser::key(UINT virtual_key, bool shift) {
+  if (shift && virtual_key != VK_SHIFT) key_down(VK_SHIFT, false);
+  key_down(virtual_key, false);
+  key_up(virtual_key);
+  if (shift && virtual_key != VK_SHIFT) key_up(VK_SHIFT);
+}
+
+std::unique_ptr<Host> make_headless_host(const HeadlessOptions& options) {
+  return std::make_unique<HeadlessHost>(options);
+}
+
+ScriptedUser* headless_user() { return current ? &current->user : nullptr; }
+
+// From the environment: KORVATH_SCRIPT=FILE, KORVATH_CAPTURE=DIR.
+std::unique_ptr<Host> make_headless_host() {
+  HeadlessOptions options;
+  if (const char* path = std::getenv("KORVATH_SCRIPT"); path && *path) {
+    options.script_name = path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open() || std::filesystem::is_directory(path)) {
+      std::fprintf(stderr, "korvath: cannot read the script %s; running without one\n", path);
+    } else {
+      std::ostringstream text;
+      text << in.rdbuf();
+      options.script = text.str();
+    }
+  }
+  if (const char* dir = std::getenv("KORVATH_CAPTURE"); dir && *dir) options.capture_dir = dir;
+  options.close_after_frames = 5000;
+  return std::make_unique<HeadlessHost>(options);
+}
+
+}  // namespace stand_in

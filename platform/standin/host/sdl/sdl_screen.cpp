@@ -1,0 +1,238 @@
+// The SDL2 host's drawing into its window (see sdl_screen.h): a renderer on a real graphics
+// processor, else the picture scaled straight into the window's surface.
+#include "platform/standin/host/sdl/sdl_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace stand_in {
+
+namespace {
+
+// Whether SDL's accelerated renderer would draw on a graphics processor. Asked once, on a
+// hidden window of its own, since the answer does not change while the program runs.
+bool graphics_processor_draws() {
+  static int answer = -1;
+  if (answer >= 0) return answer == 1;
+  answer = 0;
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  if (!probe) return false;
+  if (SDL_Renderer* r = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED)) {
+    SDL_RendererInfo info;
+    answer = 1;
+    if (SDL_GetRendererInfo(r, &info) == 0 && std::strncmp(info.name, "opengl", 6) == 0) {
+      // The renderer's context is current: ask the driver who draws.
+      constexpr unsigned gl_renderer = 0x1F01;
+      using GetString = const unsigned char* (*)(unsigned);
+      auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      const unsigned char* name = get_string ? get_string(gl_renderer) : nullptr;
+      const char* text = name ? reinterpret_cast<const char*>(name) : "";
+      for (const char* software :
+           {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+        if (std::strstr(text, software)) answer = 0;
+    }
+    SDL_DestroyRenderer(r);
+  }
+  SDL_DestroyWindow(probe);
+  return answer == 1;
+}
+
+bool is_xrgb(const SDL_Surface* s) {
+  return s && (s->format->format == SDL_PIXELFORMAT_RGB888 ||
+               s->format->format == SDL_PIXELFORMAT_ARGB8888);
+}
+
+}  // namespace
+
+bool SdlScreen::attach(SDL_Window* window, bool want_vsync) {
+  detach();
+  window_ = window;
+  // A renderer the user names in SDL_RENDER_DRIVER is taken as asked.
+  bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  Uint32 vsync = want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  if (named || graphics_processor_draws()) {
+    renderer_ = SDL_CreateRenderer(window, -1, (named ? 0 : SDL_RENDERER_ACCELERATED) | vsync);
+  }
+  if (!renderer_ && attach_surface()) return true;
+  // A surface of another pixel layout: SDL's own software renderer converts.
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    window_ = nullptr;
+    return false;
+  }
+  SDL_RendererInfo info;
+  // SDL's software renderer may claim vsync without waiting for the display.
+  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+           std::strcmp(info.name, "software") != 0;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  return true;
+}
+
+bool SdlScreen::attach_surface() {
+  // The surface goes to the window as it is, not through a renderer of SDL's own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!is_xrgb(surface)) return false;
+  drawn_surface_ = nullptr;
+  vsync_ = false;
+  return true;
+}
+
+void SdlScreen::detach() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  texture_ = nullptr;
+  texture_w_ = texture_h_ = 0;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  drawn_surface_ = nullptr;
+  vsync_ = false;
+}
+
+void SdlScreen::colour_row(const SdlPicture& p, int y, uint32_t* out) {
+  size_t at = size_t(y) * size_t(p.width);
+  int w = p.width;
+  uint32_t* __restrict to = out;
+  if (p.indices) {
+    const uint8_t* __restrict in = p.indices + at;
+    const uint32_t* __restrict table = p.colours;
+    for (int x = 0; x < w; ++x) to[x] = table[in[x]];
+  } else if (p.values) {
+    const uint32_t* __restrict in = p.values + at;
+    const uint32_t* __restrict table = p.colours;
+    for (int x = 0; x < w; ++x) to[x] = table[in[x] & 0xFF];
+  } else {
+    std::memcpy(to, p.rgb + at, size_t(w) * 4);
+  }
+}
+
+void SdlScreen::output_size(int* width, int* height) const {
+  *width = *height = 0;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, width, height);
+  } else if (window_) {
+    if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
+      *width = s->w;
+      *height = s->h;
+    }
+  }
+}
+
+ViewRect SdlScreen::view() const {
+  int w = 0, h = 0;
+  output_size(&w, &h);
+  return fit_picture(width_, height_, w, h);
+}
+
+void SdlScreen::show(const SdlPicture& given) {
+  if (!window_) return;
+  SdlPicture p = given;
+  if (p.width <= 0 || p.height <= 0 || (!p.rgb && !p.colours) ||
+      (!p.indices && !p.values && !p.rgb))
+    p = SdlPicture{};
+  width_ = p.width;
+  height_ = p.height;
+  if (renderer_)
+    show_with_renderer(p);
+  else
+    show_on_surface(p);
+}
+
+void SdlScreen::show_with_renderer(const SdlPicture& p) {
+  if (texture_ && (texture_w_ != p.width || texture_h_ != p.height)) {
+    SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+  if (!texture_ && p.width > 0) {
+    // RGB888 holds 0x00RRGGBB in a 32-bit word, as the picture does.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 p.width, p.height);
+    texture_w_ = texture_ ? p.width : 0;
+    texture_h_ = texture_ ? p.height : 0;
+  }
+  void* memory = nullptr;
+  int pitch = 0;
+  bool drawn = texture_ && SDL_LockTexture(texture_, nullptr, &memory, &pitch) == 0;
+  if (drawn) {
+    for (int y = 0; y < p.height; ++y)
+      colour_row(
+          p, y,
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) + size_t(y) * size_t(pitch)));
+    SDL_UnlockTexture(texture_);
+  }
+  SDL_RenderClear(renderer_);
+  if (drawn) {
+    ViewRect v = view();
+    SDL_Rect dst{v.x, v.y, v.w, v.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlScreen::present_again() {
+  if (!renderer_) return;  // the window's surface stays as it is without presenting
+  // What a present leaves behind is undefined: draw it all again.
+  SDL_RenderClear(renderer_);
+  if (texture_ && width_ > 0) {
+    ViewRect v = view();
+    SDL_Rect dst{v.x, v.y, v.w, v.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+// Nearest-pixel scaling in one pass: a whole factor repeats each colour and then each row;
+// a picture shrunk to fit takes its columns through a table.
+void SdlScreen::show_on_surface(const SdlPicture& p) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!is_xrgb(surface)) return;
+  ViewRect v = fit_picture(p.width, p.height, surface->w, surface->h);
+  bool locked = SDL_MUSTLOCK(surface);
+  if (locked && SDL_LockSurface(surface) != 0) return;
+  if (surface != drawn_surface_ || v.x != drawn_view_.x || v.y != drawn_view_.y ||
+      v.w != drawn_view_.w || v.h != drawn_view_.h) {
+    SDL_FillRect(surface, nullptr, 0);
+    drawn_surface_ = surface;
+    drawn_view_ = v;
+    column_source_.resize(size_t(std::max(v.w, 0)));
+    for (int x = 0; x < v.w; ++x) column_source_[size_t(x)] = int(int64_t(x) * p.width / v.w);
+  }
+  row_.resize(size_t(std::max(p.width, 0)));
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  auto out_row = [&](int y) {
+    return reinterpret_cast<uint32_t*>(pixels + size_t(v.y + y) * size_t(surface->pitch)) + v.x;
+  };
+  int factor = p.width > 0 ? v.w / p.width : 0;
+  if (factor >= 1 && v.w == p.width * factor && v.h == p.height * factor) {
+    for (int y = 0; y < p.height; ++y) {
+      uint32_t* first = out_row(y * factor);
+      if (factor == 1) {
+        colour_row(p, y, first);
+        continue;
+      }
+      colour_row(p, y, row_.data());
+      const uint32_t* __restrict in = row_.data();
+      uint32_t* __restrict o = first;
+      if (factor == 2) {
+        for (int x = 0, w = p.width; x < w; ++x) o[2 * x] = o[2 * x + 1] = in[x];
+      } else {
+        for (int x = 0, w = p.width; x < w; ++x)
+          for (int k = 0; k < factor; ++k) *o++ = in[x];
+      }
+      for (int k = 1; k < factor; ++k) std::memcpy(out_row(y * factor + k), first, size_t(v.w) * 4);
+    }
+  } else {
+    int last = -1;
+    for (int y = 0; y < v.h; ++y) {
+      int source_row = int(int64_t(y) * p.height / v.h);
+      if (source_row != last) colour_row(p, source_row, row_.data());
+      last = source_row;
+      uint32_t* o = out_row(y);
+      for (int x = 0; x < v.w; ++x) o[x] = row_[size_t(column_source_[size_t(x)])];
+    }
+  }
+  if (locked) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace stand_in

@@ -1,0 +1,184 @@
+// The web host: the desktop's picture in a page's <canvas>, and the page's pointer, keys, focus
+// and visibility as messages for the program's window.
+//
+// The page's side lives in shell.js, which hands every instance of the program an object
+// `Module.korvath` (the canvas, a queue of what the user did, and the promises the waits
+// below resolve on). The program never runs while the page handles an event: the page only
+// queues, and poll() takes the queue in. Waits suspend the program through Asyncify and give
+// the browser its thread back, so nothing spins: GetMessageA waits for the next event, a
+// present for the next animation frame (which a hidden page never gets), a message box for
+// its OK.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/host.h"
+
+namespace {
+
+// What the page queued, as four numbers: kind, then per kind
+//   pointer: message, x, y (picture pixels), buttons flags (wparam)
+//   key:     message, virtual key, repeat
+//   close, focus (gained 0/1).
+enum EventKind { event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4 };
+
+}  // namespace
+
+// clang-format off
+EM_JS(int, web_take_event, (int* out), {
+  const k = Module.korvath;
+  if (!k.queue.length) return 0;
+  const e = k.queue.shift();
+  for (let i = 0; i < 5; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
+  return 1;
+});
+
+EM_ASYNC_JS(void, web_wait_event, (), { await Module.korvath.nextEvent(); });
+
+// Resolves at the next animation frame; a hidden page has none, so it waits until shown.
+EM_ASYNC_JS(void, web_wait_frame, (), { await Module.korvath.nextFrame(); });
+
+EM_ASYNC_JS(void, web_message_box, (const char* caption, const char* text), {
+  await Module.korvath.messageBox(UTF8ToString(caption), UTF8ToString(text));
+});
+
+EM_JS(void, web_draw, (const uint8_t* rgba, int width, int height), {
+  Module.korvath.draw(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                                    width, height));
+});
+
+EM_JS(void, web_window, (const char* title, int shown, int exclusive), {
+  Module.korvath.window(UTF8ToString(title), !!shown, !!exclusive);
+});
+
+// The program is done (its WinMain returned): the page says so.
+EM_JS(void, web_finished, (), { Module.korvath.finished(); });
+
+EM_JS(void, web_pointer_visible, (int visible), { Module.korvath.pointerVisible(!!visible); });
+// clang-format on
+
+namespace stand_in {
+
+namespace {
+
+constexpr int default_refresh_hz = 60;
+
+class WebHost final : public Host {
+ public:
+  ~WebHost() override { web_finished(); }
+
+  void open_window(const std::string& title, int, int) override {
+    title_ = western_to_utf8(title);
+    web_window(title_.c_str(), 1, exclusive_);
+  }
+
+  void enter_exclusive(int, int) override {
+    exclusive_ = true;
+    web_window(title_.c_str(), 1, 1);
+  }
+
+  void close_window() override {
+    exclusive_ = false;
+    web_window(title_.c_str(), 0, 0);
+  }
+
+  void show_frame() override {
+    draw();
+    // Unpaced only when the settings ask for it; the browser's frames are the refresh.
+    if (desktop().settings.refresh_hz != 0) web_wait_frame();
+  }
+
+  void palette_changed() override { dirty_ = true; }
+
+  void poll() override {
+    take_events();
+    if (dirty_) draw();
+  }
+
+  void wait() override {
+    if (dirty_) draw();
+    for (;;) {
+      take_events();
+      if (messages_waiting()) return;
+      if (!main_window_exists()) {
+        // No window, so no input can ever come: end the wait as the other hosts do.
+        post_quit();
+        return;
+      }
+      web_wait_event();
+    }
+  }
+
+  void message_box(const std::string& caption, const std::string& text) override {
+    std::string c = western_to_utf8(caption), t = western_to_utf8(text);
+    std::fprintf(stderr, "message box: %s: %s\n", c.c_str(), t.c_str());
+    web_message_box(c.c_str(), t.c_str());
+  }
+
+  void set_pointer_visible(bool visible) override { web_pointer_visible(visible ? 1 : 0); }
+
+  uint32_t now_ms() override { return uint32_t(uint64_t(emscripten_get_now())); }
+
+  int refresh_hz() override {
+    int hz = desktop().settings.refresh_hz;
+    return hz >= 0 ? hz : default_refresh_hz;
+  }
+
+  // The page gives no layout for a key alone; ToAscii then uses the US layout.
+  int layout_character(UINT, bool) override { return -1; }
+
+ private:
+  void draw() {
+    dirty_ = false;
+    Picture p = desktop_picture();
+    if (p.width <= 0 || p.height <= 0 || p.rgb.size() != size_t(p.width) * size_t(p.height))
+      return;
+    rgba_.resize(p.rgb.size() * 4);
+    for (size_t i = 0; i < p.rgb.size(); ++i) {
+      uint32_t c = p.rgb[i];
+      rgba_[4 * i] = uint8_t(c >> 16);
+      rgba_[4 * i + 1] = uint8_t(c >> 8);
+      rgba_[4 * i + 2] = uint8_t(c);
+      rgba_[4 * i + 3] = 255;
+    }
+    web_draw(rgba_.data(), p.width, p.height);
+  }
+
+  void take_events() {
+    int e[5];
+    while (web_take_event(e)) {
+      switch (e[0]) {
+        case event_pointer:
+          post_pointer(UINT(e[1]), e[2], e[3], WPARAM(e[4]));
+          break;
+        case event_key:
+          post_key(UINT(e[1]), UINT(e[2]), scan_code_of(UINT(e[2])), e[3] != 0);
+          break;
+        case event_close:
+          post_user_close();
+          break;
+        case event_focus:
+          post_focus(e[1] != 0);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  std::string title_;
+  bool exclusive_ = false;
+  bool dirty_ = false;
+  std::vector<uint8_t> rgba_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_web_host() { return std::make_unique<WebHost>(); }
+
+}  // namespace stand_in
