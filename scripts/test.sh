@@ -8,4 +8,5 @@ cmake --build build -j"$(nproc)"
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)")
 
 # The Windows build, its tests under Wine, and its tools and programs against this build's.
+echo "== Windows build and its tests under Wine"
 KORVATH_LINUX_BIN="$PWD/build/bin" bash scripts/windows.sh --test

@@ -35,7 +35,8 @@ make_prefix "$PWD/$build/wine-prefix"
 export WINEPREFIX="$PWD/$build/wine-prefix"
 # One wineserver for the whole build and test run: each Wine start then costs little, and no
 # server started by a test holds that test's output open after it ended.
-wineserver -p >/dev/null 2>&1
+# (One already running for this prefix answers 2: it is used as it is.)
+wineserver -p >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # The session's own processes (services, device drivers) start with the first program and stay
 # with the server: start them here, so that they hold nothing of the build's or a test's open.
