@@ -79,6 +79,11 @@ if(KORVATH_TESTS)
     list(TRANSFORM man_sources APPEND .1)
     add_test(NAME install_man_pages
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages_test.sh ${man_sources})
+    # The programs' pages against their --help: every setting and window key it names.
+    add_test(NAME install_man_settings
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_settings_test.sh
+        $<TARGET_FILE:maze_windowed> ${dist_dir}/man/maze_windowed.1
+        $<TARGET_FILE:maze_fullscreen> ${dist_dir}/man/maze_fullscreen.1)
   endif()
 endif()
 

@@ -4,10 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/standin/host/sdl/sdl_keys.h"
-#include "platform/standin/host/sdl/sdl_pacing.h"
-#include "platform/standin/host/sdl/sdl_screenshot.h"
-#include "platform/standin/host/sdl/sdl_view.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 // The SDL2 host's arithmetic, without a display: where the picture goes in the window, how a
 // pointer position comes back to client pixels, and which virtual key an SDL key gives.
-#include "platform/standin/host/sdl/sdl_view.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/standin/host/sdl/sdl_keys.h"
 
 namespace {
 

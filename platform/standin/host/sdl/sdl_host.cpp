@@ -2,10 +2,10 @@
 // and close button as messages for the program's window.
 //
 // The window appears when the program first shows a picture or waits with its window visible.
-// The picture is kept in the colours the desktop shows (sdl_screen.h draws it); a repaint of
+// The picture is kept in the colours the desktop shows (SdlScreen draws it); a repaint of
 // the window (exposure, resizing) shows it again without asking the program. The host never
 // spins: waits block on SDL's event wait, and presents are paced to the simulated display's
-// rate (sdl_pacing.h), by vsync where the monitor's refresh allows it, else by a timer.
+// rate (choose_pacing), by vsync where the monitor's refresh allows it, else by a timer.
 //
 // What is the user's business alone stays here: the window's size (a whole factor that suits
 // the display), full screen on Alt+Enter and screenshots on Alt+S or PrintScreen. The program
@@ -23,12 +23,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/host/sdl/sdl_keys.h"
-#include "platform/standin/host/sdl/sdl_pacing.h"
-#include "platform/standin/host/sdl/sdl_screen.h"
-#include "platform/standin/host/sdl/sdl_screenshot.h"
-#include "platform/standin/host/sdl/sdl_view.h"
-#include "platform/standin/host/sdl/x11_send_errors.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 namespace stand_in {
 

@@ -1,6 +1,6 @@
-// SDL keys to virtual-key codes, and characters from SDL's keyboard layout (see sdl_keys.h).
+// SDL keys to virtual-key codes, and characters from SDL's keyboard layout (see sdl.h).
 // One table by key position; letters alone are looked up by the symbol the layout gives.
-#include "platform/standin/host/sdl/sdl_keys.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 namespace stand_in {
 

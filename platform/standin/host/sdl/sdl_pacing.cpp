@@ -1,5 +1,5 @@
-// The SDL2 host's pacing decision (see sdl_pacing.h).
-#include "platform/standin/host/sdl/sdl_pacing.h"
+// The SDL2 host's pacing decision (see sdl.h).
+#include "platform/standin/host/sdl/sdl.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-// The SDL2 host's drawing into its window (see sdl_screen.h): a renderer on a real graphics
+// The SDL2 host's drawing into its window (see sdl.h): a renderer on a real graphics
 // processor, else the picture scaled straight into the window's surface.
-#include "platform/standin/host/sdl/sdl_screen.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 #include <algorithm>
 #include <cstring>

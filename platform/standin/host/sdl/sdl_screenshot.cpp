@@ -1,6 +1,6 @@
-// The screenshot key's file (see sdl_screenshot.h), written by the same PNG writer as the
-// headless host's captures.
-#include "platform/standin/host/sdl/sdl_screenshot.h"
+// The screenshot key's file (see sdl.h), written by the same PNG writer as the headless host's
+// captures.
+#include "platform/standin/host/sdl/sdl.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-// The SDL2 host's picture placement and pointer mapping (see sdl_view.h).
-#include "platform/standin/host/sdl/sdl_view.h"
+// The SDL2 host's picture placement and pointer mapping (see sdl.h).
+#include "platform/standin/host/sdl/sdl.h"
 
 #include <algorithm>
 #include <cstdint>

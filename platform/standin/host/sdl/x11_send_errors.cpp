@@ -1,6 +1,6 @@
-// The filter of x11_send_errors.h. SDL loads Xlib itself at run time; the filter is set through
+// The X11 filter of sdl.h. SDL loads Xlib itself at run time; the filter is set through
 // that same library, opened here a little earlier, so the stand-in needs no link to it.
-#include "platform/standin/host/sdl/x11_send_errors.h"
+#include "platform/standin/host/sdl/sdl.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>

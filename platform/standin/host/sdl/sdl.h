@@ -1,0 +1,222 @@
+// The SDL2 host: the stand-in's desktop in a real window. Internal to this folder and its
+// tests. The stand-in reaches the host only through the seam (host/host.h: make_sdl_host and
+// the Host calls); the host reaches the rest through the seam's post_* calls and the desktop
+// it reads (core/core.h), and writes screenshots with the headless host's PNG writer.
+//
+// sdl_host.cpp calls: ignore_late_x11_send_errors before SDL starts its video (on X11 only);
+// asked_factor once, for KORVATH_SCALE; for each window it makes, SdlScreen::attach, then
+// choose_pacing, then (a window, not full screen) opening_factor unless a factor was asked.
+// For each key, host_key_of comes first (a key of the host's never reaches the program), then
+// virtual_key_of and is_system_key; ToAscii asks layout_character_of. Each frame goes through
+// SdlScreen::show (present_again holds it for another refresh). Pointer positions come back
+// through window_to_output and output_to_picture; pointer warps go out through
+// picture_to_output and output_to_window.
+//
+// A caller may rely on this: placement, pacing, the host's keys, virtual keys and screenshot
+// names are plain functions of their arguments, needing neither a display nor SDL_Init, so
+// tests call them as they are. layout_character_of reads SDL's keymap and SdlScreen a live
+// window; take_screenshot reads the desktop's picture and writes one file. Everything runs on
+// the program's one thread, and nothing here changes what the program or the simulated
+// desktop see.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+namespace stand_in {
+
+// ---- where the picture goes in the window (sdl_view.cpp) ----------------------------------------
+
+// Where the desktop's picture sits in the window, and how a pointer position in the window
+// goes back to picture pixels.
+
+struct ViewRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The picture (pic_w x pic_h) in an output of out_w x out_h pixels, centred with its aspect
+// kept: scaled by the largest whole factor that fits, so every pixel stays the same size; an
+// output smaller than the picture gets it shrunk to fit instead.
+ViewRect fit_picture(int pic_w, int pic_h, int out_w, int out_h);
+
+// A point of the output back to the picture pixel under it (rounded down). Points left of or
+// above the picture give negative values and points beyond it values past its size, as the
+// platform reports pointer positions outside the client area.
+void output_to_picture(const ViewRect& view, int pic_w, int pic_h, int out_x, int out_y, int* pic_x,
+                       int* pic_y);
+
+// A window coordinate to an output pixel (they differ on high-density displays).
+int window_to_output(int coordinate, int window_size, int output_size);
+
+// The other way: the output point at the middle of a picture pixel, and the window coordinate
+// nearest an output pixel. Back through window_to_output and output_to_picture they give the
+// same picture pixel wherever one window unit is no larger than a picture pixel.
+void picture_to_output(const ViewRect& view, int pic_w, int pic_h, int pic_x, int pic_y, int* out_x,
+                       int* out_y);
+int output_to_window(int coordinate, int window_size, int output_size);
+
+// The whole factor a window opens at: the largest at which the picture fits in three quarters
+// of the area given (the display's usable area, in output pixels), and at least 1.
+int opening_factor(int pic_w, int pic_h, int usable_w, int usable_h);
+
+// Bounds of the factor a user may ask for.
+constexpr int max_asked_factor = 8;
+
+// KORVATH_SCALE's value as a factor: 0 when unset or empty (the opening factor then applies),
+// -1 with *message set when it is not a whole number from 1 to max_asked_factor.
+int asked_factor(const char* value, std::string* message);
+
+// ---- pacing (sdl_pacing.cpp) --------------------------------------------------------------------
+
+// The walk moves one step a frame and has no clock of its own, so the simulated display's rate
+// (60 Hz unless the desktop's settings say otherwise), not the monitor's, decides how fast it
+// goes.
+
+// The simulated display's rate when the desktop's settings leave it to the host.
+constexpr int simulated_refresh_hz = 60;
+
+enum class PacingWay {
+  unpaced,  // as fast as the program draws
+  vsync,    // each frame held for a whole number of the monitor's refreshes
+  timer,    // a timer at the simulated rate (presents may still wait for a refresh)
+};
+
+struct Pacing {
+  PacingWay way = PacingWay::unpaced;
+  int refreshes_per_frame = 0;  // vsync: the monitor refreshes that show one frame
+  double frames_per_second = 0;
+};
+
+// simulated_hz: the display the program sees (0 unpaced). monitor_hz: what the monitor reports
+// (0 when unknown). vsync: whether presents can wait for the monitor's refresh.
+Pacing choose_pacing(int simulated_hz, int monitor_hz, bool vsync);
+
+// ---- keys (sdl_keys.cpp) ------------------------------------------------------------------------
+
+// SDL keys to the platform's virtual-key codes, and the character the user's keyboard layout
+// types for a virtual key (for ToAscii).
+
+// The virtual key of an SDL key, 0 when the system has no use for it. Letters follow the
+// layout (the key that types 'q' is VK 'Q' wherever it sits), as on the platform; everything
+// else follows the key's position. The keypad gives digits with Num Lock on and the
+// navigation keys with it off.
+UINT virtual_key_of(SDL_Scancode scancode, SDL_Keycode key, bool num_lock);
+
+// Whether the platform reports this key as a system key (Alt held, Alt itself or F10).
+bool is_system_key(UINT virtual_key, bool alt_held, bool ctrl_held);
+
+// What a key does when it belongs to the host alone, never reaching the program: Alt+Enter
+// toggles full screen, Alt+S and PrintScreen take a screenshot.
+enum class HostKey { none, toggle_full_screen, screenshot };
+HostKey host_key_of(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers);
+
+// The character (Western 8-bit code page) the current layout types for the key, with Shift
+// when `shift`, or -1 when SDL's layout does not tell (the caller then uses a US layout).
+int layout_character_of(UINT virtual_key, bool shift);
+
+// ---- drawing into the window (sdl_screen.cpp) ---------------------------------------------------
+
+// The picture's colours, scaled by whole factors (fit_picture) with black around it. Two ways,
+// chosen when a window is attached. With a graphics driver that draws on a graphics processor,
+// an SDL renderer scales a streaming texture. Without one (a driver that rasterizes on the
+// processor, as under a virtual X server, or none), the picture is scaled straight into the
+// window's own surface in one pass, which costs a fraction of going through a renderer.
+
+// A picture as the desktop holds it: width x height pixels, row 0 first, given one of three
+// ways: bytes or 32-bit values whose low byte is an index into `colours` (256 entries), or
+// colours 0x00RRGGBB themselves.
+struct SdlPicture {
+  int width = 0, height = 0;
+  const uint8_t* indices = nullptr;
+  const uint32_t* values = nullptr;
+  const uint32_t* rgb = nullptr;
+  const uint32_t* colours = nullptr;
+};
+
+class SdlScreen {
+ public:
+  SdlScreen() = default;
+  SdlScreen(const SdlScreen&) = delete;
+  SdlScreen& operator=(const SdlScreen&) = delete;
+  ~SdlScreen() { detach(); }
+
+  // want_vsync: presents may wait for the display. False (SDL_GetError tells) when the window
+  // can be drawn into in neither way.
+  bool attach(SDL_Window* window, bool want_vsync);
+  void detach();
+  bool attached() const { return window_ != nullptr; }
+
+  // Draws the picture and presents it; a picture with no pixels shows black. The pixels are
+  // read during the call only.
+  void show(const SdlPicture& picture);
+
+  // Presents the picture last shown once more: a frame held for another refresh.
+  void present_again();
+
+  int picture_width() const { return width_; }
+  int picture_height() const { return height_; }
+
+  // Presents wait for the display's refresh.
+  bool vsync() const { return vsync_; }
+
+  // Where the picture is, and the size of the drawing area, in output pixels.
+  ViewRect view() const;
+  void output_size(int* width, int* height) const;
+
+ private:
+  bool attach_surface();
+  // Row y of the picture in colours, into `out` (width entries).
+  static void colour_row(const SdlPicture& p, int y, uint32_t* out);
+  void show_on_surface(const SdlPicture& p);
+  void show_with_renderer(const SdlPicture& p);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  bool vsync_ = false;
+  int width_ = 0, height_ = 0;  // of the picture last shown
+  // The surface way: what the surface held last, so the black around the picture is drawn
+  // only when the surface or the picture's place changes.
+  SDL_Surface* drawn_surface_ = nullptr;
+  ViewRect drawn_view_;
+  std::vector<int> column_source_;
+  std::vector<uint32_t> row_;  // one picture row in colours
+};
+
+// ---- screenshots (sdl_screenshot.cpp) -----------------------------------------------------------
+
+// What the display shows, at its own size, as a PNG file in the user's pictures folder.
+
+// Where screenshots go: xdg_pictures_dir when set, else HOME/Pictures when that folder
+// exists, else the current folder ("."). Null or empty values count as unset.
+std::string screenshot_folder(const char* xdg_pictures_dir, const char* home);
+
+// korvath-YYYYMMDD-HHMMSS.png for that local time; attempt 2 and later add -2, -3, ... so a
+// second screenshot within the same second keeps the first.
+std::string screenshot_name(const std::tm& local_time, int attempt = 1);
+
+// Writes the desktop's picture into the folder the environment gives and says on standard
+// error where, or why it could not. Nothing else changes.
+void take_screenshot();
+
+// ---- X11 guard (x11_send_errors.cpp) ------------------------------------------------------------
+
+// SDL wakes its own event wait by sending an event to the program's window over a second
+// connection to the X server. When the program destroys its window just after such an event
+// (as it does once the user closes it), the server may carry out the destruction first and
+// answer the late event with BadWindow; that answer is read when SDL closes the connection at
+// exit, and Xlib's default answer to an error ends the process with status 1. This filter lets
+// exactly that error pass and hands every other error on to Xlib's default handler.
+
+// Installs the filter; must run before SDL starts its video, which keeps the handler it finds
+// and puts it back when it closes its connections. Later calls do nothing.
+void ignore_late_x11_send_errors();
+
+}  // namespace stand_in
