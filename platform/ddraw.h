@@ -11,6 +11,11 @@
 // the same fields, and callers set dwSize = sizeof(DDSURFACEDESC), which the calls check.
 #pragma once
 
+#ifdef _WIN32
+#include "platform/windows.h"
+#include <ddraw.h>
+#else
+
 #include "platform/windows.h"
 
 struct GUID {
@@ -232,3 +237,5 @@ typedef IDirectDraw* LPDIRECTDRAW;
 
 // driver: null for the default display driver. outer: must be null.
 HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** direct_draw, void* outer);
+
+#endif  // _WIN32

@@ -2,6 +2,11 @@
 // created, given the normal cooperative level and released. The library plays nothing.
 #pragma once
 
+#ifdef _WIN32
+#include "platform/windows.h"
+#include <dsound.h>
+#else
+
 #include "platform/windows.h"
 
 #define DS_OK 0
@@ -29,3 +34,5 @@ struct IDirectSound {
 typedef IDirectSound* LPDIRECTSOUND;
 
 HRESULT DirectSoundCreate(const void* guid, LPDIRECTSOUND* sound, void* outer);
+
+#endif  // _WIN32

@@ -12,6 +12,18 @@
 // and every call here tolerates that.
 #pragma once
 
+#ifdef _WIN32
+// On Windows: the platform's own SDK and import libraries.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+#else
+
 #include <cstddef>
 #include <cstdint>
 
@@ -400,3 +412,5 @@ DWORD GetTickCount();
 
 // The program's entry, called by the stand-in's main with the joined command line.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command);
+
+#endif  // _WIN32

@@ -9,7 +9,11 @@
 // memory backend. --out writes PREFIX.png and PREFIX.raw (640 x 400 bytes, row 0 first);
 // --repeat draws the frame N times, for timing, and keeps the last. Bad arguments or an image
 // that does not load: a message on stderr and exit status 1.
+#ifdef _WIN32
+#include "tools/png/wic_png.h"
+#else
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -129,6 +133,10 @@ void write_png(const std::string& path, const std::vector<unsigned char>& indice
     rgb[3 * i + 1] = static_cast<unsigned char>(e.green >> 8);
     rgb[3 * i + 2] = static_cast<unsigned char>(e.blue >> 8);
   }
+#ifdef _WIN32
+  if (!write_rgb_png_wic(path.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data()))
+    fail("cannot write " + path);
+#else
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -138,6 +146,7 @@ void write_png(const std::string& path, const std::vector<unsigned char>& indice
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), SCREEN_WIDTH * 3, nullptr)) {
     fail("cannot write " + path + ": " + image.message);
   }
+#endif
 }
 
 }  // namespace
@@ -146,7 +155,9 @@ int main(int argc, char** argv) {
   Options o = parse(argc, argv);
 
   // Off-screen only: the stand-in needs no real window for the presents' message pumping.
+#ifndef _WIN32
   setenv("KORVATH_HOST", "headless", 1);
+#endif
   memory_backend_start(memory_layout_windowed());
 
   init_world();

@@ -13,7 +13,11 @@
 // The library's console runs on the memory backend. It echoes each line to standard error;
 // while the readers run, standard error is pointed at standard output, so the messages land
 // there in order with the tool's own output.
+#ifdef _WIN32
+#include "tools/png/wic_png.h"
+#else
 #include <png.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +130,15 @@ bool write_raw(const std::string& path) {
   return ok;
 }
 
+#ifdef _WIN32
+bool write_png(const std::string& path) {
+  const int width = WallImage.width;
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * 3 * WallImage.height);
+  for (size_t i = 0; i < static_cast<size_t>(width) * WallImage.height; ++i)
+    std::memcpy(&rgb[3 * i], &WallImage.palette[3 * WallImage.pixels[i]], 3);
+  return write_rgb_png_wic(path.c_str(), width, WallImage.height, rgb.data());
+}
+#else
 bool write_png(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
@@ -157,6 +170,7 @@ bool write_png(const std::string& path) {
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
 }
+#endif
 
 }  // namespace
 
@@ -166,7 +180,9 @@ int main(int argc, char** argv) {
     usage();
     return 1;
   }
+#ifndef _WIN32
   setenv("KORVATH_HOST", "headless", 1);  // the tool never shows anything
+#endif
   memory_backend_start(memory_layout_windowed());
 
   WallImage.pixels = nullptr;

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "zorv/backend.h"
+#ifdef _WIN32
+#include "platform/win32/win32.h"
+#endif
 
 namespace {
 
@@ -33,28 +36,50 @@ int split_command_line(char** argv, char* text) {
   return count;
 }
 
-int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {
-  try {
-    program_instance = instance;
-    load_cursors(instance);
-    if (!register_output_class(instance)) {
-      show_arrow_cursor();
-      return 0;
-    }
-    if (!backend_open_window(instance, show_command)) {
-      show_arrow_cursor();
-      return 0;
-    }
-    backend_create_buffers();
+namespace {
 
-    const char* text = command_line != nullptr ? command_line : "";
-    std::strncpy(command_line_buffer, text, COMMAND_LINE_CAPACITY - 1);
-    command_line_buffer[COMMAND_LINE_CAPACITY - 1] = '\0';
-    char* argv[ARGUMENT_CAPACITY];
-    int argc = split_command_line(argv, command_line_buffer);
-    return app_main(argc, argv);
+struct ProgramStart {
+  HINSTANCE instance;
+  LPSTR command_line;
+  int show_command;
+};
+
+// Steps 2 onwards of the start-up; the shutdown leaves it at any depth.
+int start_program(void* start_record) {
+  const ProgramStart& start = *static_cast<ProgramStart*>(start_record);
+  program_instance = start.instance;
+  load_cursors(start.instance);
+  if (!register_output_class(start.instance)) {
+    show_arrow_cursor();
+    return 0;
+  }
+  if (!backend_open_window(start.instance, start.show_command)) {
+    show_arrow_cursor();
+    return 0;
+  }
+  backend_create_buffers();
+
+  const char* text = start.command_line != nullptr ? start.command_line : "";
+  std::strncpy(command_line_buffer, text, COMMAND_LINE_CAPACITY - 1);
+  command_line_buffer[COMMAND_LINE_CAPACITY - 1] = '\0';
+  char* argv[ARGUMENT_CAPACITY];
+  int argc = split_command_line(argv, command_line_buffer);
+  return app_main(argc, argv);
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {
+  ProgramStart start{instance, command_line, show_command};
+#ifdef _WIN32
+  // The resume point: the resume switches back to this fiber, and WinMain returns 0.
+  return run_resumable(start_program, &start, 0);
+#else
+  try {
+    return start_program(&start);
   } catch (const ResumeToken&) {
     // The resume point: the window was destroyed and the shutdown is complete.
     return 0;
   }
+#endif
 }

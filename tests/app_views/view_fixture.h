@@ -4,8 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include "platform/windows.h"
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +22,9 @@
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
+#ifndef _WIN32
 #include "platform/testing.h"
+#endif
 #include "zorv/testing.h"
 #include "zorv/zorv.h"
 
@@ -44,21 +50,40 @@ class GuardedImage {
   GuardedImage(int width, int height, bool at_end,
                const std::function<unsigned char(int u, int v)>& texel)
       : width_(width), height_(height) {
+#ifdef _WIN32
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    page_ = system.dwPageSize;
+#else
     page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
     size_t bytes = static_cast<size_t>(width) * height;
     size_t body = (bytes + page_ - 1) / page_ * page_;
     if (body == 0) body = page_;
     size_ = body + 2 * page_;
+#ifdef _WIN32
+    void* region = VirtualAlloc(nullptr, size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (region == nullptr) throw std::bad_alloc();
+#else
     void* region = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED) throw std::bad_alloc();
+#endif
     region_ = static_cast<unsigned char*>(region);
     pixels_ = region_ + page_ + (at_end ? body - bytes : 0);
     for (int v = 0; v < height; ++v)
       for (int u = 0; u < width; ++u) pixels_[static_cast<size_t>(v) * width + u] = texel(u, v);
+#ifdef _WIN32
+    DWORD before;
+    VirtualProtect(region_, page_, PAGE_NOACCESS, &before);
+    VirtualProtect(region_ + page_ + body, page_, PAGE_NOACCESS, &before);
+  }
+  ~GuardedImage() { VirtualFree(region_, 0, MEM_RELEASE); }
+#else
     mprotect(region_, page_, PROT_NONE);
     mprotect(region_ + page_ + body, page_, PROT_NONE);
   }
   ~GuardedImage() { munmap(region_, size_); }
+#endif
   GuardedImage(const GuardedImage&) = delete;
   GuardedImage& operator=(const GuardedImage&) = delete;
 
@@ -92,7 +117,9 @@ class ViewTest : public ::testing::Test {
   }
 
   void start(int orientation) {
+#ifndef _WIN32
     stand_in_testing::reset();
+#endif
     reset_library_state();
     memory_backend_start(memory_layout_windowed(orientation));
     orientation_ = orientation;

@@ -9,17 +9,33 @@
 
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
+#ifndef _WIN32
 #include "platform/testing.h"
+#endif
 #include "zorv/testing.h"
 #include "zorv/zorv.h"
 
 namespace image_testing {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp there: a fresh name in the temporary folder, taken when it can be made.
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (unsigned n = GetCurrentProcessId() * 1000u;; ++n) {
+    const std::filesystem::path dir = base / ("korvath-image-" + std::to_string(n));
+    std::error_code error;
+    if (std::filesystem::create_directory(dir, error)) {
+      path_ = dir.string();
+      break;
+    }
+    if (error) throw std::runtime_error("cannot make a temporary folder");
+  }
+#else
   char pattern[] = "/tmp/korvath-image-XXXXXX";
   const char* made = mkdtemp(pattern);
   if (made == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = made;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -55,7 +71,9 @@ std::vector<std::string> console_lines_during(void (*fn)(void*), void* context) 
 }
 
 void ImageTest::SetUp() {
+#ifndef _WIN32
   stand_in_testing::reset();
+#endif
   reset_library_state();
   memory_backend_start(memory_layout_windowed());
 }

@@ -1,0 +1,21 @@
+// The Windows side's own additions to the real DLLs: WinG from wing32.dll or over DIB sections,
+// the pacing of the windowed present, and the resume at shutdown.
+#pragma once
+
+#include "platform/windows.h"
+
+// Which implementation the WinG calls of platform/wing.h use, decided at the first call:
+// wing32.dll when it loads and has every call, else the one over DIB sections.
+// KORVATH_WING=fallback in the environment forces the latter.
+enum class WingImplementation { dll, dib_sections };
+WingImplementation wing_implementation();
+
+// Waits until the display's next refresh: DwmFlush where a compositor runs, else a waitable
+// timer at the display's refresh rate. The windowed present calls it before each copy.
+void wait_for_next_refresh();
+
+// Runs body(context) on a fiber of its own and returns its result. resume_program(), called at
+// any depth on that fiber (inside a window procedure too), switches back to the caller, which
+// then returns `resumed_result`: the fiber is left as it stands, nothing on it is unwound.
+int run_resumable(int (*body)(void*), void* context, int resumed_result);
+[[noreturn]] void resume_program();

@@ -1,0 +1,477 @@
+#!/usr/bin/env python3
+"""The Windows programs end to end under Wine, each scenario on an X server of its own: the real
+programs on Wine's user32, gdi32, WinG, DirectDraw and DirectSound, driven by xdotool and
+window_probe.exe, their screens taken by imagemagick and compared with the Linux build's
+headless captures of the same actions.
+
+  wine_e2e.py --scenario NAME --windows-bin DIR --linux-bin DIR
+
+Scenarios:
+  windowed-16    the "Non-palettized Display" box, then title, 3D view and map equal to the
+                 captures at KORVATH_DEPTH=16 at 5-6-5 precision; wing32.dll, then the fallback
+  windowed-8     no box; every palette index of a capture one colour throughout the screen;
+                 the fallback's screens equal wing32.dll's; 10 s of walking measured; closing
+                 the window at the title screen and during the walk
+  fullscreen-8   the same in Wine's virtual desktop (640 x 480 x 8 mode), and the walk whole
+                 again after another window took the activation
+  boxes          "Wrong Display Mode" (full-screen program, 16 bits) and "Incorrect Display
+                 Mode" (windowed program, 24 bits), each dismissed with Enter
+Every program must end with exit code 0. The Wine prefix comes from WINEPREFIX, with a virtual
+desktop for its programs (scripts/windows.sh makes it).
+
+Exit codes: 0 passed, 1 failed, 77 skipped (a tool missing).
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+SCREEN = (1024, 768)
+WALK_SECONDS = 10.0
+# Not a speed goal: a paced program stays far below it, one that spins holds the whole core.
+SPIN_LIMIT = 0.5
+
+SCRIPT = """\
+100 capture title
+100 move {x} {y}
+100 press left
+100 release left
+130 capture view3d
+130 press left
+160 capture map
+160 release left
+170 press right
+170 release right
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def run(command, env=None, check=True, timeout=60, cwd=None):
+    """The command's standard output. Through files, not pipes: Wine's helper processes (the
+    wineserver, the desktop, device services) outlive the command that started them and keep
+    what it was given open."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run(command, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                timeout=timeout, cwd=cwd)
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    if check and result.returncode != 0:
+        raise Failure("%s failed (%d): %s" % (" ".join(command), result.returncode,
+                                              stderr.decode(errors="replace")))
+    return stdout
+
+
+def succeeds(command, env, cwd):
+    """(whether it ended with 0, its standard output)."""
+    try:
+        return True, run(command, env=env, cwd=cwd).decode(errors="replace").strip()
+    except Failure:
+        return False, ""
+
+
+def read_ppm(data):
+    # The header is four words; exactly one blank follows the last (pixels may start with
+    # bytes that look like blanks).
+    words, at = [], 0
+    while len(words) < 4 and at < len(data):
+        while at < len(data) and data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while at < len(data) and not data[at:at + 1].isspace():
+            at += 1
+        words.append(data[start:at])
+    if len(words) < 4 or words[0] != b"P6" or words[3] != b"255":
+        raise Failure("not a picture from imagemagick")
+    width, height = int(words[1]), int(words[2])
+    pixels = data[at + 1:at + 1 + width * height * 3]
+    if len(pixels) != width * height * 3:
+        raise Failure("short picture")
+    return width, height, pixels
+
+
+def private_display(depth):
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+         "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth), "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.endswith(b"\n"):
+        server.kill()
+        raise Failure("the private X server did not start")
+    return server, ":" + number.decode().strip()
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def crop(picture, x, y, w, h):
+    pw, ph, pixels = picture
+    if x < 0 or y < 0 or x + w > pw or y + h > ph:
+        raise Failure("the area %dx%d+%d+%d is not on the %dx%d screen" % (w, h, x, y, pw, ph))
+    rows = [pixels[((y + r) * pw + x) * 3:((y + r) * pw + x + w) * 3] for r in range(h)]
+    return w, h, b"".join(rows)
+
+
+def to_565(pixels):
+    return bytes(v >> (2 if i % 3 == 1 else 3) for i, v in enumerate(pixels))
+
+
+class Headless:
+    """The Linux program's captures of the scripted actions at a given depth."""
+
+    def __init__(self, program, image, depth, exclusive, work):
+        centre = (320, 240) if exclusive else (320, 200)
+        folder = os.path.join(work, "captures-%s-%d" % (os.path.basename(program), depth))
+        os.makedirs(folder, exist_ok=True)
+        script = os.path.join(folder, "script.txt")
+        with open(script, "w") as f:
+            f.write(SCRIPT.format(x=centre[0], y=centre[1]))
+        env = dict(os.environ, KORVATH_HOST="headless", KORVATH_SCRIPT=script,
+                   KORVATH_CAPTURE=folder, KORVATH_DEPTH=str(depth))
+        env.pop("DISPLAY", None)
+        p = subprocess.run([program, image], env=env, capture_output=True, timeout=120)
+        if p.returncode != 0:
+            raise Failure("the headless run ended with %d: %s" % (p.returncode, p.stderr))
+        self.size = (640, 480) if exclusive else (640, 400)
+        self.pictures, self.indices = {}, {}
+        for name in ("title", "view3d", "map"):
+            self.pictures[name] = read_ppm(run(["convert", os.path.join(folder, name + ".png"),
+                                                "-depth", "8", "ppm:-"]))
+            with open(os.path.join(folder, name + ".raw"), "rb") as f:
+                self.indices[name] = f.read()
+
+
+def index_mismatch(indices, shot):
+    """None when every index shows as one colour throughout, else what is out of place."""
+    colour_of = {}
+    w = shot[0]
+    pixels = shot[2]
+    for p, index in enumerate(indices):
+        colour = pixels[p * 3:p * 3 + 3]
+        seen = colour_of.setdefault(index, (colour, p))
+        if seen[0] != colour:
+            return "index %d shows %s at (%d, %d) but %s at (%d, %d)" % (
+                index, seen[0].hex(), seen[1] % w, seen[1] // w, colour.hex(), p % w, p // w)
+    # Indices shown as one colour must still tell the picture apart: the background and the
+    # lines drawn on it are never the same colour.
+    if len(set(c for c, _ in colour_of.values())) < 2:
+        return "the screen shows a single colour"
+    return None
+
+
+class Scenario:
+    def __init__(self, args, work, depth):
+        self.args = args
+        self.work = work
+        self.depth = depth
+        self.server, display = private_display(depth)
+        self.env = dict(os.environ, DISPLAY=display, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("KORVATH_WING", None)
+        self.reset_wine()
+        self.process = None
+        self.log_file = None
+
+    def reset_wine(self):
+        # A fresh wineserver, so that the virtual desktop opens on this scenario's display.
+        run(["wineserver", "-k"], env=self.env, check=False)
+        run(["wineserver", "-w"], env=self.env, check=False)
+
+    def close(self):
+        self.stop()
+        self.reset_wine()
+        self.server.terminate()
+        self.server.wait()
+
+    # --- the program ----------------------------------------------------------------------
+    def start(self, program, fallback=False):
+        env = dict(self.env)
+        if fallback:
+            env["KORVATH_WING"] = "fallback"
+        self.log_path = os.path.join(self.work, "%s-%d.log" % (program, self.depth))
+        self.log_file = open(self.log_path, "ab")
+        self.process = subprocess.Popen(["wine", program + ".exe", "image.mur"],
+                                        cwd=self.args.windows_bin, env=env,
+                                        stdout=self.log_file, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        self.program = program
+
+    def output(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")[-3000:]
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.log_file:
+            self.log_file.close()
+            self.log_file = None
+
+    def expect_exit_zero(self, what):
+        try:
+            code = self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: the program did not end:\n%s" % (what, self.output()))
+        if code != 0:
+            raise Failure("%s: the program ended with %d:\n%s" % (what, code, self.output()))
+        log("%s: the program ended with 0" % what)
+
+    def probe(self, *words, check=True):
+        out = run(["wine", self.args.probe] + list(words), env=self.env, check=check,
+                  cwd=self.args.windows_bin)
+        return out.decode(errors="replace").strip()
+
+    def xdotool(self, *words):
+        return run(["xdotool"] + [str(w) for w in words], env=self.env).decode()
+
+    def wait_for(self, what, probe_words, seconds=30):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            ok, out = succeeds(["wine", self.args.probe] + probe_words, self.env,
+                               self.args.windows_bin)
+            if ok:
+                return out
+            if self.process.poll() is not None:
+                raise Failure("%s: the program ended with %d first:\n%s" % (
+                    what, self.process.returncode, self.output()))
+            time.sleep(0.2)
+        raise Failure("%s: not there after %d s:\n%s" % (what, seconds, self.output()))
+
+    def no_box(self):
+        if succeeds(["wine", self.args.probe, "box"], self.env, self.args.windows_bin)[0]:
+            raise Failure("a message box is showing")
+
+    def expect_box(self, caption, text):
+        found = self.wait_for("the box \"%s\"" % caption, ["box"])
+        if found != caption + "|" + text:
+            raise Failure("the box reads %r, expected %r" % (found, caption + "|" + text))
+        log("box: %s: %s" % (caption, text))
+        # Enter dismisses it; X sends keys to the window under the pointer: the desktop.
+        self.xdotool("mousemove", SCREEN[0] - 5, SCREEN[1] - 5)
+        self.xdotool("key", "Return")
+
+    # --- the screen -----------------------------------------------------------------------
+    def area(self):
+        """The picture's place on the screen: the window's client area, or in exclusive mode
+        the whole 640 x 480 display at the desktop's origin."""
+        if self.program == "maze_fullscreen":
+            return 0, 0, 640, 480
+        x, y, _, _ = (int(v) for v in self.wait_for("the window", ["client"]).split())
+        return x, y, 640, 400
+
+    def shot(self):
+        root = read_ppm(run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env))
+        return crop(root, *self.area())
+
+    def expect_screen(self, name, headless, seconds=20):
+        deadline = time.monotonic() + seconds
+        problem, shot = "no screenshot", None
+        while time.monotonic() < deadline:
+            shot = self.shot()
+            if self.depth == 16:
+                expected = to_565(headless.pictures[name][2])
+                problem = None if to_565(shot[2]) == expected else "differs at 5-6-5 precision"
+            else:
+                problem = index_mismatch(headless.indices[name], shot)
+            if problem is None:
+                log("%s: the screen is the headless capture (%s)" % (
+                    name, "5-6-5" if self.depth == 16 else "one colour per index"))
+                return shot
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.2)
+        path = os.path.join(self.work, "%s-%s-%d.ppm" % (self.program, name, self.depth))
+        if shot is not None:
+            with open(path, "wb") as f:
+                f.write(b"P6\n%d %d\n255\n" % (shot[0], shot[1]) + shot[2])
+        raise Failure("%s: %s (screenshot kept in %s)\n%s" % (name, problem, path, self.output()))
+
+    def pointer_to_centre(self):
+        x, y, w, h = self.area()
+        self.xdotool("mousemove", x + w // 2, y + h // 2)
+
+    def measure_walk(self):
+        before = cpu_seconds(self.process.pid)
+        started = time.monotonic()
+        time.sleep(WALK_SECONDS)
+        share = (cpu_seconds(self.process.pid) - before) / (time.monotonic() - started)
+        log("walking %.0f s with the pointer at the centre: %.1f%% of one core" % (
+            WALK_SECONDS, share * 100))
+        return share
+
+    # --- the walks ------------------------------------------------------------------------
+    def walk(self, program, headless, fallback=False, measure=False, reactivate=False,
+             box=None):
+        """Title, 3D view and map; returns the three screenshots. Ends with a right click."""
+        self.start(program, fallback)
+        try:
+            if box:
+                self.expect_box(*box)
+            shots = {"title": self.expect_screen("title", headless)}
+            if not box:
+                self.no_box()
+            self.pointer_to_centre()
+            self.xdotool("click", 1)
+            shots["view3d"] = self.expect_screen("view3d", headless)
+            if measure:
+                share = self.measure_walk()
+                if program == "maze_windowed" and share >= SPIN_LIMIT:
+                    raise Failure("walking used %.0f%% of one core: the present is not paced" % (
+                        share * 100))
+                self.expect_screen("view3d", headless, seconds=5)
+            if reactivate:
+                log(self.probe("activate-other", "1500"))
+                self.pointer_to_centre()
+                shots["view3d"] = self.expect_screen("view3d", headless)
+                log("view3d: whole again after another window was active")
+            self.xdotool("mousedown", 1)
+            shots["map"] = self.expect_screen("map", headless)
+            self.xdotool("mouseup", 1)
+            self.expect_screen("view3d", headless)
+            self.xdotool("click", 3)
+            self.expect_exit_zero("%s%s: right click" % (program, " (fallback)" if fallback else ""))
+            return shots
+        finally:
+            self.stop()
+
+    def close_at_title(self, program, headless):
+        self.start(program)
+        try:
+            self.expect_screen("title", headless)
+            self.probe("close")
+            self.expect_exit_zero("%s: window closed at the title screen" % program)
+        finally:
+            self.stop()
+
+    def close_walking(self, program, headless):
+        self.start(program)
+        try:
+            self.expect_screen("title", headless)
+            self.pointer_to_centre()
+            self.xdotool("click", 1)
+            self.expect_screen("view3d", headless)
+            self.probe("close")
+            self.expect_exit_zero("%s: window closed during the walk" % program)
+        finally:
+            self.stop()
+
+    def refused(self, program, caption, text):
+        self.start(program)
+        try:
+            self.expect_box(caption, text)
+            self.expect_exit_zero("%s on %d bits: \"%s\" dismissed" % (program, self.depth, caption))
+        finally:
+            self.stop()
+
+
+def same_shots(a, b, what):
+    for name in a:
+        if a[name] != b[name]:
+            raise Failure("%s: %s differs" % (what, name))
+    log("%s: the same screens" % what)
+
+
+def scenario(args, work):
+    linux = lambda name: os.path.join(args.linux_bin, name)
+    image = os.path.join(args.windows_bin, "image.mur")
+    if args.scenario == "windowed-16":
+        headless = Headless(linux("maze_windowed"), image, 16, False, work)
+        s = Scenario(args, work, 16)
+        try:
+            box = ("Non-palettized Display", "In order to increase speed, change to 256 colors.")
+            dll = s.walk("maze_windowed", headless, box=box)
+            fallback = s.walk("maze_windowed", headless, fallback=True, box=box)
+            same_shots(dll, fallback, "the WinG fallback at 16 bits")
+        finally:
+            s.close()
+    elif args.scenario == "windowed-8":
+        headless = Headless(linux("maze_windowed"), image, 8, False, work)
+        s = Scenario(args, work, 8)
+        try:
+            dll = s.walk("maze_windowed", headless, measure=True)
+            fallback = s.walk("maze_windowed", headless, fallback=True)
+            same_shots(dll, fallback, "the WinG fallback at 8 bits")
+            s.close_at_title("maze_windowed", headless)
+            s.close_walking("maze_windowed", headless)
+        finally:
+            s.close()
+    elif args.scenario == "fullscreen-8":
+        headless = Headless(linux("maze_fullscreen"), image, 8, True, work)
+        s = Scenario(args, work, 8)
+        try:
+            s.walk("maze_fullscreen", headless, measure=True, reactivate=True)
+            s.close_at_title("maze_fullscreen", headless)
+            s.close_walking("maze_fullscreen", headless)
+        finally:
+            s.close()
+    elif args.scenario == "boxes":
+        s = Scenario(args, work, 16)
+        try:
+            s.refused("maze_fullscreen", "Wrong Display Mode", "Please, switch to 256 colors mode.")
+        finally:
+            s.close()
+        s = Scenario(args, work, 24)
+        try:
+            s.refused("maze_windowed", "Incorrect Display Mode", "Change to 16, 256 or 64K colors.")
+        finally:
+            s.close()
+    else:
+        raise Failure("no scenario %s" % args.scenario)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--windows-bin", required=True)
+    parser.add_argument("--linux-bin", required=True)
+    args = parser.parse_args()
+    args.windows_bin = os.path.abspath(args.windows_bin)
+    args.linux_bin = os.path.abspath(args.linux_bin)
+    args.probe = os.path.join(args.windows_bin, "window_probe.exe")
+    for tool in ("Xvfb", "xdotool", "import", "convert", "wine", "wineserver"):
+        if not shutil.which(tool):
+            log("skipped: %s is not installed" % tool)
+            return SKIP
+    if not os.environ.get("WINEPREFIX"):
+        log("failed: WINEPREFIX is not set")
+        return 1
+    work = tempfile.mkdtemp(prefix="korvath-wine-e2e-")
+    try:
+        scenario(args, work)
+        log("passed")
+        shutil.rmtree(work, ignore_errors=True)
+        return 0
+    except Failure as failure:
+        log("failed: %s" % failure)
+        log("(files kept in %s)" % work)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

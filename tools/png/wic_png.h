@@ -1,0 +1,6 @@
+// PNG output of the tools on Windows, through the platform's imaging component (libpng is not
+// there). On Linux the tools write with libpng.
+#pragma once
+
+// Writes an 8-bit RGB image (rows of width x 3 bytes, top row first) to `path`.
+bool write_rgb_png_wic(const char* path, int width, int height, const unsigned char* rgb);
