@@ -18,7 +18,15 @@
 #include <cstring>
 
 #include "app/views.h"
+#include "app/views_testing.h"
 #include "zorv/zorv.h"
+
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
+bool scalar_columns_only = false;
+void (*shuffled_blocks_hook)(int blocks) = nullptr;
 
 namespace {
 
@@ -80,18 +88,19 @@ unsigned char* row_address(unsigned char* left, bool top_down, int y) {
 // The pieces, in strips of columns a band of rows at a time, so that the rows being written
 // stay in the cache while the strip's columns are drawn (a whole column of 337 rows 640 bytes
 // apart would not).
-void draw_pieces(unsigned char* left, bool top_down, int count, ptrdiff_t texture_pitch) {
+void draw_pieces(unsigned char* left, bool top_down, const Piece* list, int count,
+                 ptrdiff_t texture_pitch) {
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   int strip_first = 0;
   while (strip_first < count) {
-    const int strip_end = pieces[strip_first].n - pieces[strip_first].n % STRIP_COLUMNS +
+    const int strip_end = list[strip_first].n - list[strip_first].n % STRIP_COLUMNS +
                           STRIP_COLUMNS;
     int strip_last = strip_first;
-    while (strip_last < count && pieces[strip_last].n < strip_end) ++strip_last;
+    while (strip_last < count && list[strip_last].n < strip_end) ++strip_last;
     for (int band = VIEW_TOP; band <= VIEW_BOTTOM; band += BAND_ROWS) {
       const int band_end = band + BAND_ROWS;
       for (int k = strip_first; k < strip_last; ++k) {
-        const Piece& piece = pieces[k];
+        const Piece& piece = list[k];
         const int top = piece.top > band ? piece.top : band;
         const int bottom = piece.bottom < band_end ? piece.bottom : band_end;
         if (top >= bottom) continue;
@@ -347,7 +356,8 @@ int plan_columns(FaceSetup f, const unsigned char* pixels) {
 // cover (an image cannot change while a frame is drawn), for images small enough that making it
 // costs less than it saves.
 enum { COLUMNS_IMAGE_BYTES = 65536 };
-unsigned char columns_copy[COLUMNS_IMAGE_BYTES];
+// The slack lets a block of rows load 16 bytes from anywhere in the last column.
+unsigned char columns_copy[COLUMNS_IMAGE_BYTES + 16];
 const unsigned char* columns_source = nullptr;
 int64_t columns_width = 0, columns_height = 0;
 
@@ -364,6 +374,127 @@ const unsigned char* image_by_columns(const unsigned char* pixels, int64_t a, in
   }
   return columns_copy;
 }
+
+#if defined(__x86_64__)
+const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+
+// What the blocks leave of the pieces, in column order.
+Piece rest_pieces[4 * VIEW_WIDTH];
+
+// 16 neighbouring columns, `blocks` blocks of 16 rows from `out` down. In a magnified column
+// (F below 1.0) 16 rows read at most 16 neighbouring texels of the image copied by columns,
+// so each column's 16 pixels are one byte shuffle of one 16-byte load: texel
+// ((H + k F) >> 16) - (H >> 16) of those at H >> 16 for row k. The drawn rows keep H below
+// b x 65536, so none of those sums wraps and each is the H the column loop would have there.
+// The 16 columns are then turned into 16 rows of 16 bytes.
+__attribute__((target("ssse3"))) void shuffle_blocks(unsigned char* out, ptrdiff_t pitch,
+                                                     int blocks,
+                                                     const unsigned char* const* texels,
+                                                     const uint32_t* H, const uint32_t* F) {
+  __m128i h[16], f4[16];
+  for (int j = 0; j < 16; ++j) {
+    h[j] = _mm_setr_epi32(static_cast<int>(H[j]), static_cast<int>(H[j] + F[j]),
+                          static_cast<int>(H[j] + 2 * F[j]), static_cast<int>(H[j] + 3 * F[j]));
+    f4[j] = _mm_set1_epi32(static_cast<int>(4 * F[j]));
+  }
+  const __m128i whole_rows = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+  for (; blocks > 0; --blocks, out += 16 * pitch) {
+    __m128i c[16];
+    for (int j = 0; j < 16; ++j) {
+      const __m128i h0 = h[j];
+      const __m128i h1 = _mm_add_epi32(h0, f4[j]);
+      const __m128i h2 = _mm_add_epi32(h1, f4[j]);
+      const __m128i h3 = _mm_add_epi32(h2, f4[j]);
+      h[j] = _mm_add_epi32(h3, f4[j]);
+      const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(h0));
+      const __m128i base = _mm_and_si128(_mm_shuffle_epi32(h0, 0), whole_rows);
+      const __m128i i0 = _mm_srli_epi32(_mm_sub_epi32(h0, base), 16);
+      const __m128i i1 = _mm_srli_epi32(_mm_sub_epi32(h1, base), 16);
+      const __m128i i2 = _mm_srli_epi32(_mm_sub_epi32(h2, base), 16);
+      const __m128i i3 = _mm_srli_epi32(_mm_sub_epi32(h3, base), 16);
+      const __m128i index =
+          _mm_packus_epi16(_mm_packs_epi32(i0, i1), _mm_packs_epi32(i2, i3));
+      const __m128i source =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels[j] + (first >> 16)));
+      c[j] = _mm_shuffle_epi8(source, index);
+    }
+    // Transpose: pairs of columns by row, then fours, eights and all sixteen.
+    __m128i a[16], b[16];
+    for (int m = 0; m < 8; ++m) {
+      a[2 * m] = _mm_unpacklo_epi8(c[2 * m], c[2 * m + 1]);      // rows 0-7
+      a[2 * m + 1] = _mm_unpackhi_epi8(c[2 * m], c[2 * m + 1]);  // rows 8-15
+    }
+    for (int q = 0; q < 4; ++q) {  // columns 4q .. 4q + 3, rows 0-3, 4-7, 8-11, 12-15
+      b[4 * q] = _mm_unpacklo_epi16(a[4 * q], a[4 * q + 2]);
+      b[4 * q + 1] = _mm_unpackhi_epi16(a[4 * q], a[4 * q + 2]);
+      b[4 * q + 2] = _mm_unpacklo_epi16(a[4 * q + 1], a[4 * q + 3]);
+      b[4 * q + 3] = _mm_unpackhi_epi16(a[4 * q + 1], a[4 * q + 3]);
+    }
+    for (int p = 0; p < 2; ++p) {  // columns 8p .. 8p + 7, two rows each
+      for (int g = 0; g < 4; ++g) {
+        a[8 * p + 2 * g] = _mm_unpacklo_epi32(b[8 * p + g], b[8 * p + 4 + g]);
+        a[8 * p + 2 * g + 1] = _mm_unpackhi_epi32(b[8 * p + g], b[8 * p + 4 + g]);
+      }
+    }
+    for (int r = 0; r < 8; ++r) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r) * pitch),
+                       _mm_unpacklo_epi64(a[r], a[8 + r]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r + 1) * pitch),
+                       _mm_unpackhi_epi64(a[r], a[8 + r]));
+    }
+  }
+}
+
+// Draws the blocks of 16 rows that 16 pieces of neighbouring magnified columns share, and
+// returns in rest_pieces what is left of the pieces for the column loop.
+int draw_blocks(unsigned char* left, bool top_down, int count) {
+  const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
+  int rest = 0;
+  int k = 0;
+  while (k < count) {
+    const int n0 = pieces[k].n;
+    int j = 0;
+    while (j < 16 && k + j < count && pieces[k + j].n == n0 + j && plan[n0 + j].F < 65536) ++j;
+    if (j < 16) {
+      // No group of 16 starts at k .. k + j - 1; none starts at k either when j is 0.
+      if (j == 0) j = 1;
+      for (int i = 0; i < j; ++i) rest_pieces[rest++] = pieces[k + i];
+      k += j;
+      continue;
+    }
+    int top = VIEW_TOP, bottom = VIEW_BOTTOM + 1;
+    for (int i = 0; i < 16; ++i) {
+      if (pieces[k + i].top > top) top = pieces[k + i].top;
+      if (pieces[k + i].bottom < bottom) bottom = pieces[k + i].bottom;
+    }
+    const int blocks = bottom > top ? (bottom - top) / 16 : 0;
+    if (blocks > 0) {
+      const unsigned char* texels[16];
+      uint32_t H[16], F[16];
+      for (int i = 0; i < 16; ++i) {
+        const ColumnPlan& p = plan[n0 + i];
+        texels[i] = p.texels;
+        H[i] = p.H + static_cast<uint32_t>(top - p.top) * p.F;
+        F[i] = p.F;
+      }
+      shuffle_blocks(row_address(left, top_down, top) + n0, pitch, blocks, texels, H, F);
+      if (shuffled_blocks_hook != nullptr) shuffled_blocks_hook(blocks);
+    }
+    const int end = top + 16 * blocks;
+    for (int i = 0; i < 16; ++i) {
+      const Piece& piece = pieces[k + i];
+      if (blocks == 0) {
+        rest_pieces[rest++] = piece;
+        continue;
+      }
+      if (piece.top < top) rest_pieces[rest++] = {piece.n, piece.top, top};
+      if (end < piece.bottom) rest_pieces[rest++] = {piece.n, end, piece.bottom};
+    }
+    k += 16;
+  }
+  return rest;
+}
+#endif
 
 // whole: every column's pieces are its planned rows, nothing covered. by_columns: the image
 // may be read from its copy by columns.
@@ -384,9 +515,17 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
       ColumnPlan& p = plan[pieces[k].n];
       p.texels = columns_image + plan_column[pieces[k].n] * f.b;
     }
-    draw_pieces(left, top_down, count, 1);
+    const Piece* rest = pieces;
+    int rest_count = count;
+#if defined(__x86_64__)
+    if (!scalar_columns_only && has_ssse3) {
+      rest_count = draw_blocks(left, top_down, count);
+      rest = rest_pieces;
+    }
+#endif
+    draw_pieces(left, top_down, rest, rest_count, 1);
   } else {
-    draw_pieces(left, top_down, count, f.a);
+    draw_pieces(left, top_down, pieces, count, f.a);
   }
 }
 
