@@ -13,6 +13,7 @@
 // have wrapped the pixels are the same. The texture column is clamped into the image, and the
 // rows of a column are cut where the texture row would pass the image's last one, so no texel
 // outside the image is ever read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +27,7 @@
 #endif
 
 bool scalar_columns_only = false;
-void (*shuffled_blocks_hook)(int blocks) = nullptr;
+void (*shuffled_rows_hook)(int rows) = nullptr;
 
 namespace {
 
@@ -335,7 +336,8 @@ int plan_columns(FaceSetup f, const unsigned char* pixels) {
       // The texture's b rows are spread over one row more than is drawn, so H stays below
       // b x 65536; cutting the column where it would not is a guard only. It also keeps
       // every H that is used below 2^32.
-      if (F > 0 && ybot > ytop) {
+      // The division is needed only where the last row's H would reach b x 65536.
+      if (F > 0 && ybot > ytop && H + (ybot - ytop - 1) * F >= texture_rows) {
         int64_t rows_left = H < texture_rows ? (texture_rows - 1 - H) / F + 1 : 0;
         if (ybot - ytop > rows_left) ybot = ytop + rows_left;
       }
@@ -352,26 +354,34 @@ int plan_columns(FaceSetup f, const unsigned char* pixels) {
   return columns;
 }
 
-// The image with its columns as rows, made at most once a frame for the faces drawn behind the
-// cover (an image cannot change while a frame is drawn), for images small enough that making it
-// costs less than it saves.
+// The image with its columns as rows, for the faces drawn behind the cover, for images small
+// enough that making it costs less than it saves. It is kept from frame to frame together with
+// the image it was made from, and checked against the image once a frame (an image cannot change
+// while a frame is drawn): comparing costs far less than making it again.
 enum { COLUMNS_IMAGE_BYTES = 65536 };
 // The slack lets a block of rows load 16 bytes from anywhere in the last column.
 unsigned char columns_copy[COLUMNS_IMAGE_BYTES + 16];
+unsigned char columns_original[COLUMNS_IMAGE_BYTES];
 const unsigned char* columns_source = nullptr;
 int64_t columns_width = 0, columns_height = 0;
+bool columns_checked = false;  // against the image, this frame
 
 const unsigned char* image_by_columns(const unsigned char* pixels, int64_t a, int64_t b) {
   if (a * b > COLUMNS_IMAGE_BYTES) return nullptr;
-  if (pixels != columns_source || a != columns_width || b != columns_height) {
+  const bool same = pixels == columns_source && a == columns_width && b == columns_height;
+  if (same && columns_checked) return columns_copy;
+  const size_t bytes = static_cast<size_t>(a * b);
+  if (!same || std::memcmp(columns_original, pixels, bytes) != 0) {
     for (int64_t u = 0; u < a; ++u) {
       unsigned char* out = columns_copy + u * b;
       for (int64_t v = 0; v < b; ++v) out[v] = pixels[v * a + u];
     }
+    std::memcpy(columns_original, pixels, bytes);
     columns_source = pixels;
     columns_width = a;
     columns_height = b;
   }
+  columns_checked = true;
   return columns_copy;
 }
 
@@ -381,75 +391,98 @@ const bool has_ssse3 = __builtin_cpu_supports("ssse3");
 // What the blocks leave of the pieces, in column order.
 Piece rest_pieces[4 * VIEW_WIDTH];
 
-// 16 neighbouring columns, `blocks` blocks of 16 rows from `out` down. In a magnified column
-// (F below 1.0) 16 rows read at most 16 neighbouring texels of the image copied by columns,
-// so each column's 16 pixels are one byte shuffle of one 16-byte load: texel
+// 16 neighbouring columns, `rows` rows from `out` down, in blocks of 16 rows. In a magnified
+// column (F below 1.0) 16 rows read at most 16 neighbouring texels of the image copied by
+// columns, so each column's 16 pixels are one byte shuffle of one 16-byte load: texel
 // ((H + k F) >> 16) - (H >> 16) of those at H >> 16 for row k. The drawn rows keep H below
 // b x 65536, so none of those sums wraps and each is the H the column loop would have there.
-// The 16 columns are then turned into 16 rows of 16 bytes.
-__attribute__((target("ssse3"))) void shuffle_blocks(unsigned char* out, ptrdiff_t pitch,
-                                                     int blocks,
-                                                     const unsigned char* const* texels,
-                                                     const uint32_t* H, const uint32_t* F) {
-  __m128i h[16], f4[16];
-  for (int j = 0; j < 16; ++j) {
-    h[j] = _mm_setr_epi32(static_cast<int>(H[j]), static_cast<int>(H[j] + F[j]),
-                          static_cast<int>(H[j] + 2 * F[j]), static_cast<int>(H[j] + 3 * F[j]));
-    f4[j] = _mm_set1_epi32(static_cast<int>(4 * F[j]));
-  }
+// The 16 columns are then turned into 16 rows of 16 bytes; a last block of fewer rows stores
+// only those (what it computes for the rows below is never used).
+// Eight of the columns, 16 rows each: t[r] holds their rows 2r and 2r + 1, eight bytes each.
+// Half a block at a time keeps everything in registers.
+__attribute__((target("ssse3"), always_inline)) inline void shuffle_half(__m128i* t, __m128i* h,
+                                                          const __m128i* f4,
+                                                          const unsigned char* const* texels) {
   const __m128i whole_rows = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-  for (; blocks > 0; --blocks, out += 16 * pitch) {
-    __m128i c[16];
-    for (int j = 0; j < 16; ++j) {
-      const __m128i h0 = h[j];
-      const __m128i h1 = _mm_add_epi32(h0, f4[j]);
-      const __m128i h2 = _mm_add_epi32(h1, f4[j]);
-      const __m128i h3 = _mm_add_epi32(h2, f4[j]);
-      h[j] = _mm_add_epi32(h3, f4[j]);
-      const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(h0));
-      const __m128i base = _mm_and_si128(_mm_shuffle_epi32(h0, 0), whole_rows);
-      const __m128i i0 = _mm_srli_epi32(_mm_sub_epi32(h0, base), 16);
-      const __m128i i1 = _mm_srli_epi32(_mm_sub_epi32(h1, base), 16);
-      const __m128i i2 = _mm_srli_epi32(_mm_sub_epi32(h2, base), 16);
-      const __m128i i3 = _mm_srli_epi32(_mm_sub_epi32(h3, base), 16);
-      const __m128i index =
-          _mm_packus_epi16(_mm_packs_epi32(i0, i1), _mm_packs_epi32(i2, i3));
-      const __m128i source =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels[j] + (first >> 16)));
-      c[j] = _mm_shuffle_epi8(source, index);
-    }
-    // Transpose: pairs of columns by row, then fours, eights and all sixteen.
-    __m128i a[16], b[16];
-    for (int m = 0; m < 8; ++m) {
-      a[2 * m] = _mm_unpacklo_epi8(c[2 * m], c[2 * m + 1]);      // rows 0-7
-      a[2 * m + 1] = _mm_unpackhi_epi8(c[2 * m], c[2 * m + 1]);  // rows 8-15
-    }
-    for (int q = 0; q < 4; ++q) {  // columns 4q .. 4q + 3, rows 0-3, 4-7, 8-11, 12-15
-      b[4 * q] = _mm_unpacklo_epi16(a[4 * q], a[4 * q + 2]);
-      b[4 * q + 1] = _mm_unpackhi_epi16(a[4 * q], a[4 * q + 2]);
-      b[4 * q + 2] = _mm_unpacklo_epi16(a[4 * q + 1], a[4 * q + 3]);
-      b[4 * q + 3] = _mm_unpackhi_epi16(a[4 * q + 1], a[4 * q + 3]);
-    }
-    for (int p = 0; p < 2; ++p) {  // columns 8p .. 8p + 7, two rows each
-      for (int g = 0; g < 4; ++g) {
-        a[8 * p + 2 * g] = _mm_unpacklo_epi32(b[8 * p + g], b[8 * p + 4 + g]);
-        a[8 * p + 2 * g + 1] = _mm_unpackhi_epi32(b[8 * p + g], b[8 * p + 4 + g]);
-      }
-    }
-    for (int r = 0; r < 8; ++r) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r) * pitch),
-                       _mm_unpacklo_epi64(a[r], a[8 + r]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r + 1) * pitch),
-                       _mm_unpackhi_epi64(a[r], a[8 + r]));
-    }
+  __m128i c[8];
+  #pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) {
+    const __m128i h0 = h[j];
+    const __m128i h1 = _mm_add_epi32(h0, f4[j]);
+    const __m128i h2 = _mm_add_epi32(h1, f4[j]);
+    const __m128i h3 = _mm_add_epi32(h2, f4[j]);
+    h[j] = _mm_add_epi32(h3, f4[j]);
+    const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(h0));
+    const __m128i base = _mm_and_si128(_mm_shuffle_epi32(h0, 0), whole_rows);
+    const __m128i i0 = _mm_srli_epi32(_mm_sub_epi32(h0, base), 16);
+    const __m128i i1 = _mm_srli_epi32(_mm_sub_epi32(h1, base), 16);
+    const __m128i i2 = _mm_srli_epi32(_mm_sub_epi32(h2, base), 16);
+    const __m128i i3 = _mm_srli_epi32(_mm_sub_epi32(h3, base), 16);
+    const __m128i index = _mm_packus_epi16(_mm_packs_epi32(i0, i1), _mm_packs_epi32(i2, i3));
+    const __m128i source =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels[j] + (first >> 16)));
+    c[j] = _mm_shuffle_epi8(source, index);
+  }
+  // Transpose: pairs of columns by row, then fours, then all eight.
+  __m128i a[8], b[8];
+  #pragma GCC unroll 16
+  for (int m = 0; m < 4; ++m) {
+    a[2 * m] = _mm_unpacklo_epi8(c[2 * m], c[2 * m + 1]);      // rows 0-7
+    a[2 * m + 1] = _mm_unpackhi_epi8(c[2 * m], c[2 * m + 1]);  // rows 8-15
+  }
+  #pragma GCC unroll 16
+  for (int q = 0; q < 2; ++q) {  // columns 4q .. 4q + 3, rows 0-3, 4-7, 8-11, 12-15
+    b[4 * q] = _mm_unpacklo_epi16(a[4 * q], a[4 * q + 2]);
+    b[4 * q + 1] = _mm_unpackhi_epi16(a[4 * q], a[4 * q + 2]);
+    b[4 * q + 2] = _mm_unpacklo_epi16(a[4 * q + 1], a[4 * q + 3]);
+    b[4 * q + 3] = _mm_unpackhi_epi16(a[4 * q + 1], a[4 * q + 3]);
+  }
+  #pragma GCC unroll 16
+  for (int g = 0; g < 4; ++g) {
+    t[2 * g] = _mm_unpacklo_epi32(b[g], b[4 + g]);
+    t[2 * g + 1] = _mm_unpackhi_epi32(b[g], b[4 + g]);
   }
 }
 
-// Draws the blocks of 16 rows that 16 pieces of neighbouring magnified columns share, and
-// returns in rest_pieces what is left of the pieces for the column loop.
+// 16 neighbouring columns with rows left to draw from `out` down; h[j] holds H for column j's
+// next four rows, f4[j] four steps.
+struct BlockGroup {
+  __m128i h[16], f4[16];
+  const unsigned char* texels[16];
+  unsigned char* out;
+  int rows;
+};
+BlockGroup groups[VIEW_WIDTH / 16];
+
+// Up to `most` (a multiple of 16) of the group's rows.
+__attribute__((target("ssse3"))) void shuffle_blocks(BlockGroup* g, ptrdiff_t pitch, int most) {
+  int rows = g->rows < most ? g->rows : most;
+  g->rows -= rows;
+  unsigned char* out = g->out;
+  for (; rows > 0; rows -= 16, out += 16 * pitch) {
+    __m128i left_half[8], right_half[8];
+    shuffle_half(left_half, g->h, g->f4, g->texels);
+    shuffle_half(right_half, g->h + 8, g->f4 + 8, g->texels + 8);
+    const int stored = rows < 16 ? rows : 16;
+    #pragma GCC unroll 16
+    for (int r = 0; r < 8; ++r) {
+      if (2 * r >= stored) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r) * pitch),
+                       _mm_unpacklo_epi64(left_half[r], right_half[r]));
+      if (2 * r + 1 >= stored) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r + 1) * pitch),
+                       _mm_unpackhi_epi64(left_half[r], right_half[r]));
+    }
+  }
+  g->out = out;
+}
+
+// Draws the rows that 16 pieces of neighbouring magnified columns share, and returns in
+// rest_pieces what is left of the pieces for the column loop. The groups go four at a time,
+// 64 rows at a time, so that the screen rows being written stay in the cache.
 int draw_blocks(unsigned char* left, bool top_down, int count) {
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
-  int rest = 0;
+  int rest = 0, group_count = 0;
   int k = 0;
   while (k < count) {
     const int n0 = pieces[k].n;
@@ -467,23 +500,25 @@ int draw_blocks(unsigned char* left, bool top_down, int count) {
       if (pieces[k + i].top > top) top = pieces[k + i].top;
       if (pieces[k + i].bottom < bottom) bottom = pieces[k + i].bottom;
     }
-    const int blocks = bottom > top ? (bottom - top) / 16 : 0;
-    if (blocks > 0) {
-      const unsigned char* texels[16];
-      uint32_t H[16], F[16];
+    const int rows = bottom > top ? bottom - top : 0;
+    if (rows > 0) {
+      BlockGroup& g = groups[group_count++];
       for (int i = 0; i < 16; ++i) {
         const ColumnPlan& p = plan[n0 + i];
-        texels[i] = p.texels;
-        H[i] = p.H + static_cast<uint32_t>(top - p.top) * p.F;
-        F[i] = p.F;
+        const uint32_t H = p.H + static_cast<uint32_t>(top - p.top) * p.F, F = p.F;
+        g.h[i] = _mm_setr_epi32(static_cast<int>(H), static_cast<int>(H + F),
+                                static_cast<int>(H + 2 * F), static_cast<int>(H + 3 * F));
+        g.f4[i] = _mm_set1_epi32(static_cast<int>(4 * F));
+        g.texels[i] = p.texels;
       }
-      shuffle_blocks(row_address(left, top_down, top) + n0, pitch, blocks, texels, H, F);
-      if (shuffled_blocks_hook != nullptr) shuffled_blocks_hook(blocks);
+      g.out = row_address(left, top_down, top) + n0;
+      g.rows = rows;
+      if (shuffled_rows_hook != nullptr) shuffled_rows_hook(rows);
     }
-    const int end = top + 16 * blocks;
+    const int end = top + rows;
     for (int i = 0; i < 16; ++i) {
       const Piece& piece = pieces[k + i];
-      if (blocks == 0) {
+      if (rows == 0) {
         rest_pieces[rest++] = piece;
         continue;
       }
@@ -491,6 +526,17 @@ int draw_blocks(unsigned char* left, bool top_down, int count) {
       if (end < piece.bottom) rest_pieces[rest++] = {piece.n, end, piece.bottom};
     }
     k += 16;
+  }
+  for (int first = 0; first < group_count; first += 4) {
+    const int last = first + 4 < group_count ? first + 4 : group_count;
+    for (bool more = true; more;) {
+      more = false;
+      for (int n = first; n < last; ++n) {
+        if (groups[n].rows == 0) continue;
+        shuffle_blocks(&groups[n], pitch, 64);
+        more = more || groups[n].rows > 0;
+      }
+    }
   }
   return rest;
 }
@@ -543,7 +589,7 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
 }
 
 void clear_cover() {
-  columns_source = nullptr;  // made again for this frame
+  columns_checked = false;  // the image may have changed since the last frame
   for (int n = 0; n < VIEW_WIDTH; ++n) {
     cover_top[n] = VIEW_BOTTOM + 1;
     cover_bottom[n] = VIEW_TOP;
@@ -558,6 +604,17 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
                            int height) {
   FaceSetup f;
   if (!set_up_face(quad, pixels, width, height, &f)) return 0;
+  // Every column's rows lie between the ends' edges: a face behind what is covered there
+  // already has nothing to draw and need not be planned.
+  if (f.first <= f.last) {
+    const int64_t top = std::max<int64_t>(std::min(quad->top_end1, quad->top_end2), VIEW_TOP);
+    const int64_t bottom =
+        std::min<int64_t>(std::max(quad->bottom_end1, quad->bottom_end2) + 1, VIEW_BOTTOM);
+    if (top <= bottom && box_is_covered(static_cast<int>(f.first), static_cast<int>(top),
+                                        static_cast<int>(f.last), static_cast<int>(bottom))) {
+      return 0;
+    }
+  }
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return 0;
   const int columns = plan_columns(f, pixels);
@@ -603,6 +660,14 @@ bool is_covered(int x, int y) {
   if (x < VIEW_LEFT || x > VIEW_RIGHT) return false;
   const int c = x - VIEW_LEFT;
   return y >= cover_top[c] && y < cover_bottom[c];
+}
+
+bool box_is_covered(int left, int top, int right, int bottom) {
+  if (left < VIEW_LEFT || right > VIEW_RIGHT || left > right) return false;
+  for (int c = left - VIEW_LEFT; c <= right - VIEW_LEFT; ++c) {
+    if (top < cover_top[c] || bottom >= cover_bottom[c]) return false;
+  }
+  return true;
 }
 
 // Eight columns at a time, down the rows: where a row misses the covered rows in all eight

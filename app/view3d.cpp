@@ -193,7 +193,14 @@ void draw_uncovered_polyline(unsigned char* screen, int count, const int* points
     screen[row * SCREEN_WIDTH + x] = 255;
   };
   for (int i = 0; i + 1 < count / 2; ++i) {
-    line_pixels(points[2 * i], points[2 * i + 1], points[2 * i + 2], points[2 * i + 3], plot);
+    const int x1 = points[2 * i], y1 = points[2 * i + 1];
+    const int x2 = points[2 * i + 2], y2 = points[2 * i + 3];
+    // A line behind a near face: no pixel of it to look at one by one.
+    if (box_is_covered(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1,
+                       y1 < y2 ? y2 : y1)) {
+      continue;
+    }
+    line_pixels(x1, y1, x2, y2, plot);
   }
 }
 

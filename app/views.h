@@ -43,6 +43,8 @@ void clear_cover();
 int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, int width,
                            int height);
 bool is_covered(int x, int y);
+// True when every pixel from (left, top) to (right, bottom) is covered.
+bool box_is_covered(int left, int top, int right, int bottom);
 void fill_uncovered(unsigned char value);
 
 // Turns a map offset (dx, dy) into the viewer's frame, given the heading's sine S and cosine

@@ -13,7 +13,7 @@ extern void (*wall_quad_hook)(const WallQuad* quad);
 void draw_3d_view_in_order();
 
 // The column loop alone, without the blocks of 16 rows that x86-64 machines with SSSE3 draw by
-// byte shuffles; both must give the same pixels. shuffled_blocks_hook, when set, is told how
+// byte shuffles; both must give the same pixels. shuffled_rows_hook, when set, is told how
 // many such blocks each group of 16 columns drew.
 extern bool scalar_columns_only;
-extern void (*shuffled_blocks_hook)(int blocks);
+extern void (*shuffled_rows_hook)(int rows);
