@@ -91,6 +91,9 @@ class GuardedImage {
   int width() const { return width_; }
   int height() const { return height_; }
   unsigned char at(int u, int v) const { return pixels_[static_cast<size_t>(v) * width_ + u]; }
+  void set(int u, int v, unsigned char value) {
+    pixels_[static_cast<size_t>(v) * width_ + u] = value;
+  }
   // Makes it the loaded wall image.
   void install() const {
     WallImage.pixels = pixels_;
@@ -112,6 +115,8 @@ class ViewTest : public ::testing::Test {
   void TearDown() override {
     marker_lines_hook = nullptr;
     wall_quad_hook = nullptr;
+    shuffled_rows_hook = nullptr;
+    scalar_columns_only = false;
     WallImage.pixels = nullptr;
     memory_backend_stop();
   }

@@ -166,6 +166,67 @@ TEST_P(ViewSweepByRow, EveryHeadingAtEveryPositionKeepsToTheViewport) { full_swe
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViewSweepByRow, testing::Range(1, 7));
 
+int shuffled_rows = 0;
+void count_shuffled_rows(int rows) { shuffled_rows += rows; }
+
+// Every heading where a near face seen at a slant is magnified over the whole viewport, in
+// both row orders and with every image in turn: the frame equals the one the column loop alone
+// draws. On a machine that has the shuffles, they must have drawn some of it.
+TEST_F(ViewSweep, ShuffledColumnsGiveTheColumnLoopsPixels) {
+  const Position near_walls[] = {{3840, 5376}, {6 * 2048 + 256, 6 * 2048 + 1792}, {3072, 3072}};
+  for (int orientation : {-1, 1}) {
+    restart(orientation);
+    build_wall_lists();
+    shuffled_rows = 0;
+    int n = 0;
+    for (Position pos : near_walls)
+      for (int heading = 0; heading < 256; ++heading, ++n) {
+        Viewer.x = pos.x;
+        Viewer.y = pos.y;
+        Viewer.heading = static_cast<unsigned char>(heading);
+        images_[n % images()]->install();
+        shuffled_rows_hook = count_shuffled_rows;
+        fill(drawing(), kSentinel);
+        draw_3d_view();
+        shuffled_rows_hook = nullptr;
+        frame_.assign(shown(), shown() + SCREEN_WIDTH * SCREEN_HEIGHT);
+        scalar_columns_only = true;
+        fill(drawing(), kSentinel);
+        draw_3d_view();
+        scalar_columns_only = false;
+        ASSERT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()))
+            << "shuffled columns differ from the column loop at " << pos.x << "," << pos.y
+            << " heading " << heading << " image " << n % images() << " orientation "
+            << orientation;
+      }
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3")) {
+      EXPECT_GT(shuffled_rows, 0);
+    }
+#endif
+  }
+}
+
+// The image is changed in place between two frames: the second shows it as it is now.
+TEST_F(ViewSweep, AnImageChangedInPlaceIsDrawnAsItIsNow) {
+  build_wall_lists();
+  GuardedImage& image = *images_[0];
+  image.install();
+  Viewer.x = 3840;
+  Viewer.y = 5376;
+  Viewer.heading = 240;
+  draw_3d_view();
+  for (int v = 0; v < image.height(); ++v)
+    for (int u = 0; u < image.width(); ++u)
+      image.set(u, v, static_cast<unsigned char>(255 - image.at(u, v)));
+  fill(drawing(), kSentinel);
+  draw_3d_view();
+  frame_.assign(shown(), shown() + SCREEN_WIDTH * SCREEN_HEIGHT);
+  fill(drawing(), kSentinel);
+  draw_3d_view_in_order();
+  EXPECT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()));
+}
+
 TEST_F(ViewSweep, MirroredRowsKeepToTheViewportToo) {
   restart(1);
   sweep(7);
