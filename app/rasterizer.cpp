@@ -718,14 +718,10 @@ void fill_uncovered(unsigned char value) {
             std::memset(out, value, static_cast<size_t>(width));
         }
       } else if (from < max_above || from >= min_below) {
-        // Column by column: the stretch's rows above the covered ones and those below them.
-        for (int k = 0; k < width; ++k) {
-          const int upper_end = above[k] < to ? above[k] : to;
-          unsigned char* p = out + k;
-          for (int y = from; y < upper_end; ++y, p += pitch) *p = value;
-          const int lower = below[k] > from ? below[k] : from;
-          p = out + k + (lower - from) * pitch;
-          for (int y = lower; y < to; ++y, p += pitch) *p = value;
+        for (int y = from; y < to; ++y, out += pitch) {
+          for (int k = 0; k < width; ++k) {
+            if (y < above[k] || y >= below[k]) out[k] = value;
+          }
         }
       }
     }
