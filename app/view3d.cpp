@@ -142,17 +142,20 @@ void mirror_rows(int count, int* points) {
   for (int i = 1; i < count; i += 2) points[i] = 2 * VIEW_CENTRE_Y - points[i];
 }
 
+// A marker's floor and ceiling lines, over whatever is there.
+void paint_marker(const int* m) {
+  int points[20];
+  int count = marker_polyline(m, points);
+  draw_polyline(count / 2, points, 255);
+  mirror_rows(count, points);
+  draw_polyline(count / 2, points, 255);
+}
+
 // The frame in painting order: everything drawn over what lies behind it.
 void paint_in_order() {
   fill_box(VIEW_LEFT, VIEW_TOP, VIEW_WIDTH, VIEW_HEIGHT, 0);
   set_pen_color(255);
-  for (int n = 0; n < parts.marker_count; ++n) {
-    int points[20];
-    int count = marker_polyline(parts.markers[n], points);
-    draw_polyline(count / 2, points, 255);
-    mirror_rows(count, points);
-    draw_polyline(count / 2, points, 255);
-  }
+  for (int n = 0; n < parts.marker_count; ++n) paint_marker(parts.markers[n]);
   for (int n = 0; n < parts.face_count; ++n) {
     draw_textured_wall(&parts.faces[n], WallImage.pixels, WallImage.width, WallImage.height);
   }
@@ -252,11 +255,7 @@ void draw_3d_view_in_order() {
 void draw_marker_lines(int x1, int z1, int x2, int z2) {
   if (marker_lines_hook != nullptr) marker_lines_hook(x1, z1, x2, z2);
   const int m[4] = {x1, z1, x2, z2};
-  int points[20];
-  int count = marker_polyline(m, points);
-  draw_polyline(count / 2, points, 255);
-  mirror_rows(count, points);
-  draw_polyline(count / 2, points, 255);
+  paint_marker(m);
 }
 
 void project_wall(int x1, int z1, int x2, int z2, int cx, int cz) {

@@ -288,6 +288,26 @@ int decode() {
     written[code] = static_cast<int32_t>(last_start);
   };
 
+  // After a code's string is written (from `start`, -1 where not known): the next string is
+  // defined from the previous code, and the code width grows when the table reaches it. A
+  // full table takes no new strings until the next clear code.
+  auto take_code = [&](int code, long long start) {
+    if (next_free_code < kTableSize) {
+      if (!code_is_known(old_code, next_free_code)) clean = false;
+      prefix[next_free_code] = static_cast<uint16_t>(old_code);
+      suffix[next_free_code] = static_cast<unsigned char>(final_char);
+      define_length(next_free_code, old_code, clean);
+      ++next_free_code;
+    }
+    last_start = start;
+    old_code = code;
+    if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
+      ++code_width;
+      max_code *= 2;
+      code_mask = (1 << code_width) - 1;
+    }
+  };
+
   // Single pixels lie below the clear code: decode_run can take the common codes.
   const bool runs = !interlaced && clear_code > color_mask;
 
@@ -311,20 +331,7 @@ int decode() {
       const long long start = cursor - pixels;
       *cursor++ = static_cast<unsigned char>(code);
       final_char = code;
-      if (next_free_code < kTableSize) {
-        if (!code_is_known(old_code, next_free_code)) clean = false;
-        prefix[next_free_code] = static_cast<uint16_t>(old_code);
-        suffix[next_free_code] = static_cast<unsigned char>(final_char);
-        define_length(next_free_code, old_code, clean);
-        ++next_free_code;
-      }
-      last_start = start;
-      old_code = code;
-      if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
-        ++code_width;
-        max_code *= 2;
-        code_mask = (1 << code_width) - 1;
-      }
+      take_code(code, start);
       code = read_code();
       continue;
     }
@@ -385,20 +392,7 @@ int decode() {
           const long long start = cursor - pixels;
           cursor += total;
           final_char = first;
-          if (next_free_code < kTableSize) {
-            if (!code_is_known(old_code, next_free_code)) clean = false;
-            prefix[next_free_code] = static_cast<uint16_t>(old_code);
-            suffix[next_free_code] = static_cast<unsigned char>(final_char);
-            define_length(next_free_code, old_code, clean);
-            ++next_free_code;
-          }
-          last_start = start;
-          old_code = incoming;
-          if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
-            ++code_width;
-            max_code *= 2;
-            code_mask = (1 << code_width) - 1;
-          }
+          take_code(incoming, start);
           code = read_code();
           continue;
         }
@@ -424,21 +418,7 @@ int decode() {
       stack[depth++] = static_cast<unsigned char>(final_char);
       const long long start = interlaced || cursor >= pixels_end ? -1 : cursor - pixels;
       emit_stack(depth);
-      // A full table takes no new strings until the next clear code.
-      if (next_free_code < kTableSize) {
-        if (!code_is_known(old_code, next_free_code)) clean = false;
-        prefix[next_free_code] = static_cast<uint16_t>(old_code);
-        suffix[next_free_code] = static_cast<unsigned char>(final_char);
-        define_length(next_free_code, old_code, clean);
-        ++next_free_code;
-      }
-      last_start = start;
-      old_code = incoming;
-      if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
-        ++code_width;
-        max_code *= 2;
-        code_mask = (1 << code_width) - 1;
-      }
+      take_code(incoming, start);
     }
     code = read_code();
   }

@@ -21,57 +21,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screens import (SCRIPT, Failure, cpu_seconds, log, private_display, read_picture,  # noqa: E402
+                     read_ppm, run, write_ppm)
+
 SKIP = 77
 SCREEN = (1280, 1024)
 WALK_SECONDS = 10.0
 CPU_LIMIT = 0.10
-
-# The user's actions on the headless host. The frame clock jumps to 100 while the title screen
-# waits; from the click on, one frame a picture. The pointer sits at the centre of the work
-# screen, so the view stays the same however many frames pass.
-SCRIPT = """\
-100 capture title
-100 move {x} {y}
-100 press left
-100 release left
-130 capture view3d
-130 press left
-160 capture map
-160 release left
-170 press right
-170 release right
-"""
-
-
-class Failure(Exception):
-    pass
-
-
-def log(text):
-    print(text, flush=True)
-
-
-def run(command, env=None, check=True):
-    result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if check and result.returncode != 0:
-        raise Failure("%s failed: %s" % (" ".join(command), result.stderr.decode(errors="replace")))
-    return result.stdout
-
-
-def read_ppm(data):
-    """(width, height, rgb bytes) of a binary PPM as imagemagick writes it."""
-    parts = data.split(maxsplit=4)
-    if len(parts) < 5 or parts[0] != b"P6" or parts[3] != b"255":
-        raise Failure("not a picture from imagemagick")
-    width, height = int(parts[1]), int(parts[2])
-    pixels = parts[4][: width * height * 3]
-    if len(pixels) != width * height * 3:
-        raise Failure("short picture")
-    return width, height, pixels
-
-
-def read_picture(path):
-    return read_ppm(run(["convert", path, "-depth", "8", "ppm:-"]))
 
 
 def screenshot(window, env):
@@ -119,35 +76,11 @@ def first_difference(shot, expected):
     return None
 
 
-def private_display():
-    """A private X server for this run, so tests side by side never overlap their windows."""
+def own_display():
+    """A private X server for this run where there is one to start, else the given display."""
     if not shutil.which("Xvfb"):
         return None, os.environ["DISPLAY"]
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-         "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.endswith(b"\n"):
-        server.kill()
-        raise Failure("the private X server did not start")
-    return server, ":" + number.decode().strip()
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    # After the name: state is field 3; utime and stime are fields 14 and 15.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return private_display(SCREEN, 24)
 
 
 LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl_host",
@@ -270,8 +203,7 @@ class Session:
             time.sleep(0.1)
         if shot is not None:
             path = os.path.join(self.work, name + "-screen.ppm")
-            with open(path, "wb") as f:
-                f.write(b"P6\n%d %d\n255\n" % (shot[0], shot[1]) + shot[2])
+            write_ppm(path, shot)
             raise Failure("%s: %s (screenshot kept in %s)" % (
                 name, first_difference(shot, expected), path))
         raise Failure("%s: the program ended:\n%s" % (name, self.program.output()))
@@ -361,7 +293,7 @@ def main():
     try:
         session = Session(args, work)
         session.headless_run()
-        server, display = private_display()
+        server, display = own_display()
         session.env["DISPLAY"] = display
         session.walk()
         session.close_at_title()

@@ -7,11 +7,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  headlessRun, launchBrowser, moveTo, openPage, scratchDir, serveSite, waitForPicture,
-  waitForStatus,
+  headlessRun, moveTo, openPage, scratchDir, siteAndBrowser, waitForPicture, waitForStatus,
 } from './lib.mjs';
 
-let site, chrome, dir;
+const shared = siteAndBrowser();
+let dir;
 const files = {};
 before(async () => {
   dir = scratchDir('files');
@@ -23,12 +23,8 @@ before(async () => {
   fs.writeFileSync(files.truncated, bytes.subarray(0, 300));
   files.bad = path.join(dir, 'notes.gif');
   fs.writeFileSync(files.bad, 'These are notes, not a picture.\n');
-  site = await serveSite();
-  chrome = await launchBrowser();
 });
-after(async () => {
-  await chrome?.close();
-  await site?.close();
+after(() => {
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
 
@@ -64,7 +60,7 @@ async function dropFile(page, file) {
 
 test('a GIF picked with the file chooser is walked on', async () => {
   const ref = reference(files.wall);
-  const { page, errors } = await openPage(chrome.browser, site.url + 'index.html');
+  const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
   await waitForStatus(page, /^Walking/);
   await (await page.$('#file')).uploadFile(files.wall);
   await waitForStatus(page, /wall\.gif/);
@@ -84,7 +80,7 @@ test('a GIF dropped on the full-screen page is walked on after a click', async (
 20 capture view
 30 press right
 `, [files.wall]);
-  const { page, errors } = await openPage(chrome.browser, site.url + 'fullscreen.html');
+  const { page, errors } = await openPage(shared.browser, shared.url + 'fullscreen.html');
   await dropFile(page, files.wall);
   await page.waitForFunction(() => !document.getElementById('start').hidden);
   await page.click('#start');
@@ -108,7 +104,7 @@ for (const c of badFiles) {
       // The program ends by itself: the last picture it showed is what stays on the canvas.
       const ref = headlessRun('maze_windowed', '0 move 320 200\n5 capture end\n', [c.file()]);
       assert.match(ref.stderr, new RegExp(c.message.replace(/[()]/g, '\\$&')));
-      const { page, log, errors } = await openPage(chrome.browser, site.url + 'index.html');
+      const { page, log, errors } = await openPage(shared.browser, shared.url + 'index.html');
       await waitForStatus(page, /^Walking/);
       if (how === 'chooser') await (await page.$('#file')).uploadFile(c.file());
       else await dropFile(page, c.file());

@@ -6,10 +6,10 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  canvasShot, difference, headlessRun, launchBrowser, moveTo, openPage, serveSite, sleep,
-  waitForPicture, waitForStatus,
+  canvasShot, difference, headlessRun, moveTo, openPage, siteAndBrowser, sleep, waitForPicture,
+  waitForStatus,
 } from './lib.mjs';
 
 // A waiting page may keep its main thread busy for at most this share of the time. A page
@@ -18,15 +18,7 @@ import {
 const idleShare = 0.01;
 const windowMs = 3000;
 
-let site, chrome;
-before(async () => {
-  site = await serveSite();
-  chrome = await launchBrowser();
-});
-after(async () => {
-  await chrome?.close();
-  await site?.close();
-});
+const shared = siteAndBrowser();
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' })) || 100;
 
@@ -68,7 +60,7 @@ function cpuSeconds(pids) {
 
 // Main-thread busy share and renderer processor share over a few seconds.
 async function measure(page, label) {
-  const pids = rendererPids(chrome.browser.process().pid);
+  const pids = rendererPids(shared.browser.process().pid);
   const m0 = await page.metrics();
   const c0 = cpuSeconds(pids);
   const t0 = Date.now();
@@ -85,7 +77,7 @@ async function measure(page, label) {
 
 test('the page waiting at the title, walking, and hidden', async () => {
   const ref = headlessRun('maze_windowed', '0 move 320 200\n10 capture title\n');
-  const { page, errors } = await openPage(chrome.browser, site.url + 'index.html');
+  const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
   await waitForStatus(page, /^Walking/);
   await moveTo(page, 320, 200);
   assert.equal(await waitForPicture(page, ref.picture('title')), null);
@@ -100,7 +92,7 @@ test('the page waiting at the title, walking, and hidden', async () => {
   await measure(page, 'walking');
 
   // Hidden behind another tab while walking: no frames, no presents.
-  const other = await chrome.browser.newPage();
+  const other = await shared.browser.newPage();
   await other.bringToFront();
   assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
   await sleep(200);
@@ -124,7 +116,7 @@ test('the full-screen page loses its surfaces with the page and walks on whole',
   assert.ok(rows(view, 0, 40).every((v) => v === 0) && rows(view, 440, 480).every((v) => v === 0));
   assert.ok(rows(view, 40, 440).some((v) => v !== 0));
 
-  const { page, errors } = await openPage(chrome.browser, site.url + 'fullscreen.html');
+  const { page, errors } = await openPage(shared.browser, shared.url + 'fullscreen.html');
   await page.click('#start');
   await waitForStatus(page, /^Walking/);
   assert.equal(await page.evaluate(() => !!document.fullscreenElement), true, 'browser full screen');
@@ -137,7 +129,7 @@ test('the full-screen page loses its surfaces with the page and walks on whole',
   await page.mouse.up();
   assert.equal(await waitForPicture(page, view), null, 'the walk');
 
-  const other = await chrome.browser.newPage();
+  const other = await shared.browser.newPage();
   await other.bringToFront();
   assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
   await sleep(300);

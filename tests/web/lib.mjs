@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
@@ -53,6 +54,24 @@ export async function launchBrowser() {
     fs.rmSync(userDataDir, { recursive: true, force: true });
   };
   return { browser, close };
+}
+
+// The site and a browser for the whole test file: `url` and `browser` are there once its tests
+// run; both are closed after them.
+export function siteAndBrowser() {
+  const shared = {};
+  let site, chrome;
+  before(async () => {
+    site = await serveSite();
+    chrome = await launchBrowser();
+    shared.url = site.url;
+    shared.browser = chrome.browser;
+  });
+  after(async () => {
+    await chrome?.close();
+    await site?.close();
+  });
+  return shared;
 }
 
 // A page of the site with its console and errors recorded.

@@ -2,21 +2,13 @@
 // pictures, pixel for pixel; the pointer steers, the keys set the map's scale, the right button
 // ends the walk and it can be walked again without reloading; a message box waits for its OK.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
-  canvasShot, difference, frames, headlessRun, launchBrowser, moveTo, openPage, serveSite,
+  canvasShot, difference, frames, headlessRun, moveTo, openPage, siteAndBrowser,
   waitForPicture, waitForStatus,
 } from './lib.mjs';
 
-let site, chrome;
-before(async () => {
-  site = await serveSite();
-  chrome = await launchBrowser();
-});
-after(async () => {
-  await chrome?.close();
-  await site?.close();
-});
+const shared = siteAndBrowser();
 
 const pages = [
   { page: 'index.html', program: 'maze_windowed', cx: 320, cy: 200, size: [640, 400] },
@@ -36,7 +28,7 @@ ${[0, 1, 2, 3, 4, 5, 6, 7].map((n) => `${26 + 2 * n} key ${n}\n${27 + 2 * n} cap
 }
 
 async function startPage(p, options) {
-  const opened = await openPage(chrome.browser, site.url + p.page, options);
+  const opened = await openPage(shared.browser, shared.url + p.page, options);
   if (p.page === 'fullscreen.html') await opened.page.click('#start');
   await waitForStatus(opened.page, /^Walking/);
   return opened;
@@ -165,7 +157,7 @@ test('the picture scales by the largest whole factor, each pixel a whole square'
 });
 
 test('a message box is a dialog over the canvas that the program waits on until OK', async () => {
-  const { page, errors } = await openPage(chrome.browser, site.url + 'fullscreen.html?depth=16');
+  const { page, errors } = await openPage(shared.browser, shared.url + 'fullscreen.html?depth=16');
   await page.click('#start');
   await page.waitForSelector('#box[open]');
   assert.equal(await page.$eval('#box-caption', (e) => e.textContent), 'Wrong Display Mode');

@@ -30,48 +30,15 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screens import (SCRIPT, Failure, cpu_seconds, log, private_display, read_picture,  # noqa: E402
+                     read_ppm, run, write_ppm)
+
 SKIP = 77
 SCREEN = (1024, 768)
 WALK_SECONDS = 10.0
 # Not a speed goal: a paced program stays far below it, one that spins holds the whole core.
 SPIN_LIMIT = 0.5
-
-SCRIPT = """\
-100 capture title
-100 move {x} {y}
-100 press left
-100 release left
-130 capture view3d
-130 press left
-160 capture map
-160 release left
-170 press right
-170 release right
-"""
-
-
-class Failure(Exception):
-    pass
-
-
-def log(text):
-    print(text, flush=True)
-
-
-def run(command, env=None, check=True, timeout=60, cwd=None):
-    """The command's standard output. Through files, not pipes: Wine's helper processes (the
-    wineserver, the desktop, device services) outlive the command that started them and keep
-    what it was given open."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        result = subprocess.run(command, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                timeout=timeout, cwd=cwd)
-        out.seek(0)
-        err.seek(0)
-        stdout, stderr = out.read(), err.read()
-    if check and result.returncode != 0:
-        raise Failure("%s failed (%d): %s" % (" ".join(command), result.returncode,
-                                              stderr.decode(errors="replace")))
-    return stdout
 
 
 def succeeds(command, env, cwd):
@@ -80,53 +47,6 @@ def succeeds(command, env, cwd):
         return True, run(command, env=env, cwd=cwd).decode(errors="replace").strip()
     except Failure:
         return False, ""
-
-
-def read_ppm(data):
-    # The header is four words; exactly one blank follows the last (pixels may start with
-    # bytes that look like blanks).
-    words, at = [], 0
-    while len(words) < 4 and at < len(data):
-        while at < len(data) and data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while at < len(data) and not data[at:at + 1].isspace():
-            at += 1
-        words.append(data[start:at])
-    if len(words) < 4 or words[0] != b"P6" or words[3] != b"255":
-        raise Failure("not a picture from imagemagick")
-    width, height = int(words[1]), int(words[2])
-    pixels = data[at + 1:at + 1 + width * height * 3]
-    if len(pixels) != width * height * 3:
-        raise Failure("short picture")
-    return width, height, pixels
-
-
-def private_display(depth):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-         "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth), "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.endswith(b"\n"):
-        server.kill()
-        raise Failure("the private X server did not start")
-    return server, ":" + number.decode().strip()
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def crop(picture, x, y, w, h):
@@ -160,8 +80,7 @@ class Headless:
         self.size = (640, 480) if exclusive else (640, 400)
         self.pictures, self.indices = {}, {}
         for name in ("title", "view3d", "map"):
-            self.pictures[name] = read_ppm(run(["convert", os.path.join(folder, name + ".png"),
-                                                "-depth", "8", "ppm:-"]))
+            self.pictures[name] = read_picture(os.path.join(folder, name + ".png"))
             with open(os.path.join(folder, name + ".raw"), "rb") as f:
                 self.indices[name] = f.read()
 
@@ -189,7 +108,7 @@ class Scenario:
         self.args = args
         self.work = work
         self.depth = depth
-        self.server, display = private_display(depth)
+        self.server, display = private_display(SCREEN, depth)
         self.env = dict(os.environ, DISPLAY=display, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("KORVATH_WING", None)
@@ -308,8 +227,7 @@ class Scenario:
             time.sleep(0.2)
         path = os.path.join(self.work, "%s-%s-%d.ppm" % (self.program, name, self.depth))
         if shot is not None:
-            with open(path, "wb") as f:
-                f.write(b"P6\n%d %d\n255\n" % (shot[0], shot[1]) + shot[2])
+            write_ppm(path, shot)
         raise Failure("%s: %s (screenshot kept in %s)\n%s" % (name, problem, path, self.output()))
 
     def pointer_to_centre(self):

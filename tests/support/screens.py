@@ -1,0 +1,109 @@
+"""What the end-to-end checks of the programs share: running the tools, the scripted actions
+for the headless host, reading the pictures imagemagick writes, a private X server, and the
+processor time a program used."""
+
+import os
+import subprocess
+import tempfile
+import time
+
+# The user's actions on the headless host. The frame clock jumps to 100 while the title screen
+# waits; from the click on, one frame a picture. The pointer sits at the centre of the work
+# screen, so the view stays the same however many frames pass.
+SCRIPT = """\
+100 capture title
+100 move {x} {y}
+100 press left
+100 release left
+130 capture view3d
+130 press left
+160 capture map
+160 release left
+170 press right
+170 release right
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def run(command, env=None, check=True, timeout=60, cwd=None):
+    """The command's standard output. Through files, not pipes: helper processes (Wine's
+    wineserver, desktop and device services) can outlive the command that started them and
+    keep what it was given open."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run(command, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                timeout=timeout, cwd=cwd)
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    if check and result.returncode != 0:
+        raise Failure("%s failed (%d): %s" % (" ".join(command), result.returncode,
+                                              stderr.decode(errors="replace")))
+    return stdout
+
+
+def read_ppm(data):
+    """(width, height, rgb bytes) of a binary PPM as imagemagick writes it."""
+    # The header is four words; exactly one blank follows the last (pixels may start with
+    # bytes that look like blanks).
+    words, at = [], 0
+    while len(words) < 4 and at < len(data):
+        while at < len(data) and data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while at < len(data) and not data[at:at + 1].isspace():
+            at += 1
+        words.append(data[start:at])
+    if len(words) < 4 or words[0] != b"P6" or words[3] != b"255":
+        raise Failure("not a picture from imagemagick")
+    width, height = int(words[1]), int(words[2])
+    pixels = data[at + 1:at + 1 + width * height * 3]
+    if len(pixels) != width * height * 3:
+        raise Failure("short picture")
+    return width, height, pixels
+
+
+def read_picture(path):
+    return read_ppm(run(["convert", path, "-depth", "8", "ppm:-"]))
+
+
+def write_ppm(path, picture):
+    width, height, pixels = picture
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height) + pixels)
+
+
+def private_display(size, depth):
+    """(server, display name): an X server of this run's own, so that runs side by side never
+    overlap their windows."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+         "%dx%dx%d" % (size[0], size[1], depth), "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.endswith(b"\n"):
+        server.kill()
+        raise Failure("the private X server did not start")
+    return server, ":" + number.decode().strip()
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # After the name: state is field 3; utime and stime are fields 14 and 15.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
