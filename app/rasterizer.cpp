@@ -6,7 +6,10 @@
 //
 // A frame can also be drawn nearest face first: each column then remembers the rows the faces
 // drawn so far cover, and a face stores only the rows of its columns that nothing nearer
-// covers, so every pixel is written once however deep the maze behind the walls.
+// covers, so every pixel is written once however deep the maze behind the walls. There, on
+// x86-64 machines with SSSE3, 16 neighbouring magnified columns are drawn 16 rows at a time by
+// byte shuffles and a transpose (a block where a column starts or ends stores the bytes it
+// does not draw back as they were); the column loop draws the rest, with the same pixels.
 //
 // Every intermediate is a 64-bit integer, so nothing wraps, even for images up to
 // 65535 x 65535 or faces almost parallel to the view; where the narrower products would not
