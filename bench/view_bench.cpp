@@ -40,9 +40,10 @@ constexpr ViewerPose kGrazingFace = {6 * 2048 + 256, 6 * 2048 + 1792, 63};
 // The slowest state a search found while every face was painted over the ones behind it: close
 // to a wall seen at a slant, the near face cut by the near plane and magnified many times.
 constexpr ViewerPose kSlowestPainted = {3840, 5376, 241};
-// The slowest state --search finds with every pixel written once (the next nine it lists are
-// within 2% of it).
-constexpr ViewerPose kSlowestFound = {3840, 5376, 240};
+// The slowest state --search finds with magnified columns drawn 16 x 16 at a time and faces
+// behind the cover skipped, again close to a wall seen at a slant (the next nine it lists are
+// within 10% of it).
+constexpr ViewerPose kSlowestFound = {3840, 2816, 221};
 
 std::vector<unsigned char> wall_pixels;
 
