@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "backend/ddraw/ddraw_backend.h"
+#include "platform/flip_pacing.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ void flip_pages() {
   } while (result == DDERR_WASSTILLDRAWING);
   // Lost pages are restored for the next frame; this flip is not tried again.
   if (result == DDERR_SURFACELOST) restore_surfaces();
+  // Where Flip does not wait for the display, frames would come as fast as they are drawn.
+  wait_out_refresh_period();
 }
 
 void present_screen() {
@@ -230,7 +233,7 @@ void adopt_system_colors() {}
 
 // ---- the window -----------------------------------------------------------------------------------
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

@@ -1,5 +1,5 @@
 // The Windows side's own additions to the real DLLs: WinG from wing32.dll or over DIB sections,
-// the pacing of the windowed present, and the resume at shutdown.
+// the pacing of both presents, and the resume at shutdown.
 #pragma once
 
 #include "platform/windows.h"
@@ -13,6 +13,18 @@ WingImplementation wing_implementation();
 // Waits until the display's next refresh: DwmFlush where a compositor runs, else a waitable
 // timer at the display's refresh rate. The windowed present calls it before each copy.
 void wait_for_next_refresh();
+
+// The clock of both presents' pacing: performance-counter ticks, the display's refresh period
+// in them (its VREFRESH; 60 Hz where it answers 0 or 1) and a waitable timer to sleep on.
+struct RefreshClock {
+  HANDLE timer = nullptr;
+  LONGLONG ticks_per_second = 0;
+  LONGLONG period = 0;
+};
+RefreshClock make_refresh_clock();
+LONGLONG clock_now();
+// Sleeps on the clock's timer until the performance counter reaches `deadline`.
+void sleep_until(const RefreshClock& clock, LONGLONG deadline);
 
 // Runs body(context) on a fiber of its own and returns its result. resume_program(), called at
 // any depth on that fiber (inside a window procedure too), switches back to the caller, which

@@ -1,0 +1,31 @@
+// Pacing of the full-screen present on Windows. On real hardware Flip waits for the display's
+// refresh, and this never sleeps; under Wine, Flip (with or without DDFLIP_WAIT),
+// WaitForVerticalBlank and DwmFlush all return at once, so a waitable timer at the display's
+// rate keeps the walk at one frame a refresh.
+#include "platform/flip_pacing.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+struct FlipPacer {
+  RefreshClock clock = make_refresh_clock();
+  LONGLONG shown = 0;  // when the previous frame was taken as shown
+};
+
+}  // namespace
+
+void wait_out_refresh_period() {
+  static FlipPacer pacer;
+  const LONGLONG period = pacer.clock.period;
+  if (period <= 0) return;
+  LONGLONG now = clock_now();
+  // A flip that came back most of a period later was paced by the display (or by a slow
+  // frame): it counts as shown now. The margin keeps a display a little faster than the rate
+  // it reports (59 for 59.94 Hz) from adding a wait to every frame until one misses a refresh.
+  if (pacer.shown == 0 || now - pacer.shown >= period - period / 8) {
+    pacer.shown = now;
+    return;
+  }
+  pacer.shown += period;
+  sleep_until(pacer.clock, pacer.shown);
+}
