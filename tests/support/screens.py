@@ -107,3 +107,24 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     # After the name: state is field 3; utime and stime are fields 14 and 15.
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wine_process_pid(prefix, name):
+    """The process of the Wine prefix `prefix` whose name starts with `name` (the kernel keeps
+    15 characters of it: "maze_fullscreen" for maze_fullscreen.exe, "wineserver64" for the
+    server), or None. `wine PROGRAM` need not be the program's own process: where the 32-bit
+    loader is installed, it starts a 64-bit program through start.exe."""
+    wanted = b"WINEPREFIX=" + os.fsencode(prefix)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % entry, "rb") as f:
+                if not f.read().strip().startswith(os.fsencode(name[:15])):
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    return None

@@ -32,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screens import (SCRIPT, Failure, cpu_seconds, log, private_display, read_picture,  # noqa: E402
-                     read_ppm, run, write_ppm)
+                     read_ppm, run, wine_process_pid, write_ppm)
 
 SKIP = 77
 SCREEN = (1024, 768)
@@ -235,13 +235,23 @@ class Scenario:
         self.xdotool("mousemove", x + w // 2, y + h // 2)
 
     def measure_walk(self):
-        before = cpu_seconds(self.process.pid)
+        """The program's share of one core while walking; the wineserver's and the X server's
+        beside it in the log."""
+        prefix = self.env["WINEPREFIX"]
+        program = wine_process_pid(prefix, self.program)
+        if program is None:
+            raise Failure("no process of %s to measure" % self.program)
+        others = {"wineserver": wine_process_pid(prefix, "wineserver"), "X server": self.server.pid}
+        pids = dict(others, program=program)
+        before = {name: cpu_seconds(pid) for name, pid in pids.items() if pid}
         started = time.monotonic()
         time.sleep(WALK_SECONDS)
-        share = (cpu_seconds(self.process.pid) - before) / (time.monotonic() - started)
-        log("walking %.0f s with the pointer at the centre: %.1f%% of one core" % (
-            WALK_SECONDS, share * 100))
-        return share
+        elapsed = time.monotonic() - started
+        shares = {name: (cpu_seconds(pids[name]) - before[name]) / elapsed for name in before}
+        log("walking %.0f s with the pointer at the centre: %.1f%% of one core (%s)" % (
+            WALK_SECONDS, shares["program"] * 100, ", ".join(
+                "%s %.1f%%" % (name, shares[name] * 100) for name in others if name in shares)))
+        return shares["program"]
 
     # --- the walks ------------------------------------------------------------------------
     def walk(self, program, headless, fallback=False, measure=False, reactivate=False,
@@ -259,7 +269,7 @@ class Scenario:
             shots["view3d"] = self.expect_screen("view3d", headless)
             if measure:
                 share = self.measure_walk()
-                if program == "maze_windowed" and share >= SPIN_LIMIT:
+                if share >= SPIN_LIMIT:
                     raise Failure("walking used %.0f%% of one core: the present is not paced" % (
                         share * 100))
                 self.expect_screen("view3d", headless, seconds=5)
