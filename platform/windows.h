@@ -71,6 +71,8 @@ typedef void* HLOCAL;
 typedef void* HMMIO;
 typedef uint16_t ATOM;
 
+// The calling convention of window procedures (stdcall on 32-bit Windows); nothing here.
+#define CALLBACK
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 struct POINT {
