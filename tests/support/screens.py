@@ -79,14 +79,20 @@ def write_ppm(path, picture):
         f.write(b"P6\n%d %d\n255\n" % (width, height) + pixels)
 
 
-def private_display(size, depth):
+def private_display(size, depth, inside=None):
     """(server, display name): an X server of this run's own, so that runs side by side never
-    overlap their windows."""
+    overlap their windows. With `inside` (a display name), a nested server (Xephyr) in a
+    window on that display."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-         "%dx%dx%d" % (size[0], size[1], depth), "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    geometry = "%dx%dx%d" % (size[0], size[1], depth)
+    if inside is None:
+        command, env = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", geometry], None
+    else:
+        command = ["Xephyr", "-displayfd", str(write_end), "-screen", geometry]
+        env = dict(os.environ, DISPLAY=inside)
+    server = subprocess.Popen(command + ["-nolisten", "tcp", "-noreset"], env=env,
+                              pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 20

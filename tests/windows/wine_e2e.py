@@ -14,6 +14,8 @@ Scenarios:
                  the window at the title screen and during the walk
   fullscreen-8   the same in Wine's virtual desktop (640 x 480 x 8 mode), and the walk whole
                  again after another window took the activation
+  nested-24      on a 24-bit display, docs/windows.txt's recipe: an 8-bit Xephyr on it, and
+                 maze_windowed.exe (no argument, from its folder) on that shows the title
   class-icon-8   (with --icon-dir; a prefix without a virtual desktop, so that the window is
                  an X window of its own) the icons Wine gives the full-screen program's X
                  window, which it takes from the window class, are make_icon's render
@@ -117,11 +119,18 @@ def index_mismatch(indices, shot):
 
 
 class Scenario:
-    def __init__(self, args, work, depth):
+    def __init__(self, args, work, depth, desktop_depth=None):
+        """An X display of `depth` bits; with `desktop_depth`, a nested one (Xephyr) of
+        `depth` bits on a display of that depth, as docs/windows.txt tells a user to do."""
         self.args = args
         self.work = work
         self.depth = depth
-        self.server, display = private_display(SCREEN, depth)
+        self.outer = None
+        if desktop_depth is not None:
+            self.outer, outer_display = private_display(SCREEN, desktop_depth)
+            self.server, display = private_display(SCREEN, depth, inside=outer_display)
+        else:
+            self.server, display = private_display(SCREEN, depth)
         self.env = dict(os.environ, DISPLAY=display, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("KORVATH_WING", None)
@@ -137,8 +146,10 @@ class Scenario:
     def close(self):
         self.stop()
         self.reset_wine()
-        self.server.terminate()
-        self.server.wait()
+        for server in (self.server, self.outer):
+            if server is not None:
+                server.terminate()
+                server.wait()
 
     # --- the program ----------------------------------------------------------------------
     def start(self, program, fallback=False, arguments=("image.mur",), exe=None, cwd=None):
@@ -401,6 +412,23 @@ def class_icon(args, work):
             "off on average" % (size, size, mean))
 
 
+def nested_display(args, work, linux):
+    """A 24-bit desktop, where the windowed program refuses to start ("Incorrect Display
+    Mode"), and the way round it that docs/windows.txt gives: an 8-bit Xephyr on it, and the
+    program on that display."""
+    headless = Headless(linux("maze_windowed"), os.path.join(args.windows_bin, "image.mur"),
+                        8, False, work)
+    s = Scenario(args, work, 8, desktop_depth=24)
+    try:
+        s.start("maze_windowed", arguments=[])
+        s.expect_screen("title", headless)
+        s.no_box()
+        s.probe("close")
+        s.expect_exit_zero("maze_windowed on an 8-bit Xephyr on a 24-bit display")
+    finally:
+        s.close()
+
+
 def windows_path(path):
     """A file of this machine as Wine's programs name it (drive Z: is the root)."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -558,6 +586,8 @@ def scenario(args, work):
             s.refused("maze_windowed", "Incorrect Display Mode", "Change to 16, 256 or 64K colors.")
         finally:
             s.close()
+    elif args.scenario == "nested-24":
+        nested_display(args, work, linux)
     elif args.scenario == "class-icon-8":
         class_icon(args, work)
     elif args.scenario == "quoted-16":
@@ -580,7 +610,10 @@ def main():
     args.windows_bin = os.path.abspath(args.windows_bin)
     args.linux_bin = os.path.abspath(args.linux_bin)
     args.probe = os.path.join(args.windows_bin, "window_probe.exe")
-    for tool in ("Xvfb", "xdotool", "xprop", "import", "convert", "wine", "wineserver"):
+    tools = ["Xvfb", "xdotool", "xprop", "import", "convert", "wine", "wineserver"]
+    if args.scenario == "nested-24":
+        tools.append("Xephyr")
+    for tool in tools:
         if not shutil.which(tool):
             log("skipped: %s is not installed" % tool)
             return SKIP
