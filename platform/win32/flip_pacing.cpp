@@ -5,27 +5,19 @@
 #include "platform/flip_pacing.h"
 #include "platform/win32/win32.h"
 
-namespace {
-
-struct FlipPacer {
-  RefreshClock clock = make_refresh_clock();
-  LONGLONG shown = 0;  // when the previous frame was taken as shown
-};
-
-}  // namespace
-
-void wait_out_refresh_period() {
-  static FlipPacer pacer;
-  const LONGLONG period = pacer.clock.period;
-  if (period <= 0) return;
-  LONGLONG now = clock_now();
+FlipPace pace_flip(LONGLONG shown, LONGLONG now, LONGLONG period) {
   // A flip that came back most of a period later was paced by the display (or by a slow
   // frame): it counts as shown now. The margin keeps a display a little faster than the rate
   // it reports (59 for 59.94 Hz) from adding a wait to every frame until one misses a refresh.
-  if (pacer.shown == 0 || now - pacer.shown >= period - period / 8) {
-    pacer.shown = now;
-    return;
-  }
-  pacer.shown += period;
-  sleep_until(pacer.clock, pacer.shown);
+  if (shown == 0 || now - shown >= period - period / 8) return {now, 0};
+  return {shown + period, shown + period};
+}
+
+void wait_out_refresh_period() {
+  static RefreshClock clock = make_refresh_clock();
+  static LONGLONG shown = 0;  // when the previous frame was taken as shown
+  if (clock.period <= 0) return;
+  FlipPace pace = pace_flip(shown, clock_now(), clock.period);
+  shown = pace.shown;
+  if (pace.sleep_until != 0) sleep_until(clock, pace.sleep_until);
 }

@@ -26,6 +26,15 @@ LONGLONG clock_now();
 // Sleeps on the clock's timer until the performance counter reaches `deadline`.
 void sleep_until(const RefreshClock& clock, LONGLONG deadline);
 
+// The full-screen pacing's rule (flip_pacing.cpp), on the clock's ticks: from when the previous
+// frame counted as shown (0: none yet), when Flip came back and the refresh period, when this
+// frame counts as shown and until when to sleep (0: not at all).
+struct FlipPace {
+  LONGLONG shown;
+  LONGLONG sleep_until;
+};
+FlipPace pace_flip(LONGLONG shown, LONGLONG now, LONGLONG period);
+
 // Runs body(context) on a fiber of its own and returns its result. resume_program(), called at
 // any depth on that fiber (inside a window procedure too), switches back to the caller, which
 // then returns `resumed_result`: the fiber is left as it stands, nothing on it is unwound.
