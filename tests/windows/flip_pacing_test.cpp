@@ -71,7 +71,9 @@ TEST(FlipPacing, FramesOverTime) {
     for (size_t i = 2; i < starts.size(); ++i) {
       ASSERT_EQ(starts[i] - starts[i - 1], c.gap) << c.what << ", frame " << i;
     }
-    if (c.first_gap != 0) EXPECT_EQ(starts[1] - starts[0], c.first_gap) << c.what;
+    if (c.first_gap != 0) {
+      EXPECT_EQ(starts[1] - starts[0], c.first_gap) << c.what;
+    }
   }
 }
 
