@@ -573,4 +573,7 @@
   } else {
     start();
   }
+
+  // Offline: the site's files are kept by a service worker after the first visit.
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 })();
