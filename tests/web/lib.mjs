@@ -165,22 +165,37 @@ export async function canvasShot(page) {
   return { width: b.cw, height: b.ch, rgb, factor, split };
 }
 
-// The canvas at any scale: the device pixel at the middle of each canvas pixel's place.
-export async function sampledShot(page) {
+// How the canvas at any scale differs from `expected`, or null: the whole canvas must be on the
+// screen, and among the device pixels each canvas pixel's place touches must be its colour.
+export async function scaledDifference(page, expected) {
   const b = await canvasBox(page);
   const [x0, y0, w, h] = [b.x, b.y, b.w, b.h].map((v) => v * b.ratio);
   const png = await screenShot(page);
   if (x0 < -0.05 || y0 < -0.05 || x0 + w > png.width + 0.05 || y0 + h > png.height + 0.05)
-    throw new Error(`canvas at ${[x0, y0, w, h]}: not wholly on the screen of ${png.width} x ${png.height}`);
-  const rgb = new Uint32Array(b.cw * b.ch);
+    return `canvas at ${[x0, y0, w, h]}: not wholly on the screen of ${png.width} x ${png.height}`;
+  if (b.cw !== expected.width || b.ch !== expected.height)
+    return `size ${b.cw}x${b.ch} against ${expected.width}x${expected.height}`;
+  const sx = w / b.cw, sy = h / b.ch;
+  let count = 0, first = null;
   for (let y = 0; y < b.ch; ++y) {
-    const py = Math.floor(y0 + (y + 0.5) * h / b.ch);
+    const ya = Math.max(0, Math.floor(y0 + y * sy)), yb = Math.min(png.height, Math.ceil(y0 + (y + 1) * sy));
     for (let x = 0; x < b.cw; ++x) {
-      const i = (py * png.width + Math.floor(x0 + (x + 0.5) * w / b.cw)) * 4;
-      rgb[y * b.cw + x] = (png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2];
+      const want = expected.rgb[y * b.cw + x];
+      const xa = Math.max(0, Math.floor(x0 + x * sx)), xb = Math.min(png.width, Math.ceil(x0 + (x + 1) * sx));
+      let found = false;
+      for (let py = ya; py < yb && !found; ++py) {
+        for (let px = xa; px < xb && !found; ++px) {
+          const i = (py * png.width + px) * 4;
+          found = ((png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2]) === want;
+        }
+      }
+      if (!found) {
+        ++count;
+        first ??= [x, y];
+      }
     }
   }
-  return { width: b.cw, height: b.ch, rgb };
+  return count ? `${count} canvas pixels not shown, the first at (${first})` : null;
 }
 
 export function readPng(file) {
@@ -209,18 +224,22 @@ export function difference(a, b) {
 }
 
 // Waits until the canvas shows `expected`; returns null then, else the last difference.
-// `shoot` takes the canvas (canvasShot: whole squares of device pixels).
-export async function waitForPicture(page, expected, timeoutMs = 10000, shoot = canvasShot) {
+// `differ` compares the screen with it (by default as whole squares of device pixels).
+export async function waitForPicture(page, expected, timeoutMs = 10000, differ = wholeDifference) {
   const end = Date.now() + timeoutMs;
   let diff = 'nothing shown';
   while (Date.now() < end) {
-    const shot = await shoot(page);
-    if (shot.split) return `${shot.split} screen pixels split a canvas pixel`;
-    diff = difference(shot, expected);
+    diff = await differ(page, expected);
     if (!diff) return null;
     await sleep(100);
   }
   return diff;
+}
+
+async function wholeDifference(page, expected) {
+  const shot = await canvasShot(page);
+  if (shot.split) return `${shot.split} screen pixels split a canvas pixel`;
+  return difference(shot, expected);
 }
 
 // Page coordinates of the middle of a canvas pixel.
@@ -236,14 +255,14 @@ export async function moveTo(page, x, y) {
 }
 
 // Fingers on the screen, through the browser's own touch input: `points` are canvas pixels of
-// every finger down after the event (none for the last one lifted). One session per page
-// keeps the fingers down between calls.
+// every finger down after the event (none for the last one lifted), as [x, y, finger]. One
+// session per page keeps the fingers down between calls.
 const touchSessions = new WeakMap();
 export async function touch(page, type, points) {
   const touchPoints = [];
-  for (const [x, y] of points) {
+  for (const [x, y, id = 0] of points) {
     const [px, py] = await canvasPoint(page, x, y);
-    touchPoints.push({ x: px, y: py });
+    touchPoints.push({ x: px, y: py, id });
   }
   if (!touchSessions.has(page)) touchSessions.set(page, await page.createCDPSession());
   await touchSessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints });
