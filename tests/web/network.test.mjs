@@ -108,7 +108,9 @@ test('after one visit, a reload walks again with the server stopped', async () =
   await site.close();
   await page.reload({ waitUntil: 'load' });
   await walks(page, 'offline');
-  // The other page of the site came with the first.
+  // The site's own address is its index page; the other page came with the first.
+  await page.goto(site.url, { waitUntil: 'load' });
+  await walks(page, 'offline, at the site\'s address');
   await page.goto(site.url + 'fullscreen.html', { waitUntil: 'load' });
   await page.click('#start');
   await waitForStatus(page, atTitle);

@@ -66,7 +66,7 @@
   const received = {};
   function showProgress() {
     if (loaded || (current && current.phase !== 'starting') || (!current && fullscreenPage && wall)) return;
-    let got = 0, total = 0, known = true;
+    let got = 0, total = 0, known = Object.keys(received).length === 2;
     for (const r of Object.values(received)) {
       got += r.got;
       total += r.total;
@@ -103,9 +103,11 @@
   // Compiled once; every walk instantiates it afresh.
   const compiled = download(program + '.wasm').then((bytes) => WebAssembly.compile(bytes));
   const bundledImage = download('image.mur').catch(() => null);
-  Promise.allSettled([compiled, bundledImage]).then(() => {
+  Promise.allSettled([compiled, bundledImage]).then(([program]) => {
     loaded = true;
-    if (!current && fullscreenPage && !wall) setStatus('Click to walk full screen.');
+    if (current || !fullscreenPage) return;  // the walk says how it went
+    if (program.status === 'rejected') setStatus('The program could not be loaded: ' + program.reason.message);
+    else if (!wall) setStatus('Click to walk full screen.');
   });
 
   // The stand-in's desktop settings from the page's address, e.g. fullscreen.html?depth=16;
@@ -279,10 +281,10 @@
   // Touching or clicking the picture is the user's return to the program: full screen comes
   // back on the full-screen page (the browser leaves it with the page, or on Escape), unless
   // the user left it with the page's own control.
-  function touched(k) {
+  function touched(k, focus) {
     if (fullscreenPage && k.exclusive && !document.fullscreenElement && !leftOnPurpose) enterFullscreen();
     k.setActive(true);
-    canvas.focus({ preventScroll: true });
+    if (focus) canvas.focus({ preventScroll: true });
   }
 
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -290,7 +292,7 @@
     const k = current;
     if (!k) return;
     e.preventDefault();
-    touched(k);
+    touched(k, true);
     if (e.button === 0) {
       pressLeft(k, e, e);
     } else if (e.button === 2) {
@@ -328,7 +330,7 @@
     const k = current;
     if (!k || box.open) return;  // a tap on the page's own buttons stays a click
     e.preventDefault();  // no scrolling, no zoom, no mouse events made up from the touch
-    touched(k);
+    touched(k, false);  // the keys' focus stays where it was
     for (const t of e.changedTouches) {
       if (fingers.pointer === null && t.target === canvas) {
         fingers.pointer = t.identifier;
