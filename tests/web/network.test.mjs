@@ -83,10 +83,11 @@ test('while loading, the page counts the bytes received of the program and the i
   });
   await waitForStatus(page, atTitle, 60000);
   const statuses = await page.evaluate(() => window.statuses);
+  // The total shows once both files' lengths are known.
   const counts = statuses.filter((s) => s.startsWith('Loading: ')).map((s) => {
-    const m = /^Loading: ([\d,]+) of ([\d,]+) kB received$/.exec(s);
+    const m = /^Loading: ([\d,]+)(?: of ([\d,]+))? kB received$/.exec(s);
     assert.ok(m, s);
-    return m.slice(1).map((v) => Number(v.replace(/,/g, '')));
+    return m.slice(1).filter((v) => v !== undefined).map((v) => Number(v.replace(/,/g, '')));
   });
   assert.ok(counts.length > 2, statuses.join(' | '));
   const got = counts.map(([g]) => g);

@@ -4,7 +4,7 @@
 // up the whole picture fills at least 90% of the width or the height free for it. Either way it
 // is wholly on the screen and equals the headless host's capture.
 import assert from 'node:assert/strict';
-import { describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
   atTitle, canvasBox, canvasShot, headlessRun, openPage, scaledDifference, siteAndBrowser,
   waitForPicture, waitForStatus,
@@ -46,7 +46,8 @@ async function fits(page, s, title, where) {
 
 for (const p of pages) {
   describe(p.page, () => {
-    const title = headlessRun(p.program, `10 capture title\n`).picture('title');
+    let title;
+    before(() => { title = headlessRun(p.program, '10 capture title\n').picture('title'); });
     for (const s of screens) {
       test(`${s.name}: ${s.width} x ${s.height} at ratio ${s.ratio}`, async () => {
         const view = { width: s.width, height: s.height, ratio: s.ratio, touch: s.touch };
