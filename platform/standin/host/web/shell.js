@@ -336,8 +336,8 @@
         fingers.pointer = t.identifier;
         fingers.two = false;
         send(k, WM_MOUSEMOVE, t, e);
-      } else if (t.identifier !== fingers.pointer) {
-        fingers.others.add(t.identifier);
+      } else if (fingers.pointer !== null) {
+        fingers.others.add(t.identifier);  // beside the picture too; alone there, nothing
       }
     }
     if (fingers.pointer !== null && fingers.others.size) {
