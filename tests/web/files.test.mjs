@@ -146,7 +146,7 @@ for (const c of badFiles) {
     assert.ok(log.some((line) => line.includes(c.message)), `"${c.message}" in the console`);
     assert.equal(await waitForPicture(page, ref.picture('end')), null, 'the last picture the program showed');
     assert.equal(await page.evaluate(() => !!document.fullscreenElement), false, 'full screen left');
-    assert.equal(await page.$eval('#again', (e) => e.hidden), true, 'no image walked before');
+    assert.equal(await page.$eval('#again', (e) => e.hidden), false, 'Walk again, on the bundled image');
     assert.equal(await page.$eval('#bundled', (e) => e.hidden), false);
     await page.click('#bundled');
     await waitForStatus(page, atTitle);

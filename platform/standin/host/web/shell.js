@@ -54,8 +54,8 @@
   let current = null;  // the running instance's korvath object
   let loaded = false;  // the program and the bundled image are here (or failed to come)
   // The wall image of the next walk: null for the bundled one, else the user's file
-  // { name, file, bytes }, the walk's one argument. `walked` is the last picked file that
-  // reached the title, for "Walk again" after a file that did not.
+  // { name, file, bytes }, the walk's one argument. `walked` is the last image (null: the
+  // bundled one) that reached the title, for "Walk again" after a file that did not.
   let wall = null;
   let walked = null;
 
@@ -195,7 +195,7 @@
     k.nextFrame = () => new Promise((resolve) => {
       if (k.phase === 'title' && k.leaving) {
         k.phase = 'walking';
-        if (k.image) walked = k.image;
+        walked = k.image;
         setStatus(k.image ? 'Walking on ' + k.image.name + '.' : 'Walking.');
       }
       let done = false;
@@ -519,7 +519,7 @@
       if (image) wall = walked;
     }
     setStatus(text || 'The walk has ended.');
-    again.hidden = !!(refused && image && !wall);
+    again.hidden = false;
     bundled.hidden = !image;
   }
 
