@@ -13,13 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The header's Windows version is the one the imports need (CreateWaitableTimerExW,
-# GetTickCount64, IsThreadAFiber: Vista, 6.0), not the linker's default 5.2.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ \
--Wl,--major-subsystem-version,6,--minor-subsystem-version,0\
-,--major-os-version,6,--minor-os-version,0")
-# Release files go out stripped: no symbols, no debug sections.
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # The optimisation of the Linux build (GCC 12 at -O3 warns falsely on some vector resizes).
 set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
