@@ -292,6 +292,11 @@ int decode() {
   // defined from the previous code, and the code width grows when the table reaches it. A
   // full table takes no new strings until the next clear code.
   auto take_code = [&](int code, long long start) {
+    // The next string is copied from where this code's pixels lie only if they are the code's
+    // own string. A code that came as the string being defined wrote the previous string and
+    // the previous code's first pixel: not its own string where the code is a single pixel
+    // (a code size below the depth), nor where the previous code's pixels were not its own.
+    if (code >= next_free_code && (code <= color_mask || last_start < 0)) start = -1;
     if (next_free_code < kTableSize) {
       if (!code_is_known(old_code, next_free_code)) clean = false;
       prefix[next_free_code] = static_cast<uint16_t>(old_code);

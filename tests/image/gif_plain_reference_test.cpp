@@ -17,6 +17,71 @@ namespace {
 
 using gif_writer::Bytes;
 using gif_writer::GifLayout;
+using image_testing::GifResult;
+
+const Bytes kPaletteBefore(768, 0xA5);
+
+plain_gif::Result as_plain(const GifResult& r) {
+  plain_gif::Result p;
+  p.ok = r.ok;
+  p.pixels = r.pixels;
+  p.width = r.width;
+  p.height = r.height;
+  p.palette = r.palette;
+  p.messages = r.messages;
+  return p;
+}
+
+class PlainReference : public image_testing::ImageTest {
+ protected:
+  // What the reader makes of the bytes, against the plain decoder: "" when they agree.
+  std::string reader_against_plain(const Bytes& file) {
+    const plain_gif::Result expected = plain_gif::decode(file, kPaletteBefore);
+    return plain_gif::difference(expected, as_plain(load_gif_bytes(file, 1, kPaletteBefore)));
+  }
+};
+
+}  // namespace
+
+namespace gif_streams {
+void PrintTo(const Stream& s, std::ostream* out) { *out << s.name; }
+}  // namespace gif_streams
+
+namespace {
+
+class GeneratedStreams : public PlainReference,
+                         public ::testing::WithParamInterface<gif_streams::Stream> {};
+
+TEST_P(GeneratedStreams, ReaderGivesWhatThePlainDecoderGives) {
+  EXPECT_EQ(reader_against_plain(GetParam().file), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CodeSizesAgainstDepths, GeneratedStreams,
+                         ::testing::ValuesIn(gif_streams::generated_streams()),
+                         [](const auto& info) { return info.param.name; });
+
+// Code size 2 with 8 colours: one row of 560 pixels in runs of four of the indices 0 to 3, as
+// an encoder of code size 2 writes it. Its codes 6 and 7 are strings to the encoder and single
+// pixels to the reader, except where one arrives as the string being defined: it is then the
+// previous string and that string's first pixel, while the string defined next begins with the
+// code's own pixel.
+TEST_F(PlainReference, CodeSizeBelowTheDepthGivesTheSinglePixelsOfTheDescription) {
+  const Bytes file = gif_writer::read_file(KORVATH_FIXTURES "/runs_of_four_m2_b3.gif");
+  ASSERT_EQ(file.size(), 148u);
+  const size_t descriptor = 13 + 3 * 8;
+  ASSERT_EQ(file[10] & 0x87, 0x82) << "a colour table of 8 entries";
+  ASSERT_EQ(file[descriptor], ',');
+  ASSERT_EQ(file[descriptor + 5] | file[descriptor + 6] << 8, 560);
+  ASSERT_EQ(file[descriptor + 7] | file[descriptor + 8] << 8, 1);
+  ASSERT_EQ(file[descriptor + 9] & 0x40, 0) << "not interlaced";
+  ASSERT_EQ(file[descriptor + 10], 2) << "code size 2";
+  const plain_gif::Result expected = plain_gif::decode(file, kPaletteBefore);
+  ASSERT_TRUE(expected.ok);
+  // Single pixels 6 and 7 are in the row, as the description reads it.
+  EXPECT_NE(std::count(expected.pixels.begin(), expected.pixels.end(), 7), 0);
+  EXPECT_NE(std::count(expected.pixels.begin(), expected.pixels.end(), 6), 0);
+  EXPECT_EQ(plain_gif::difference(expected, as_plain(load_gif_bytes(file, 1, kPaletteBefore))), "");
+}
 
 // The plain decoder on cases worked out by hand from the description.
 TEST(PlainDecoder, CasesWorkedOutByHand) {
