@@ -23,7 +23,6 @@ constexpr int kMaxMinimumCodeSize = 11;
 constexpr int kStackSize = kTableSize + 1;
 // Enough for the code reader's third byte at the very end of the data.
 constexpr long long kBufferPadding = 4;
-constexpr long long kMaxPixels = 1LL << 26;
 constexpr int kSeparatorWindow = 100;
 constexpr int kImageSeparator = 44;
 
@@ -558,7 +557,7 @@ unsigned char* load_gif(const char* name, unsigned char* palette, int* width, in
   report("Decompressing...");
 
   const long long pixel_count = static_cast<long long>(gif.width) * gif.height;
-  if (pixel_count <= kMaxPixels) gif.pixels = static_cast<unsigned char*>(heap_get(pixel_count));
+  if (pixel_count <= kMaxWallImagePixels) gif.pixels = static_cast<unsigned char*>(heap_get(pixel_count));
   if (gif.pixels == nullptr) {
     report("not enough memory");
     return fail();
