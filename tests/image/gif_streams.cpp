@@ -115,7 +115,7 @@ int width_for(int m, int b) { return 17 + (m * 7 + b * 13) % 50; }
 
 // An image of about `pixels` pixels, of a width that differs between the (m, b).
 Image image_for(long long pixels, int m, int b, bool small) {
-  if (small) pixels = std::min<long long>(pixels, 1 << 16);
+  if (small) pixels = std::min<long long>(pixels, 1 << 12);
   Image image;
   image.width = width_for(m, b);
   image.height = static_cast<int>(std::max<long long>(1, (pixels + image.width - 1) / image.width));
@@ -142,6 +142,8 @@ std::vector<Stream> generated_streams(bool small) {
     for (int b = 1; b <= 8; ++b) {
       Random random{static_cast<uint32_t>(0x9E3779B9u ^ (m * 977u + b * 131u))};
       const bool odd = (m + b) % 2 == 1;
+      // The small form: a tenth of the codes, except where the table must fill.
+      const int codes = small ? 300 : 3000;
       auto add = [&](const char* kind, Bytes file) {
         streams.push_back({"m" + std::to_string(m) + "_b" + std::to_string(b) + "_" + kind, m, b,
                            std::move(file)});
@@ -152,7 +154,7 @@ std::vector<Stream> generated_streams(bool small) {
         // codes make, as an encoder's file does.
         CodeWriter w(m, b);
         w.put(w.clear);
-        for (int i = 0; i < 3000; ++i) w.put(w.mixed(random));
+        for (int i = 0; i < codes; ++i) w.put(w.mixed(random));
         const int width = width_for(m, b);
         while (w.pixels % width != 0) w.put(w.pixel(random));
         w.put(w.end);
@@ -160,8 +162,8 @@ std::vector<Stream> generated_streams(bool small) {
       }
       {
         CodeWriter w(m, b);
-        for (int i = 0; i < 3000; ++i) {
-          w.put(i % 250 == 249 ? w.clear : w.mixed(random));
+        for (int i = 0; i < codes; ++i) {
+          w.put(i % (codes / 12) == codes / 12 - 1 ? w.clear : w.mixed(random));
         }
         w.put(w.end);
         add("clears", file_of(m, b, image_for(w.pixels, m, b, small), true, w.data()));
@@ -170,7 +172,7 @@ std::vector<Stream> generated_streams(bool small) {
         CodeWriter w(m, b);
         w.put(w.clear);
         w.put(w.pixel(random));
-        const long long longest = small ? 300 : 1100;
+        const long long longest = small ? 90 : 1100;
         while (w.last_length < longest && w.next_free < 4096) w.put(w.next_free);
         w.put(w.end);
         add("long_strings", file_of(m, b, image_for(w.pixels, m, b, small), odd, w.data()));
@@ -178,7 +180,7 @@ std::vector<Stream> generated_streams(bool small) {
       {
         CodeWriter w(m, b);
         w.put(w.clear);
-        for (int i = 0; i < 2000; ++i) w.put(w.mixed(random));
+        for (int i = 0; i < codes * 2 / 3; ++i) w.put(w.mixed(random));
         Bytes data = w.data();
         data.pop_back();
         Bytes file = file_of(m, b, image_for(w.pixels, m, b, small), odd, data);
@@ -188,7 +190,7 @@ std::vector<Stream> generated_streams(bool small) {
       {
         CodeWriter w(m, b);
         w.put(w.clear);
-        const long long target = 1500;
+        const long long target = codes / 2;
         while (w.pixels < 2 * target) w.put(w.mixed(random));
         w.put(w.end);
         add("extra_pixels", file_of(m, b, image_for(target, m, b, small), !odd, w.data()));
@@ -202,13 +204,13 @@ std::vector<Stream> generated_streams(bool small) {
       }
       {
         CodeWriter w(m, b);
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < codes * 2 / 3; ++i) {
           int code = random.below(w.max_code());
           if (code == w.end) code = w.clear;
           w.put(code);
         }
         w.put(w.end);
-        add("noise", file_of(m, b, image_for(1500, m, b, small), false, w.data(), !odd));
+        add("noise", file_of(m, b, image_for(codes / 2, m, b, small), false, w.data(), !odd));
       }
       {
         // Runs of four, of values every decoder reads as pixels.

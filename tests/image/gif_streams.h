@@ -32,7 +32,8 @@ struct Stream {
 //   noise          codes at random below 2^(code width); no colour table where m + b is odd
 //   encoded        a picture of runs of four (pixels below both 2^m and 2^b) by the tests' LZW
 //                  encoder, as the encoder numbers its strings
-// `small` keeps every image to at most 2^16 pixels (the long strings then stay shorter).
+// `small` (seeds for fuzzing) writes a tenth of the codes (the long strings stay shorter; the
+// table still fills) and keeps every image to at most 4096 pixels.
 std::vector<Stream> generated_streams(bool small = false);
 
 }  // namespace gif_streams

@@ -274,7 +274,7 @@ std::string difference(const Result& expected, const Result& got) {
     out << "another palette";
   } else if (got.pixels.size() != expected.pixels.size()) {
     out << got.pixels.size() << " pixels instead of " << expected.pixels.size();
-  } else {
+  } else if (got.pixels != expected.pixels) {
     for (size_t i = 0; i < got.pixels.size(); ++i) {
       if (got.pixels[i] != expected.pixels[i]) {
         size_t count = 0;
