@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(CodeSizesAgainstDepths, GeneratedStreams,
 // pixels to the reader, except where one arrives as the string being defined: it is then the
 // previous string and that string's first pixel, while the string defined next begins with the
 // code's own pixel.
-TEST_F(PlainReference, CodeSizeBelowTheDepthGivesTheSinglePixelsOfTheDescription) {
+TEST_F(PlainReference, CodeSizeBelowTheDepthGivesSinglePixelsBelowTheColourCount) {
   const Bytes file = gif_writer::read_file(KORVATH_FIXTURES "/runs_of_four_m2_b3.gif");
   ASSERT_EQ(file.size(), 148u);
   const size_t descriptor = 13 + 3 * 8;
@@ -77,13 +77,13 @@ TEST_F(PlainReference, CodeSizeBelowTheDepthGivesTheSinglePixelsOfTheDescription
   ASSERT_EQ(file[descriptor + 10], 2) << "code size 2";
   const plain_gif::Result expected = plain_gif::decode(file, kPaletteBefore);
   ASSERT_TRUE(expected.ok);
-  // Single pixels 6 and 7 are in the row, as the description reads it.
+  // Codes 6 and 7 come out as the single pixels 6 and 7.
   EXPECT_NE(std::count(expected.pixels.begin(), expected.pixels.end(), 7), 0);
   EXPECT_NE(std::count(expected.pixels.begin(), expected.pixels.end(), 6), 0);
   EXPECT_EQ(plain_gif::difference(expected, as_plain(load_gif_bytes(file, 1, kPaletteBefore))), "");
 }
 
-// The plain decoder on cases worked out by hand from the description.
+// The plain decoder on cases worked out by hand.
 TEST(PlainDecoder, CasesWorkedOutByHand) {
   struct Case {
     const char* name;

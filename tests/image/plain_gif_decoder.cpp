@@ -2,7 +2,7 @@
 // then the LZW codes one by one, each string gathered on a stack and emitted from it. Slow on
 // purpose: nothing here remembers where a string was written, and no code takes a short way.
 //
-// What the reader's description leaves open is decided as the reader decides it:
+// Where the format leaves the choice open, the plain decoder chooses as the reader does:
 // - A file that ends inside the screen descriptor fails as "bad screen descriptor"; a colour
 //   table cut short by the end of the file gives the bytes it has, and the separator search
 //   then finds nothing. The separator is looked for only within the file.
