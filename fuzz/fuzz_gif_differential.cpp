@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,6 @@
 #include "tests/image/plain_gif_decoder.h"
 #include "zorv/testing.h"
 #include "zorv/zorv.h"
-
-namespace {
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start_fuzz_display();
@@ -47,8 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned char* pixels = load_gif(path, fast.palette.data(), &fast.width, &fast.height, 1);
   stderr = real_stderr;
   std::fclose(caught);
-  fast.messages = split_lines(std::string(echo, echo_size));
+  // One message a line.
+  const std::string text(echo, echo_size);
   std::free(echo);
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    fast.messages.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
   if (pixels != nullptr) {
     fast.ok = true;
     fast.pixels.assign(pixels, pixels + static_cast<size_t>(fast.width) * fast.height);
