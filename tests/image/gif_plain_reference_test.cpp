@@ -41,24 +41,19 @@ class PlainReference : public image_testing::ImageTest {
   }
 };
 
-}  // namespace
-
-namespace gif_streams {
-void PrintTo(const Stream& s, std::ostream* out) { *out << s.name; }
-}  // namespace gif_streams
-
-namespace {
-
-class GeneratedStreams : public PlainReference,
-                         public ::testing::WithParamInterface<gif_streams::Stream> {};
+// One case per minimum code size: its streams against every depth, of every kind.
+class GeneratedStreams : public PlainReference, public ::testing::WithParamInterface<int> {};
 
 TEST_P(GeneratedStreams, ReaderGivesWhatThePlainDecoderGives) {
-  EXPECT_EQ(reader_against_plain(GetParam().file), "");
+  static const std::vector<gif_streams::Stream> streams = gif_streams::generated_streams();
+  for (const gif_streams::Stream& s : streams) {
+    if (s.m != GetParam()) continue;
+    EXPECT_EQ(reader_against_plain(s.file), "") << s.name;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(CodeSizesAgainstDepths, GeneratedStreams,
-                         ::testing::ValuesIn(gif_streams::generated_streams()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(CodeSizesAgainstDepths, GeneratedStreams, ::testing::Range(1, 12),
+                         [](const auto& info) { return "m" + std::to_string(info.param); });
 
 // Code size 2 with 8 colours: one row of 560 pixels in runs of four of the indices 0 to 3, as
 // an encoder of code size 2 writes it. Its codes 6 and 7 are strings to the encoder and single
