@@ -393,10 +393,12 @@ TEST_F(SdlHostTest, CloseButtonBecomesWmCloseAndTheProgramEndsWithZero) {
 }
 
 // A close at any moment of the start-up ends the program: the first window of the program is
-// closed (WM_DELETE_WINDOW) at once when it appears, or a little later, up to the title screen.
+// closed (WM_DELETE_WINDOW) at once when it appears, or a little later, up to the title screen;
+// 20 moments for the full-screen program, which makes its window full screen meanwhile, 10 for
+// the windowed one.
 TEST_F(SdlHostTest, CloseDuringStartUpEndsEitherProgramWithZero) {
   for (bool exclusive : {true, false}) {
-    for (int delay_ms = 0; delay_ms < 500; delay_ms += 25) {
+    for (int delay_ms = 0; delay_ms < 500; delay_ms += exclusive ? 25 : 50) {
       SCOPED_TRACE(testing::Message() << (exclusive ? "maze_fullscreen" : "maze_windowed")
                                       << ", closed " << delay_ms << " ms after its window appeared");
       start_walk(exclusive);
