@@ -40,6 +40,15 @@ promised_files() {  # BUILD
   cached "$1" KORVATH_ZIP_NAME
   cached "$1" KORVATH_MSI_NAME
 }
+# Fails, naming the file, when one of the promised files that start with PREFIX is missing or
+# empty.
+check_promised() {  # BUILD [PREFIX]
+  local f
+  for f in $(promised_files "$1"); do
+    case "$f" in "${2:-}"*) ;; *) continue ;; esac
+    [ -s "$1/$f" ] || { echo "scripts/windows.sh: the build made no $1/$f" >&2; exit 1; }
+  done
+}
 build_folder() { [ "$1" = 64 ] && echo build-windows || echo build-windows-32; }
 # A value of the build's CMake cache (cmake/WindowsPackages.cmake names the packages).
 cached() {  # BUILD NAME
@@ -94,7 +103,16 @@ build_one() {  # BITS
 
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVATH_LINUX_BIN="$linux_bin"
+  # The wall image first, whole: a tool that Wine could not run leaves none, or a part of
+  # one, and the build alone would not notice (the icon is drawn from it).
+  cmake --build "$build" -j"$jobs" --target wall_image
+  check_promised "$build" bin/image.mur
+  local w1 w0 h1 h0
+  read -r w1 w0 h1 h0 < <(od -An -tu1 -N4 "$build/bin/image.mur")
+  [ "$(stat -c %s "$build/bin/image.mur")" = $((772 + (w1 * 256 + w0) * (h1 * 256 + h0))) ] ||
+    { echo "scripts/windows.sh: $build/bin/image.mur is not a whole wall image" >&2; exit 1; }
   cmake --build "$build" -j"$jobs"
+  check_promised "$build" bin/
 
   # The packages: the two programs, the tools, the wall image and how to run them.
   local zip f
@@ -106,6 +124,7 @@ build_one() {  # BITS
   (cd "$build/package" && zip -q -r -X "../$zip" korvath)
   echo "== $build/$zip"
   make_msi "$build"
+  check_promised "$build"
 
   if [ "$run_tests" = 1 ]; then
     make_prefix "$PWD/$build/wine-prefix-e2e" "$bits" desktop
