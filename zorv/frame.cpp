@@ -27,7 +27,7 @@ int register_output_class(HINSTANCE instance) {
   wc.style = CS_BYTEALIGNCLIENT;
   wc.lpfnWndProc = backend_window_procedure;
   wc.hInstance = instance;
-  wc.hIcon = fullscreen_build ? LoadIconA(instance, MAKEINTRESOURCEA(32512))
+  wc.hIcon = fullscreen_build() ? LoadIconA(instance, MAKEINTRESOURCEA(32512))
                               : LoadIconA(nullptr, IDI_APPLICATION);
   wc.hCursor = nullptr;  // the window procedure sets the cursor
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -36,7 +36,7 @@ int register_output_class(HINSTANCE instance) {
   ATOM atom = RegisterClassA(&wc);
   // The full-screen build goes on whatever: a failed registration shows when the window
   // cannot be created.
-  if (fullscreen_build) return 1;
+  if (fullscreen_build()) return 1;
   return atom != 0 ? 1 : 0;
 }
 

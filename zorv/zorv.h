@@ -80,6 +80,10 @@ void present_screen();
 void present_and_keep();
 void use_single_buffer();
 void use_double_buffer();
+// 1 when the backend takes the whole display in an exclusive mode (the full-screen program),
+// 0 for a window. The frame's window class and the title screen's wait depend on it, so the
+// two programs differ only by the backend they link.
+int fullscreen_build();
 
 // ---- work screen and drawing primitives ----------------------------------------------------------
 
@@ -157,10 +161,6 @@ inline void heap_release(T** variable) {
 
 extern int cursor_visibility;
 extern int sound_available;
-
-// Set by the deliverable (one build setting, see app/): 1 for maze_fullscreen, 0 for
-// maze_windowed. The frame reads it for the window class; the title screen for its wait.
-extern const int fullscreen_build;
 
 int app_main(int argc, char** argv);  // the application's entry, called by the program frame
 [[noreturn]] void destroy_main_window();

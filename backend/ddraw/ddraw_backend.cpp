@@ -29,6 +29,9 @@ constexpr WorkScreen published = {zoom, -1, margin_rows, margin_rows * mode_widt
 WorkScreen work_screen = published;
 DdrawBackend ddraw_backend = {};
 
+// The whole display, in DirectDraw's exclusive mode.
+int fullscreen_build() { return 1; }
+
 void ddraw_backend_forget() {
   ddraw_backend = {};
   work_screen = published;

@@ -231,6 +231,9 @@ void upload_palette_range(int first, int count) {
   memory.last_upload_count = count;
 }
 
+// As the layout says: the full-screen one makes the program behave as the full-screen build.
+int fullscreen_build() { return memory.layout.full_screen ? 1 : 0; }
+
 // The memory display has no system palette to adopt.
 void adopt_system_colors() { record(MEMORY_ADOPT_SYSTEM_COLORS, true); }
 

@@ -211,6 +211,9 @@ void use_double_buffer() {
   update_addresses();
 }
 
+// A captioned window among the desktop's others.
+int fullscreen_build() { return 0; }
+
 // ---- the window and the end ---------------------------------------------------------------------
 
 LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

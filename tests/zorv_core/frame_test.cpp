@@ -1,5 +1,5 @@
-// The program frame on the memory backend (windowed build): start-up order, the shutdown from
-// wherever the window is destroyed, the command line, the cursor counter and screen_init.
+// The program frame on the memory backend: start-up order, the shutdown from wherever the
+// window is destroyed, the command line, the cursor counter and screen_init.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,6 +69,27 @@ TEST(Shutdown, ClosingTheWindowEndsWinMainWithZeroFromAnyPump) {
     EXPECT_EQ(memory_calls_out_of_order(), 0);
     EXPECT_EQ(call_count("PostQuitMessage"), 1);
   }
+}
+
+TEST(Shutdown, ClosingDuringAPresentInTheFullScreenLayoutEndsWithZero) {
+  start_fresh({}, "4 move 320 479\n5 close\n", memory_layout_fullscreen(1));
+  bool ran_past = false;
+  int y = -1;
+  int result = run_program([&](int, char**) {
+    screen_init();
+    cursor_hide();
+    for (int i = 0; i < 1000; ++i) {
+      present_screen();
+      y = mouse_state.y;
+    }
+    ran_past = true;
+    return 7;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(ran_past);
+  EXPECT_EQ(y, 399);  // display row 479 is work-screen row 399
+  EXPECT_FALSE(sound_device_exists());
+  EXPECT_TRUE(pointer_visible());
 }
 
 TEST(Shutdown, NormalEndReturnsZeroNotTheApplicationsResult) {
@@ -221,27 +242,47 @@ TEST(StartUp, ScreenInitLeavesDefaultColoursPenFifteenAndBothBuffersBlack) {
   }
 }
 
-TEST(StartUp, WindowedBuildStopsWhenTheClassCannotBeRegistered) {
-  start_fresh();
-  fail_call("RegisterClassA", 0);
-  load_cursors(nullptr);
-  cursor_hide();
-  bool ran = false;
-  EXPECT_EQ(run_program([&](int, char**) {
-              ran = true;
-              return 1;
-            }),
-            0);
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(windows_created(), 0);
-  EXPECT_TRUE(pointer_visible());
-  EXPECT_EQ(memory_call_log_length(), 0);
-}
+// What fullscreen_build() answers follows the memory backend's layout, so one test process
+// runs the frame as either program does.
+struct RegistrationCase {
+  const char* name;
+  MemoryLayout layout;
+  int second_registration;  // the class is there already: that registration fails
+  int calls_after_failure;  // contract calls when RegisterClassA fails
+};
 
-TEST(StartUp, RegisterClassGivesNonzeroExactlyOnSuccess) {
-  start_fresh();
-  EXPECT_NE(register_output_class(nullptr), 0);
-  EXPECT_EQ(register_output_class(nullptr), 0);  // already registered
+const RegistrationCase registration_cases[] = {
+    // The windowed program stops at once; the full-screen one reports success whatever and
+    // stops only when the window cannot be made.
+    {"windowed", memory_layout_windowed(), 0, 0},
+    {"fullscreen", memory_layout_fullscreen(1), 1, 1},
+};
+
+TEST(StartUp, ClassRegistrationAsEachProgramTreatsIt) {
+  for (const RegistrationCase& c : registration_cases) {
+    SCOPED_TRACE(c.name);
+    start_fresh({}, "", c.layout);
+    EXPECT_EQ(register_output_class(nullptr), 1);
+    EXPECT_EQ(register_output_class(nullptr), c.second_registration);
+
+    start_fresh({}, "", c.layout);
+    fail_call("RegisterClassA", 0);
+    load_cursors(nullptr);
+    cursor_hide();
+    bool ran = false;
+    EXPECT_EQ(run_program([&](int, char**) {
+                ran = true;
+                return 1;
+              }),
+              0);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(windows_created(), 0);
+    EXPECT_TRUE(pointer_visible());
+    ASSERT_EQ(memory_call_log_length(), c.calls_after_failure);
+    if (c.calls_after_failure > 0) {
+      EXPECT_EQ(memory_call_at(0), MEMORY_OPEN_WINDOW);
+    }
+  }
 }
 
 TEST(StartUp, NoWindowMeansNoProgram) {
