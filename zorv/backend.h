@@ -5,7 +5,7 @@
 //   - The library calls the backend operations below; exactly one backend defines them (and
 //     the display operations of zorv/zorv.h) in each deliverable.
 //   - The backend's window procedure calls back into the frame at shutdown
-//     (`finish_shutdown`), which unwinds to WinMain's resume point (zorv/program.cpp) and
+//     (`finish_shutdown`), which resumes at WinMain's resume point (zorv/program.cpp) and
 //     never returns.
 #pragma once
 
@@ -39,9 +39,6 @@ extern HINSTANCE program_instance;
 void load_cursors(HINSTANCE instance);
 LRESULT apply_cursor_rule();  // the window procedures' answer to WM_SETCURSOR
 int register_output_class(HINSTANCE instance);  // with backend_window_procedure
-
-// Thrown by finish_shutdown, caught only by WinMain: reaching its handler is the resume.
-struct ResumeToken {};
 
 // The shutdown's common steps after the backend's own releases: post the quit message, show
 // the arrow, dispatch until the quit message arrives, then resume at WinMain. Backends call

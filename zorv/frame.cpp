@@ -1,17 +1,10 @@
 // The frame's library part: the window class, the library's screen start-up, and the
-// shutdown's common steps. WinMain and its resume point are in program.cpp.
-//
-// On the stand-in the resume is an unwinding, not a jump: finish_shutdown throws a ResumeToken
-// that only WinMain catches, so every frame in between (application, library, backend and the
-// stand-in's message calls) is left in the well-defined way. None of them catches it. On
-// Windows an exception cannot leave a window procedure, so there the program runs on a fiber of
-// its own and the resume switches back to WinMain's (platform/win32).
+// shutdown's common steps. WinMain and its resume point are in program.cpp; how the resume is
+// carried out is the platform's (platform/resume.h).
+#include "platform/resume.h"
 #include "zorv/backend.h"
 #include "zorv/sound.h"
 #include "zorv/testing.h"
-#ifdef _WIN32
-#include "platform/win32/win32.h"
-#endif
 
 HWND main_window;
 HINSTANCE program_instance;
@@ -66,11 +59,7 @@ void finish_shutdown() {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-#ifdef _WIN32
   resume_program();
-#else
-  throw ResumeToken{};
-#endif
 }
 
 void reset_frame_state() {
