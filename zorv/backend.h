@@ -32,6 +32,8 @@ void update_mouse_state(int x, int y, int flags);
 // ---- the frame's records ----------------------------------------------------------------------
 
 extern HWND main_window;
+// The window class the frame registers; each backend creates main_window of this class.
+extern const char output_class_name[];
 extern HCURSOR hidden_cursor;
 extern HCURSOR arrow_cursor;
 extern HINSTANCE program_instance;

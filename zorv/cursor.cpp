@@ -1,5 +1,6 @@
 // The pointer's shape: a visibility counter over two cursors. Above 0 the arrow shows, at 0
 // or below the hidden cursor, which the programs do not carry, so no pointer shows at all.
+#include "platform/resources.h"
 #include "zorv/backend.h"
 
 HCURSOR hidden_cursor;
@@ -7,7 +8,7 @@ HCURSOR arrow_cursor;
 int cursor_visibility = 1;
 
 void load_cursors(HINSTANCE instance) {
-  hidden_cursor = LoadCursorA(instance, MAKEINTRESOURCEA(101));
+  hidden_cursor = LoadCursorA(instance, MAKEINTRESOURCEA(HIDDEN_CURSOR_RESOURCE));
   arrow_cursor = LoadCursorA(nullptr, IDC_ARROW);
 }
 

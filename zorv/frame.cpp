@@ -1,6 +1,7 @@
 // The frame's library part: the window class, the library's screen start-up, and the
 // shutdown's common steps. WinMain and its resume point are in program.cpp; how the resume is
 // carried out is the platform's (platform/resume.h).
+#include "platform/resources.h"
 #include "platform/resume.h"
 #include "zorv/backend.h"
 #include "zorv/sound.h"
@@ -9,19 +10,15 @@
 HWND main_window;
 HINSTANCE program_instance;
 
-namespace {
-
 const char output_class_name[] = "OutputWClass";
-
-}  // namespace
 
 int register_output_class(HINSTANCE instance) {
   WNDCLASSA wc = {};
   wc.style = CS_BYTEALIGNCLIENT;
   wc.lpfnWndProc = backend_window_procedure;
   wc.hInstance = instance;
-  wc.hIcon = fullscreen_build() ? LoadIconA(instance, MAKEINTRESOURCEA(32512))
-                              : LoadIconA(nullptr, IDI_APPLICATION);
+  wc.hIcon = fullscreen_build() ? LoadIconA(instance, MAKEINTRESOURCEA(PROGRAM_ICON_RESOURCE))
+                                : LoadIconA(nullptr, IDI_APPLICATION);
   wc.hCursor = nullptr;  // the window procedure sets the cursor
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszMenuName = nullptr;

@@ -54,7 +54,7 @@ int backend_open_window(HINSTANCE instance, int show_command) {
 
   ddraw_backend.instance = instance;
   // The show command is not used: the window is created visible.
-  main_window = CreateWindowExA(0, "OutputWClass", "Nom fen\xEAtre",
+  main_window = CreateWindowExA(0, output_class_name, "Nom fen\xEAtre",
                                 WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * zoom,
                                 SCREEN_HEIGHT * zoom, nullptr, nullptr, instance, nullptr);
   if (!main_window) return 0;

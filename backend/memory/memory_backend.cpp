@@ -242,7 +242,7 @@ int backend_open_window(HINSTANCE instance, int show_command) {
   const MemoryLayout& layout = memory.layout;
   HWND window;
   if (layout.full_screen) {
-    window = CreateWindowExA(0, "OutputWClass", "Korvath", WS_POPUP | WS_VISIBLE, 0, 0,
+    window = CreateWindowExA(0, output_class_name, "Korvath", WS_POPUP | WS_VISIBLE, 0, 0,
                              layout_width(layout), layout_rows(layout), nullptr, nullptr,
                              instance, nullptr);
   } else {
@@ -250,7 +250,7 @@ int backend_open_window(HINSTANCE instance, int show_command) {
     int width = SCREEN_WIDTH * zoom + 7 * GetSystemMetrics(SM_CXBORDER);
     int height = SCREEN_HEIGHT * zoom + 6 * GetSystemMetrics(SM_CYBORDER) +
                  GetSystemMetrics(SM_CYCAPTION);
-    window = CreateWindowExA(0, "OutputWClass", "Korvath", WS_SYSMENU, 0, 0, width, height,
+    window = CreateWindowExA(0, output_class_name, "Korvath", WS_SYSMENU, 0, 0, width, height,
                              nullptr, nullptr, instance, nullptr);
   }
   if (window == nullptr) return 0;

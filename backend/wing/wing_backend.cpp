@@ -140,7 +140,7 @@ int backend_open_window(HINSTANCE instance, int show_command) {
   int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   program_instance = instance;
-  HWND window = CreateWindowExA(0, "OutputWClass", "Korvath", WS_SYSMENU, x, y, width, height,
+  HWND window = CreateWindowExA(0, output_class_name, "Korvath", WS_SYSMENU, x, y, width, height,
                                 nullptr, nullptr, instance, nullptr);
   if (!window) return 0;
   main_window = window;
