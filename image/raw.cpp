@@ -1,5 +1,4 @@
-// The wall image record, which reader a file name asks for, the reader of the program's own
-// raw format and the step that turns the image's palette into the display palette.
+// The reader of the program's own raw wall-image format.
 //
 // The raw format has no signature: 2-byte big-endian width and height, 768 palette bytes, then
 // width x height pixel bytes. Every read goes through read_file_range, which opens the file
@@ -10,8 +9,6 @@
 #include <cstring>
 
 #include "zorv/zorv.h"
-
-WallImageRecord WallImage;
 
 namespace {
 
@@ -29,13 +26,6 @@ int read_header_byte(const char* name, int offset) {
 }
 
 }  // namespace
-
-bool names_gif_file(const char* name) {
-  std::size_t n = std::strlen(name);
-  if (n <= 3) return false;
-  const char* tail = name + n - 3;
-  return (tail[0] | 0x20) == 'g' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'f';
-}
 
 void load_raw_wall_image(const char* name) {
   WallImage.pixels = nullptr;
@@ -55,14 +45,4 @@ void load_raw_wall_image(const char* name) {
   std::memset(pixels, 0, static_cast<size_t>(count));
   read_file_range(name, pixels, kPixelOffset, static_cast<int>(count));
   WallImage.pixels = pixels;
-}
-
-void apply_wall_palette(const unsigned char* palette) {
-  PaletteEntry entries[256];
-  for (int i = 0; i < 256; ++i) {
-    entries[i].red = palette[3 * i] * 257;
-    entries[i].green = palette[3 * i + 1] * 257;
-    entries[i].blue = palette[3 * i + 2] * 257;
-  }
-  load_palette_range(0, 256, entries);
 }

@@ -56,14 +56,8 @@ std::vector<Pixel> rendered_square(const std::string& image_name) {
   memory_backend_start(memory_layout_windowed());
   init_world();
   Viewer.heading = kHeading;
-  std::memset(WallImage.palette, 0, sizeof WallImage.palette);
-  if (names_gif_file(image_name.c_str())) {
-    WallImage.pixels = load_gif(image_name.c_str(), WallImage.palette, &WallImage.width,
-                                &WallImage.height, 1);
-  } else {
-    load_raw_wall_image(image_name.c_str());
-  }
-  if (WallImage.pixels == nullptr) fail("the wall image " + image_name + " could not be loaded");
+  if (load_wall_image(image_name.c_str(), 1) != WALL_IMAGE_LOADED)
+    fail("the wall image " + image_name + " could not be loaded");
   apply_wall_palette(WallImage.palette);
   build_wall_lists();
   clear_work_screen();

@@ -166,15 +166,8 @@ int main(int argc, char** argv) {
   Viewer.heading = static_cast<unsigned char>(o.heading);
   Viewer.map_shift = o.shift;
 
-  // Entries a GIF's colour table does not give stay black.
-  std::memset(WallImage.palette, 0, sizeof WallImage.palette);
-  if (names_gif_file(o.image.c_str())) {
-    WallImage.pixels =
-        load_gif(o.image.c_str(), WallImage.palette, &WallImage.width, &WallImage.height, 1);
-  } else {
-    load_raw_wall_image(o.image.c_str());
-  }
-  if (WallImage.pixels == nullptr) fail("the wall image " + o.image + " could not be loaded");
+  if (load_wall_image(o.image.c_str(), 1) != WALL_IMAGE_LOADED)
+    fail("the wall image " + o.image + " could not be loaded");
   apply_wall_palette(WallImage.palette);
   build_wall_lists();
 

@@ -99,20 +99,9 @@ class EchoToStdout {
 
 // One load, as the program does it; WallImage holds the result.
 void load_once(const std::string& name) {
-  heap_release(&WallImage.pixels);
-  WallImage.width = 0;
-  WallImage.height = 0;
-  std::memset(WallImage.palette, 0, sizeof WallImage.palette);  // entries the file lacks: black
-  if (!file_exists(name.c_str())) {
+  if (load_wall_image(name.c_str(), 1) == WALL_IMAGE_MISSING) {
     console_write("can't find file");
     present_and_keep();
-    return;
-  }
-  if (names_gif_file(name.c_str())) {
-    WallImage.pixels = load_gif(name.c_str(), WallImage.palette, &WallImage.width,
-                                &WallImage.height, 1);
-  } else {
-    load_raw_wall_image(name.c_str());
   }
 }
 
