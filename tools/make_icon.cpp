@@ -69,7 +69,8 @@ std::vector<Pixel> rendered_square(const std::string& image_name) {
     int row = kTop + y;
     int memory_row = work_screen.screen_orientation == -1 ? row : SCREEN_HEIGHT - 1 - row;
     for (int x = 0; x < kSide; ++x) {
-      const PaletteEntry& e = palette_store[base[memory_row * SCREEN_WIDTH + kLeft + x]];
+      const PaletteEntry& e =
+          palette_state.palette_store[base[memory_row * SCREEN_WIDTH + kLeft + x]];
       float a = coverage(x, y);
       square[y * kSide + x] = {a * (e.red >> 8), a * (e.green >> 8), a * (e.blue >> 8), a * 255};
     }

@@ -128,7 +128,7 @@ void write_raw(const std::string& path, const std::vector<unsigned char>& indice
 void write_png(const std::string& path, const std::vector<unsigned char>& indices) {
   std::vector<unsigned char> rgb(indices.size() * 3);
   for (size_t i = 0; i < indices.size(); ++i) {
-    const PaletteEntry& e = palette_store[indices[i]];
+    const PaletteEntry& e = palette_state.palette_store[indices[i]];
     rgb[3 * i] = static_cast<unsigned char>(e.red >> 8);
     rgb[3 * i + 1] = static_cast<unsigned char>(e.green >> 8);
     rgb[3 * i + 2] = static_cast<unsigned char>(e.blue >> 8);

@@ -4,11 +4,9 @@
 #include "platform/resources.h"
 #include "platform/resume.h"
 #include "zorv/backend.h"
-#include "zorv/sound.h"
 #include "zorv/testing.h"
 
-HWND main_window;
-HINSTANCE program_instance;
+FrameState frame_state;
 
 const char output_class_name[] = "OutputWClass";
 
@@ -32,7 +30,7 @@ int register_output_class(HINSTANCE instance) {
 
 int screen_init() {
   adopt_system_colors();  // does nothing where the backend keeps a palette of its own
-  load_default_colors(default_colors);
+  load_default_colors(palette_state.default_colors);
   clear_work_screen();
   present_screen();  // between the two clears, so both buffers start black
   clear_work_screen();
@@ -42,7 +40,7 @@ int screen_init() {
 }
 
 void destroy_main_window() {
-  DestroyWindow(main_window);
+  DestroyWindow(frame_state.main_window);
   // The destruction runs the shutdown, which does not come back. Reaching here means there was
   // no window to destroy, so nothing ran it: run it now, so that this call never returns.
   backend_shutdown();
@@ -59,11 +57,4 @@ void finish_shutdown() {
   resume_program();
 }
 
-void reset_frame_state() {
-  main_window = nullptr;
-  program_instance = nullptr;
-  hidden_cursor = nullptr;
-  arrow_cursor = nullptr;
-  cursor_visibility = 1;
-  forget_sound_device();
-}
+void reset_frame_state() { frame_state = FrameState{}; }

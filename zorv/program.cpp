@@ -45,7 +45,7 @@ struct ProgramStart {
 // Steps 2 onwards of the start-up; the shutdown leaves it at any depth.
 int start_program(void* start_record) {
   const ProgramStart& start = *static_cast<ProgramStart*>(start_record);
-  program_instance = start.instance;
+  frame_state.program_instance = start.instance;
   load_cursors(start.instance);
   if (!register_output_class(start.instance)) {
     show_arrow_cursor();

@@ -32,7 +32,7 @@ DdrawBackend ddraw_backend = {};
 // The whole display, in DirectDraw's exclusive mode.
 int fullscreen_build() { return 1; }
 
-void ddraw_backend_forget() {
+void reset_backend_state() {
   ddraw_backend = {};
   work_screen = published;
 }
@@ -54,11 +54,11 @@ int backend_open_window(HINSTANCE instance, int show_command) {
 
   ddraw_backend.instance = instance;
   // The show command is not used: the window is created visible.
-  main_window = CreateWindowExA(0, output_class_name, "Nom fen\xEAtre",
+  frame_state.main_window = CreateWindowExA(0, output_class_name, "Nom fen\xEAtre",
                                 WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * zoom,
                                 SCREEN_HEIGHT * zoom, nullptr, nullptr, instance, nullptr);
-  if (!main_window) return 0;
-  UpdateWindow(main_window);
+  if (!frame_state.main_window) return 0;
+  UpdateWindow(frame_state.main_window);
 
   HRESULT result = DirectDrawCreate(nullptr, &ddraw_backend.direct_draw, nullptr);
   report_dd_result("DirectDrawCreate", result);
@@ -69,7 +69,7 @@ int backend_open_window(HINSTANCE instance, int show_command) {
   }
 
   result = ddraw_backend.direct_draw->SetCooperativeLevel(
-      main_window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
+      frame_state.main_window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
   report_dd_result("SetCooperativeLevel", result);
 
   work_screen.work_offset = published.work_offset;
@@ -107,7 +107,7 @@ void backend_create_buffers() {
   PALETTEENTRY entries[256];
   std::memset(entries, 0, sizeof entries);
   for (int i = 0; i < 16; ++i) {
-    int c = default_colors[i];
+    int c = palette_state.default_colors[i];
     entries[i].peRed = BYTE((c >> 8 & 15) * 17);
     entries[i].peGreen = BYTE((c >> 4 & 15) * 17);
     entries[i].peBlue = BYTE((c & 15) * 17);
@@ -180,7 +180,7 @@ void flip_pages() {
 void present_screen() {
   end_frame_access();
   flip_pages();
-  RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE);
+  RedrawWindow(frame_state.main_window, nullptr, nullptr, RDW_INVALIDATE);
   poll_mouse_events();
 }
 
@@ -199,7 +199,7 @@ void present_and_keep() {
   flip_pages();
   sync_back_buffer();
   end_frame_access();  // the paste locked the back buffer
-  RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE);
+  RedrawWindow(frame_state.main_window, nullptr, nullptr, RDW_INVALIDATE);
   poll_mouse_events();
 }
 
@@ -219,9 +219,9 @@ void upload_palette_range(int first, int count) {
   if (!ddraw_backend.display_palette) return;
   PALETTEENTRY entries[256];
   for (int i = 0; i < 256; ++i) {
-    entries[i].peRed = BYTE(palette_store[i].red >> 8);
-    entries[i].peGreen = BYTE(palette_store[i].green >> 8);
-    entries[i].peBlue = BYTE(palette_store[i].blue >> 8);
+    entries[i].peRed = BYTE(palette_state.palette_store[i].red >> 8);
+    entries[i].peGreen = BYTE(palette_state.palette_store[i].green >> 8);
+    entries[i].peBlue = BYTE(palette_state.palette_store[i].blue >> 8);
     entries[i].peFlags = 0;
   }
   HRESULT result = ddraw_backend.display_palette->SetEntries(0, 0, 256, entries);

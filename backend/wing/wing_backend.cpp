@@ -82,11 +82,11 @@ LRESULT on_activate_app(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   if (!wing.palette_mode) return DefWindowProcA(window, message, wparam, lparam);
   switch_system_colors(wparam ? 1 : 0);
   if (wing.display_palette) {
-    HDC dc = GetDC(main_window);
+    HDC dc = GetDC(frame_state.main_window);
     UnrealizeObject(wing.display_palette);
     SelectPalette(dc, wing.display_palette, FALSE);
     RealizePalette(dc);
-    ReleaseDC(main_window, dc);
+    ReleaseDC(frame_state.main_window, dc);
   }
   return 0;
 }
@@ -101,7 +101,7 @@ LRESULT on_query_new_palette(HWND window, UINT message, WPARAM wparam, LPARAM lp
 LRESULT on_palette_changed(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!wing.palette_mode) return DefWindowProcA(window, message, wparam, lparam);
   // Our own realization: the palette is already where it belongs.
-  if (reinterpret_cast<HWND>(wparam) == main_window) return 0;
+  if (reinterpret_cast<HWND>(wparam) == frame_state.main_window) return 0;
   return realize_display_palette();
 }
 
@@ -139,13 +139,13 @@ int backend_open_window(HINSTANCE instance, int show_command) {
       SCREEN_HEIGHT * zoom + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
   int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  program_instance = instance;
+  frame_state.program_instance = instance;
   HWND window = CreateWindowExA(0, output_class_name, "Korvath", WS_SYSMENU, x, y, width, height,
                                 nullptr, nullptr, instance, nullptr);
   if (!window) return 0;
-  main_window = window;
-  ShowWindow(main_window, show_command);
-  UpdateWindow(main_window);
+  frame_state.main_window = window;
+  ShowWindow(frame_state.main_window, show_command);
+  UpdateWindow(frame_state.main_window);
 
   clear_system_palette();
   create_default_palette();
@@ -182,7 +182,7 @@ unsigned char* acquire_work_screen() { return wing.work_address; }
 int release_work_screen() { return 1; }
 
 void present_and_keep() {
-  RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE);
+  RedrawWindow(frame_state.main_window, nullptr, nullptr, RDW_INVALIDATE);
   poll_mouse_events();  // dispatches the paint of bitmap display_index
   update_addresses();
 }
@@ -217,7 +217,7 @@ int fullscreen_build() { return 0; }
 // ---- the window and the end ---------------------------------------------------------------------
 
 LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  main_window = window;
+  frame_state.main_window = window;
   for (const MessageHandler& h : message_handlers)
     if (h.message == message) return h.handle(window, message, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
@@ -245,7 +245,7 @@ int wing_palette_mode() { return wing.palette_mode; }
 int wing_display_index() { return wing.display_index; }
 int wing_work_index() { return wing.work_index; }
 
-void wing_backend_reset() {
+void reset_backend_state() {
   wing = initial_state();
   work_screen = initial_layout;
 }

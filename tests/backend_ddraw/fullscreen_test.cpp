@@ -12,7 +12,7 @@
 #include "platform/testing.h"
 #include "tests/support/program_harness.h"
 #include "platform/standin/user/user.h"
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/backend.h"
 
 namespace {
@@ -30,9 +30,7 @@ class FullScreen : public ::testing::Test {
   void SetUp() override { start({}); }
 
   void start(const stand_in::DesktopSettings& settings, const std::string& script = "") {
-    stand_in_testing::reset(settings, script);
-    reset_library_state();
-    ddraw_backend_forget();
+    reset_for_test(settings, script);
   }
 
   int run(std::function<void()> body) { return run_program_to_end(std::move(body)); }
@@ -90,7 +88,7 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
 
   EXPECT_EQ(run([&] {
               mode = stand_in_testing::last_display_mode_request();
-              if (stand_in::Window* w = stand_in::find_window(main_window)) {
+              if (stand_in::Window* w = stand_in::find_window(frame_state.main_window)) {
                 caption = w->caption;
                 style = w->style;
               }
@@ -109,8 +107,8 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
               for (int y : {40, 10, 0, 41, 240, 439, 479}) {
                 stand_in_testing::user_move(17, y);
                 poll_mouse_events();
-                EXPECT_EQ(mouse_state.x, 17);
-                pointer_rows.push_back(mouse_state.y);
+                EXPECT_EQ(input_state.mouse_state.x, 17);
+                pointer_rows.push_back(input_state.mouse_state.y);
               }
             }),
             0);
@@ -438,7 +436,7 @@ TEST_F(FullScreen, ThePaletteGoesToTheDisplayWhole) {
   run([&] {
     // The first palette: the default colours at full strength, the rest black.
     for (int i = 0; i < 256; ++i) {
-      int c = i < 16 ? default_colors[i] : 0;
+      int c = i < 16 ? palette_state.default_colors[i] : 0;
       stand_in::Rgb want = {uint8_t((c >> 8 & 15) * 17), uint8_t((c >> 4 & 15) * 17),
                             uint8_t((c & 15) * 17)};
       EXPECT_EQ(desktop().system_palette[i], want) << i;
@@ -446,7 +444,7 @@ TEST_F(FullScreen, ThePaletteGoesToTheDisplayWhole) {
 
     screen_init();
     for (int i = 0; i < 256; ++i)
-      palette_store[i] = {i * 256 + 255, (255 - i) * 257, ((i * 7) & 255) * 256};
+      palette_state.palette_store[i] = {i * 256 + 255, (255 - i) * 257, ((i * 7) & 255) * 256};
     int transfers = call_count("SetEntries");
     upload_palette_range(200, 1);
     EXPECT_EQ(call_count("SetEntries"), transfers + 1);
