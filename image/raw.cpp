@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int kHeaderBytes = 4;
-constexpr int kPaletteOffset = 4;
-constexpr int kPixelOffset = 772;
+constexpr int HEADER_BYTES = 4;
+constexpr int PALETTE_OFFSET = 4;
+constexpr int PIXEL_OFFSET = 772;
 // A small file declaring 65535 x 65535 must not make the program take gigabytes.
-constexpr long long kMaxPixels = 1LL << 26;
+constexpr long long MAX_PIXELS = 1LL << 26;
 
 // One header byte; -1 when the file does not hold it.
 int read_header_byte(const char* name, int offset) {
@@ -29,20 +29,20 @@ int read_header_byte(const char* name, int offset) {
 
 void load_raw_wall_image(const char* name) {
   WallImage.pixels = nullptr;
-  int header[kHeaderBytes];
-  for (int i = 0; i < kHeaderBytes; ++i) header[i] = read_header_byte(name, i);
+  int header[HEADER_BYTES];
+  for (int i = 0; i < HEADER_BYTES; ++i) header[i] = read_header_byte(name, i);
   WallImage.width = (header[0] < 0 || header[1] < 0) ? 0 : header[0] * 256 + header[1];
   WallImage.height = (header[2] < 0 || header[3] < 0) ? 0 : header[2] * 256 + header[3];
 
   std::memset(WallImage.palette, 0, sizeof WallImage.palette);
-  read_file_range(name, WallImage.palette, kPaletteOffset, sizeof WallImage.palette);
+  read_file_range(name, WallImage.palette, PALETTE_OFFSET, sizeof WallImage.palette);
 
   // A file shorter than its header, or an image without pixels, is refused: no pixels.
   const long long count = static_cast<long long>(WallImage.width) * WallImage.height;
-  if (count <= 0 || count > kMaxPixels) return;
+  if (count <= 0 || count > MAX_PIXELS) return;
   auto* pixels = static_cast<unsigned char*>(heap_get(count));
   if (pixels == nullptr) return;
   std::memset(pixels, 0, static_cast<size_t>(count));
-  read_file_range(name, pixels, kPixelOffset, static_cast<int>(count));
+  read_file_range(name, pixels, PIXEL_OFFSET, static_cast<int>(count));
   WallImage.pixels = pixels;
 }

@@ -13,16 +13,16 @@
 namespace {
 
 // Display pixels per work-screen pixel: a build setting of the deliverable.
-constexpr int zoom = 1;
+constexpr int ZOOM = 1;
 
 // At zoom 1 the 400 work-screen rows sit in the middle of a 480-row mode; at another zoom the
 // mode is the work screen's size and there is no margin.
-constexpr int mode_width = SCREEN_WIDTH * zoom;
-constexpr int mode_height = zoom == 1 ? 480 : SCREEN_HEIGHT * zoom;
-constexpr int margin_rows = zoom == 1 ? 40 : 0;
+constexpr int MODE_WIDTH = SCREEN_WIDTH * ZOOM;
+constexpr int MODE_HEIGHT = ZOOM == 1 ? 480 : SCREEN_HEIGHT * ZOOM;
+constexpr int MARGIN_ROWS = ZOOM == 1 ? 40 : 0;
 
-constexpr WorkScreen published = {zoom, -1, margin_rows, margin_rows * mode_width,
-                                  mode_width * mode_height, 2};
+constexpr WorkScreen published = {ZOOM, -1, MARGIN_ROWS, MARGIN_ROWS * MODE_WIDTH,
+                                  MODE_WIDTH * MODE_HEIGHT, 2};
 
 }  // namespace
 
@@ -55,8 +55,8 @@ int backend_open_window(HINSTANCE instance, int show_command) {
   ddraw_backend.instance = instance;
   // The show command is not used: the window is created visible.
   frame_state.main_window = CreateWindowExA(0, output_class_name, "Nom fen\xEAtre",
-                                WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * zoom,
-                                SCREEN_HEIGHT * zoom, nullptr, nullptr, instance, nullptr);
+                                WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * ZOOM,
+                                SCREEN_HEIGHT * ZOOM, nullptr, nullptr, instance, nullptr);
   if (!frame_state.main_window) return 0;
   UpdateWindow(frame_state.main_window);
 
@@ -74,7 +74,7 @@ int backend_open_window(HINSTANCE instance, int show_command) {
 
   work_screen.work_offset = published.work_offset;
   work_screen.display_origin_y = published.display_origin_y;
-  result = ddraw_backend.direct_draw->SetDisplayMode(mode_width, mode_height, 8);
+  result = ddraw_backend.direct_draw->SetDisplayMode(MODE_WIDTH, MODE_HEIGHT, 8);
   report_dd_result("SetDisplayMode", result);
   return 1;
 }

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int zoom = 1;
-constexpr int bitmap_bytes = SCREEN_WIDTH * SCREEN_HEIGHT;
+constexpr int ZOOM = 1;
+constexpr int BITMAP_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 
-constexpr WorkScreen initial_layout = {zoom, -1, 0, 0, bitmap_bytes, 2};
+constexpr WorkScreen initial_layout = {ZOOM, -1, 0, 0, BITMAP_BYTES, 2};
 
 WingBackend initial_state() {
   WingBackend w{};
@@ -68,10 +68,10 @@ LRESULT on_paint(HWND window, UINT, WPARAM, LPARAM) {
     RealizePalette(dc);
   }
   SelectObject(wing.wing_dc, wing.bitmaps[wing.display_index]);
-  if (zoom == 1)
+  if (ZOOM == 1)
     WinGBitBlt(dc, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, wing.wing_dc, 0, 0);
   else
-    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * zoom, SCREEN_HEIGHT * zoom, wing.wing_dc, 0, 0,
+    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * ZOOM, SCREEN_HEIGHT * ZOOM, wing.wing_dc, 0, 0,
                    SCREEN_WIDTH, SCREEN_HEIGHT);
   SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]);
   EndPaint(window, &paint);
@@ -134,9 +134,9 @@ int backend_open_window(HINSTANCE instance, int show_command) {
     return 0;
   clear_system_palette();
 
-  int width = SCREEN_WIDTH * zoom + 7 * GetSystemMetrics(SM_CXBORDER);
+  int width = SCREEN_WIDTH * ZOOM + 7 * GetSystemMetrics(SM_CXBORDER);
   int height =
-      SCREEN_HEIGHT * zoom + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
+      SCREEN_HEIGHT * ZOOM + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
   int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   frame_state.program_instance = instance;
@@ -158,7 +158,7 @@ void backend_create_buffers() {
   work_screen.screen_orientation = header.biHeight;
   header.biWidth = SCREEN_WIDTH;
   header.biHeight = work_screen.screen_orientation * SCREEN_HEIGHT;
-  work_screen.buffer_size = bitmap_bytes;
+  work_screen.buffer_size = BITMAP_BYTES;
 
   const BITMAPINFO* format = reinterpret_cast<const BITMAPINFO*>(&wing.bitmap_format);
   wing.wing_dc = WinGCreateDC();
@@ -169,8 +169,8 @@ void backend_create_buffers() {
   }
   update_addresses();
   // A bitmap that could not be made has no pixels: leave it, acquire then yields none.
-  if (wing.shown_address) std::memset(wing.shown_address, 0, bitmap_bytes);
-  if (wing.work_address) std::memset(wing.work_address, 0, bitmap_bytes);
+  if (wing.shown_address) std::memset(wing.shown_address, 0, BITMAP_BYTES);
+  if (wing.work_address) std::memset(wing.work_address, 0, BITMAP_BYTES);
   wing.previous_bitmap =
       static_cast<HBITMAP>(SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]));
 }

@@ -22,8 +22,8 @@ using stand_in_testing::call_count;
 using stand_in_testing::exclusive_pages;
 using stand_in_testing::message_boxes;
 
-constexpr int page_width = 640;
-constexpr int page_height = 480;
+constexpr int PAGE_WIDTH = 640;
+constexpr int PAGE_HEIGHT = 480;
 
 class FullScreen : public ::testing::Test {
  protected:
@@ -49,17 +49,17 @@ class FullScreen : public ::testing::Test {
 
 std::vector<uint8_t> copy_page(const uint8_t* page) {
   if (!page) return {};
-  return std::vector<uint8_t>(page, page + page_width * page_height);
+  return std::vector<uint8_t>(page, page + PAGE_WIDTH * PAGE_HEIGHT);
 }
 
 // How many bytes of page rows [top, bottom) differ from `value`.
 int bytes_not(const std::vector<uint8_t>& page, int top, int bottom, uint8_t value) {
   int n = 0;
-  for (int i = top * page_width; i < bottom * page_width; ++i) n += page[i] != value;
+  for (int i = top * PAGE_WIDTH; i < bottom * PAGE_WIDTH; ++i) n += page[i] != value;
   return n;
 }
 
-uint8_t at(const std::vector<uint8_t>& page, int x, int row) { return page[row * page_width + x]; }
+uint8_t at(const std::vector<uint8_t>& page, int x, int row) { return page[row * PAGE_WIDTH + x]; }
 
 TEST_F(FullScreen, RefusesEveryDesktopButTheOneOf256Colours) {
   for (int depth : {4, 16, 24, 32}) {
@@ -126,7 +126,7 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
   EXPECT_EQ(work_screen.buffer_size, 307200);
   EXPECT_EQ(work_screen.buffer_mode, 2);
 
-  ASSERT_EQ(page.size(), size_t(page_width * page_height));
+  ASSERT_EQ(page.size(), size_t(PAGE_WIDTH * PAGE_HEIGHT));
   EXPECT_EQ(bytes_not(page, 0, 40, 0), 0);    // the top margin stays black
   EXPECT_EQ(bytes_not(page, 40, 41, 7), 0);   // work-screen row 0
   EXPECT_EQ(at(page, 0, 41), 0);
@@ -179,7 +179,7 @@ TEST_F(FullScreen, AFrameLocksOnceHoweverManyPrimitivesDraw) {
       EXPECT_EQ(ddraw_backend.cached_work_pointer, nullptr);
       EXPECT_EQ(ddraw_backend.locked_surface, nullptr);
       // What was drawn is on the display now.
-      EXPECT_EQ(exclusive_pages().visible[(40 + 200) * page_width + 20], 5);
+      EXPECT_EQ(exclusive_pages().visible[(40 + 200) * PAGE_WIDTH + 20], 5);
     }
   });
   EXPECT_TRUE(message_boxes().empty());
@@ -377,13 +377,13 @@ TEST_F(FullScreen, AFlipStillDrawingIsRetriedAndAFailedOneDropped) {
     stand_in_testing::fail_call("Flip", DDERR_WASSTILLDRAWING);
     present_screen();
     EXPECT_EQ(call_count("Flip"), flips + 2);
-    EXPECT_EQ(exclusive_pages().visible[100 * page_width], 11);
+    EXPECT_EQ(exclusive_pages().visible[100 * PAGE_WIDTH], 11);
 
     fill_box(0, 0, 640, 400, 12);
     stand_in_testing::fail_call("Flip", DDERR_GENERIC);
     present_screen();
     EXPECT_EQ(call_count("Flip"), flips + 3);
-    EXPECT_EQ(exclusive_pages().visible[100 * page_width], 11);  // not shown
+    EXPECT_EQ(exclusive_pages().visible[100 * PAGE_WIDTH], 11);  // not shown
   });
   EXPECT_TRUE(message_boxes().empty());
 }
@@ -425,10 +425,10 @@ TEST_F(FullScreen, PresentAndKeepLeavesTheNewPictureOnBothPages) {
     EXPECT_EQ(at(*page, 249, 147), 41);
   }
   // Both pages hold the same work screen after each keep.
-  EXPECT_TRUE(std::equal(visible_a.begin() + 40 * page_width, visible_a.begin() + 440 * page_width,
-                         back_a.begin() + 40 * page_width));
-  EXPECT_TRUE(std::equal(visible_ab.begin() + 40 * page_width,
-                         visible_ab.begin() + 440 * page_width, back_ab.begin() + 40 * page_width));
+  EXPECT_TRUE(std::equal(visible_a.begin() + 40 * PAGE_WIDTH, visible_a.begin() + 440 * PAGE_WIDTH,
+                         back_a.begin() + 40 * PAGE_WIDTH));
+  EXPECT_TRUE(std::equal(visible_ab.begin() + 40 * PAGE_WIDTH,
+                         visible_ab.begin() + 440 * PAGE_WIDTH, back_ab.begin() + 40 * PAGE_WIDTH));
   expect_all_released();
 }
 
