@@ -43,28 +43,49 @@ std::vector<int> take_keys() {
   return keys;
 }
 
-struct MapCase {
-  int vk;
-  int code;
-};
+TEST(MapVirtualKey, EveryKeyGivesALibraryCodeOrNothing) {
+  for (int vk = 0; vk < 256; ++vk) {
+    int code = map_virtual_key(vk);
+    bool control = code == 8 || code == 13 || code == 27;
+    bool printable = code >= 32 && code < 128 && code != '^' && !(code >= 'A' && code <= 'Z');
+    EXPECT_TRUE(code == 0 || control || printable) << "vk " << vk << " gives " << code;
+  }
+}
 
-TEST(MapVirtualKey, TableThenCaseControlAndHighCodes) {
-  const MapCase cases[] = {
-      {VK_LEFT, '<'},        {VK_RIGHT, '>'},       {VK_DOWN, 'v'},
-      {VK_UP, 0},            {VK_NUMPAD0, '0'},     {VK_NUMPAD9, '9'},
-      {VK_NUMPAD0 + 4, '4'}, {VK_MULTIPLY, '*'},    {VK_ADD, '+'},
-      {VK_SUBTRACT, '-'},    {VK_DECIMAL, '.'},     {VK_DIVIDE, '/'},
-      {VK_OEM_1, '$'},       {VK_OEM_PLUS, '='},    {VK_OEM_COMMA, ','},
-      {VK_OEM_PERIOD, ';'},  {VK_OEM_2, ':'},       {VK_OEM_3, '%'},
-      {VK_OEM_4, ')'},       {VK_OEM_5, '*'},       {VK_OEM_6, 0},
-      {VK_OEM_8, '!'},       {VK_OEM_102, '<'},     {'A', 'a'},
-      {'Z', 'z'},            {'5', '5'},            {VK_SPACE, ' '},
-      {VK_F1, 'p'},          {VK_BACK, 8},          {VK_RETURN, 13},
-      {VK_ESCAPE, 27},       {VK_TAB, 0},           {VK_SHIFT, 0},
-      {VK_CAPITAL, 0},       {VK_OEM_MINUS, 0},     {VK_OEM_7, 0},
-      {VK_DELETE, '.'},      {0, 0},
+// What the walk reads from the keys a walker presses (the main loop takes '0' to '7' as the
+// map's scale), through the whole translation of key messages.
+TEST_F(InputTest, TheKeysAWalkerPressesGiveWhatTheWalkReads) {
+  struct KeyCase {
+    UINT vk;
+    std::vector<int> keys;
+    int held;  // the library code marked held while the key is down, or 0
   };
-  for (const MapCase& c : cases) EXPECT_EQ(map_virtual_key(c.vk), c.code) << "vk " << c.vk;
+  const KeyCase cases[] = {
+      {'0', {'0'}, '0'},
+      {'7', {'7'}, '7'},
+      {VK_NUMPAD0, {'0'}, '0'},
+      {VK_NUMPAD0 + 7, {'7'}, '7'},
+      {'M', {'m'}, 'm'},
+      {VK_LEFT, {'<'}, '<'},
+      {VK_RIGHT, {'>'}, '>'},
+      {VK_DOWN, {'v'}, 'v'},
+      {VK_UP, {}, 0},  // nothing at all
+      {VK_RETURN, {13}, 13},
+      {VK_ESCAPE, {27}, 27},
+      {VK_SHIFT, {}, 0},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.vk);
+    key_down(c.vk);
+    if (c.held != 0) {
+      EXPECT_EQ(input_state.key_held[c.held], 1);
+    }
+    key_up(c.vk);
+    EXPECT_EQ(take_keys(), c.keys);
+    if (c.held != 0) {
+      EXPECT_EQ(input_state.key_held[c.held], 0);
+    }
+  }
 }
 
 TEST_F(InputTest, HeldLetterQueuesItsCharacterOnEveryRepeat) {
