@@ -8,11 +8,13 @@ FORM is one of:
                  controls), a printf format whose one conversion, %s, is the program's name
   stand-in-help  a C++ string literal: the keys of the window and the stand-in's settings, as
                  --help prints them after the program's part
-  man            the template (a manual page) with @WALL_IMAGE@, @CONTROLS@, @WINDOW_KEYS@ and
-                 @SETTINGS@ lines replaced by roff
-  html           the template (a web page) with @CONTROLS@ replaced by HTML
-  text           the template (plain text) with @CONTROLS@ and @WINDOWS_SETTINGS@ replaced,
-                 each as a paragraph wrapped with the text before it on its line
+  man            the template (a manual page) with the lines {{WALL_IMAGE}}, {{CONTROLS}},
+                 {{WINDOW_KEYS}} and {{SETTINGS}} replaced by roff
+  html           the template (a web page) with {{CONTROLS}} replaced by HTML
+  text           the template (plain text) with {{CONTROLS}} (a paragraph wrapped with the
+                 text before it on its line) and the line {{WINDOWS_SETTINGS}} replaced
+
+The marks are in braces, which neither roff, HTML nor CMake's configure_file reads.
 """
 
 import argparse
@@ -162,10 +164,10 @@ def roff_settings(entries):
 
 def man(entries, template):
     blocks = {
-        "@WALL_IMAGE@": [roff(spans(one(entries, "argument").text))],
-        "@CONTROLS@": [roff(spans(e.text)) for e in of_kind(entries, "control")],
-        "@WINDOW_KEYS@": roff_keys(entries),
-        "@SETTINGS@": roff_settings(entries),
+        "{{WALL_IMAGE}}": [roff(spans(one(entries, "argument").text))],
+        "{{CONTROLS}}": [roff(spans(e.text)) for e in of_kind(entries, "control")],
+        "{{WINDOW_KEYS}}": roff_keys(entries),
+        "{{SETTINGS}}": roff_settings(entries),
     }
     out = []
     for line in template.splitlines():
@@ -186,7 +188,7 @@ def html_of(pieces):
 
 def html_page(entries, template):
     controls = " ".join(html_of(spans(e.text)) for e in of_kind(entries, "control"))
-    return template.replace("@CONTROLS@", controls)
+    return template.replace("{{CONTROLS}}", controls)
 
 
 # ---- plain text ---------------------------------------------------------------------------------
@@ -209,9 +211,9 @@ def text_page(entries, template):
     controls = " ".join(plain_text(e.text) for e in of_kind(entries, "control"))
     out = []
     for line in template.splitlines():
-        if "@CONTROLS@" in line:
-            out += wrap(line.replace("@CONTROLS@", controls), WINDOWS_WIDTH, "", "")
-        elif line.strip() == "@WINDOWS_SETTINGS@":
+        if "{{CONTROLS}}" in line:
+            out += wrap(line.replace("{{CONTROLS}}", controls), WINDOWS_WIDTH, "", "")
+        elif line.strip() == "{{WINDOWS_SETTINGS}}":
             for e in settings(entries, "windows"):
                 out += hanging(setting_plain(e), plain_text(e.text), WINDOWS_WIDTH, 2, 26)
         else:

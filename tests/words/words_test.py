@@ -123,7 +123,7 @@ class Words(unittest.TestCase):
 
     def test_no_place_is_left_with_a_mark_to_fill(self):
         for place, text in self.made.items():
-            self.assertNotRegex(text, r"@[A-Z_]+@", place)
+            self.assertNotRegex(text, r"\{\{[A-Z_]+\}\}", place)
 
     def test_the_built_programs_and_pages_are_what_the_words_make(self):
         for program in ["maze_windowed", "maze_fullscreen"]:
