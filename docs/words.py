@@ -86,6 +86,21 @@ def settings(entries, where):
     return [e for e in of_kind(entries, "setting") if e.fields.get("for", "stand-in") == where]
 
 
+WEB_INSERT = re.compile(r"\{web: ([^}]*)\}")
+
+
+def controls(entries, place):
+    """The controls' texts as `place` shows them: "web" (the web pages) or "desktop" (every
+    other place). A control "for: web" is the web pages' alone; "{web: words}" in a text adds
+    " words" on the web pages and nothing elsewhere."""
+    texts = []
+    for e in of_kind(entries, "control"):
+        if e.fields.get("for", place) != place:
+            continue
+        texts.append(WEB_INSERT.sub(lambda m: " " + m.group(1) if place == "web" else "", e.text))
+    return texts
+
+
 # ---- inline markup: `code` and <placeholder> ---------------------------------------------------
 
 def spans(text):
@@ -165,7 +180,7 @@ def roff_settings(entries):
 def man(entries, template):
     blocks = {
         "{{WALL_IMAGE}}": [roff(spans(one(entries, "argument").text))],
-        "{{CONTROLS}}": [roff(spans(e.text)) for e in of_kind(entries, "control")],
+        "{{CONTROLS}}": [roff(spans(text)) for text in controls(entries, "desktop")],
         "{{WINDOW_KEYS}}": roff_keys(entries),
         "{{SETTINGS}}": roff_settings(entries),
     }
@@ -187,8 +202,8 @@ def html_of(pieces):
 
 
 def html_page(entries, template):
-    controls = " ".join(html_of(spans(e.text)) for e in of_kind(entries, "control"))
-    return template.replace("{{CONTROLS}}", controls)
+    words = " ".join(html_of(spans(text)) for text in controls(entries, "web"))
+    return template.replace("{{CONTROLS}}", words)
 
 
 # ---- plain text ---------------------------------------------------------------------------------
@@ -208,11 +223,11 @@ def hanging(label, text, width, indent, column):
 
 
 def text_page(entries, template):
-    controls = " ".join(plain_text(e.text) for e in of_kind(entries, "control"))
+    words = " ".join(plain_text(text) for text in controls(entries, "desktop"))
     out = []
     for line in template.splitlines():
         if "{{CONTROLS}}" in line:
-            out += wrap(line.replace("{{CONTROLS}}", controls), WINDOWS_WIDTH, "", "")
+            out += wrap(line.replace("{{CONTROLS}}", words), WINDOWS_WIDTH, "", "")
         elif line.strip() == "{{WINDOWS_SETTINGS}}":
             for e in settings(entries, "windows"):
                 out += hanging(setting_plain(e), plain_text(e.text), WINDOWS_WIDTH, 2, 26)
@@ -232,8 +247,8 @@ def program_help(entries):
     lines.append("Usage: %s [" + argument.name.replace("%", "%%") + "]")
     lines += words(hanging(argument.name, plain_text(argument.text), TEXT_WIDTH, 2, 14))
     lines += ["", "Controls:"]
-    for e in of_kind(entries, "control"):
-        lines += words(wrap(plain_text(e.text), TEXT_WIDTH, "  ", "  "))
+    for text in controls(entries, "desktop"):
+        lines += words(wrap(plain_text(text), TEXT_WIDTH, "  ", "  "))
     return lines
 
 

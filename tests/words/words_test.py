@@ -72,9 +72,10 @@ def generate(source_words, out_dir):
     for page in MAN_TEMPLATES:
         _, path = run("man", page + ".1", os.path.join(src, "dist", "man", page + ".1"))
         made["man " + page] = rendered_man(path)
-    for page in ["index.html", "fullscreen.html"]:
-        text, _ = run("html", page, os.path.join(src, "platform", "standin", "host", "web", page))
-        made["web " + page] = html_text(text)
+    # Both pages of the site are made from this one.
+    text, _ = run("html", "page.html",
+                  os.path.join(src, "platform", "standin", "host", "web", "page.html"))
+    made["web page"] = html_text(text)
     made["windows.txt"] = run("text", "windows.txt",
                               os.path.join(src, "docs", "windows.txt"))[0]
     return made
@@ -101,12 +102,18 @@ class Words(unittest.TestCase):
             for text in texts:
                 self.assertIn(normal(text), body, f"{place} lacks: {text}")
 
+    def controls(self, place):
+        return [words.plain_text(text).replace(words.KEEP_BLANK, " ")
+                for text in words.controls(self.entries, place)]
+
     def test_every_place_carries_the_controls(self):
-        controls = [words.plain_text(e.text).replace(words.KEEP_BLANK, " ")
-                    for e in self.of_kind("control")]
-        places = ["--help (the program's part)", "web index.html", "web fullscreen.html",
-                  "windows.txt"] + ["man " + p for p in CONTROL_PAGES]
-        self.places_with(places, controls)
+        places = ["--help (the program's part)", "windows.txt"] + \
+            ["man " + p for p in CONTROL_PAGES]
+        self.places_with(places, self.controls("desktop"))
+        self.places_with(["web page"], self.controls("web"))
+        # The web pages' own words stay theirs.
+        for text in set(self.controls("web")) - set(self.controls("desktop")):
+            self.assertNotIn(normal(text), normal(self.made["--help (the program's part)"]))
 
     def test_the_keys_and_settings_are_where_the_window_and_the_stand_in_are_documented(self):
         keys = [name for e in self.of_kind("key") for name in e.name.split(", ")]
@@ -138,7 +145,7 @@ class Words(unittest.TestCase):
             self.assertEqual(built, self.made["man " + page], page)
 
     def test_a_change_to_the_source_changes_every_place(self):
-        first = self.of_kind("control")[0]
+        first = [e for e in self.of_kind("control") if "for" not in e.fields][0]
         key = self.of_kind("key")[0]
         setting = words.settings(self.entries, "stand-in")[0]
         changes = {first.text: "Steer by MARKER CONTROL.",
@@ -157,14 +164,13 @@ class Words(unittest.TestCase):
                 f.write(source)
             changed = generate(changed_words, out)
         where = {
-            "MARKER CONTROL": ["--help (the program's part)", "web index.html",
-                               "web fullscreen.html", "windows.txt"] +
+            "MARKER CONTROL": ["--help (the program's part)", "web page", "windows.txt"] +
                               ["man " + p for p in CONTROL_PAGES],
             "MARKER KEY": ["--help (the stand-in's part)"] + ["man " + p for p in CONTROL_PAGES],
             "MARKER SETTING": ["--help (the stand-in's part)"] +
                               ["man " + p for p in PROGRAM_PAGES],
         }
-        old_control = normal(words.plain_text(first.text))
+        old_control = normal(words.plain_text(words.WEB_INSERT.sub("", first.text)))
         for marker, places in where.items():
             for place in places:
                 self.assertIn(marker, normal(changed[place]), place)
@@ -174,8 +180,8 @@ class Words(unittest.TestCase):
     def test_the_readme_agrees_with_the_words(self):
         with open(os.path.join(ARGS.source, "README.md"), encoding="utf-8") as f:
             readme = normal(f.read().replace("`", ""))
-        for e in self.of_kind("control"):
-            self.assertIn(normal(words.plain_text(e.text)), readme, "a control")
+        for text in self.controls("desktop"):
+            self.assertIn(normal(text), readme, "a control")
         for e in self.of_kind("key"):
             for name in e.name.split(", "):
                 self.assertIn(name, readme, "a key")
