@@ -270,13 +270,8 @@ TEST(StartUp, ClassRegistrationAsEachProgramTreatsIt) {
     fail_call("RegisterClassA", 0);
     load_cursors(nullptr);
     cursor_hide();
-    bool ran = false;
-    EXPECT_EQ(run_program([&](int, char**) {
-                ran = true;
-                return 1;
-              }),
-              0);
-    EXPECT_FALSE(ran);
+    EXPECT_EQ(run_program([](int, char**) { return 1; }), 0);
+    EXPECT_FALSE(program_body_ran());
     EXPECT_EQ(windows_created(), 0);
     EXPECT_TRUE(pointer_visible());
     ASSERT_EQ(memory_call_log_length(), c.calls_after_failure);
@@ -289,13 +284,8 @@ TEST(StartUp, ClassRegistrationAsEachProgramTreatsIt) {
 TEST(StartUp, NoWindowMeansNoProgram) {
   start_fresh();
   fail_call("CreateWindowExA", 0);
-  bool ran = false;
-  EXPECT_EQ(run_program([&](int, char**) {
-              ran = true;
-              return 1;
-            }),
-            0);
-  EXPECT_FALSE(ran);
+  EXPECT_EQ(run_program([](int, char**) { return 1; }), 0);
+  EXPECT_FALSE(program_body_ran());
   EXPECT_TRUE(pointer_visible());
   EXPECT_EQ(memory_call_log_length(), 1);  // the attempt to open it, nothing after
   EXPECT_EQ(call_count("DirectSoundCreate"), 0);
