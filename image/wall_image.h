@@ -42,6 +42,10 @@ void reset_wall_image();
 
 // ---- the readers behind load_wall_image -------------------------------------------------------
 
+// The most pixels either reader gives an image: a small file declaring 65535 x 65535 must not
+// make the program take gigabytes.
+constexpr long long MAX_WALL_IMAGE_PIXELS = 1LL << 26;
+
 // Fills WallImage from the raw file `name`; reports nothing.
 void load_raw_wall_image(const char* name);
 // Reads a GIF file's first image; returns its pixel block (owned by the caller) or null.

@@ -216,7 +216,8 @@ int fullscreen_build() { return 0; }
 
 // ---- the window and the end ---------------------------------------------------------------------
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   frame_state.main_window = window;
   for (const MessageHandler& h : message_handlers)
     if (h.message == message) return h.handle(window, message, wparam, lparam);
