@@ -120,7 +120,7 @@ build_one() {  # BITS
   rm -rf "$build/package" "$build/$zip" "$build/$(cached "$build" KORVATH_MSI_NAME)"
   mkdir -p "$build/package/korvath"
   for f in "${programs[@]}" image.mur; do cp "$build/bin/$f" "$build/package/korvath/"; done
-  cp docs/windows.txt "$build/package/korvath/README.txt"
+  cp "$build/windows.txt" "$build/package/korvath/README.txt"
   (cd "$build/package" && zip -q -r -X "../$zip" korvath)
   echo "== $build/$zip"
   make_msi "$build"

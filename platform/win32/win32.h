@@ -1,5 +1,6 @@
-// The Windows side's own additions to the real DLLs: WinG from wing32.dll or over DIB sections,
-// the pacing of both presents, and the resume at shutdown.
+// The Windows side's own additions to the real DLLs: WinG from wing32.dll or over DIB sections
+// and the pacing of both presents. (Its resume at shutdown is declared, like the stand-in's,
+// in platform/resume.h; the full-screen pacing's call in platform/flip_pacing.h.)
 #pragma once
 
 #include "platform/windows.h"
@@ -35,8 +36,3 @@ struct FlipPace {
 };
 FlipPace pace_flip(LONGLONG shown, LONGLONG now, LONGLONG period);
 
-// Runs body(context) on a fiber of its own and returns its result. resume_program(), called at
-// any depth on that fiber (inside a window procedure too), switches back to the caller, which
-// then returns `resumed_result`: the fiber is left as it stands, nothing on it is unwound.
-int run_resumable(int (*body)(void*), void* context, int resumed_result);
-[[noreturn]] void resume_program();
