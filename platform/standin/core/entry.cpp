@@ -53,7 +53,19 @@ const char help_text[] =
     "                                release left|right, key K, capture NAME, close,\n"
     "                                deactivate, activate); '#' starts a comment\n"
     "  KORVATH_CAPTURE=DIR           headless: where captures (NAME.png, NAME.raw) and\n"
-    "                                messages.txt go\n";
+    "                                messages.txt go\n"
+    "\n"
+    "Recording a walk, playing it back, sharing it as an animated GIF:\n"
+    "  KORVATH_RECORD=FILE           writes what reached the program (pointer, buttons,\n"
+    "                                keys, focus, close, screenshots), each line after the\n"
+    "                                frame it came at, as a script KORVATH_SCRIPT plays back\n"
+    "                                to the same frames; its first line names the program,\n"
+    "                                the version and the desktop settings\n"
+    "  KORVATH_SCRIPT=FILE           in a window too: the recording moves the pointer and\n"
+    "                                presses the keys at the recorded speed; the window's\n"
+    "                                close button, Alt+Enter and screenshots still work\n"
+    "  KORVATH_GIF=FILE              writes the pictures shown as an animated GIF at the\n"
+    "                                walk's speed (also: walk_gif SCRIPT OUT.gif)\n";
 
 }  // namespace
 
