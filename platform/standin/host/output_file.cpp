@@ -14,6 +14,11 @@ namespace stand_in {
 
 bool OutputFile::open(const std::string& path, std::string* error) {
   abandon();
+  struct stat there;
+  if (stat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+    *error = "it is a folder";
+    return false;
+  }
   std::vector<char> name(path.begin(), path.end());
   for (char c : std::string(".XXXXXX")) name.push_back(c);
   name.push_back('\0');
