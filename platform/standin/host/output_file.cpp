@@ -28,9 +28,11 @@ bool OutputFile::open(const std::string& path, std::string* error) {
     return false;
   }
   // The file the user gets has the permissions any new file of theirs would.
+  // (A mask that leaves the owner nothing, as the browser's file system gives, is no mask.)
   mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  mode_t mode = 0666 & ~mask;
+  fchmod(fd, (mode & 0600) == 0600 ? mode : 0644);
   path_ = path;
   temp_ = name.data();
   fd_ = fd;

@@ -56,6 +56,7 @@
   for (const [name, value] of new URLSearchParams(location.search))
     if (Object.hasOwn(settingNames, name)) settings[settingNames[name]] = value;
 
+  const recorder = window.korvathRecorder;  // record.js: Record, Save as GIF, Save recording
   let current = null;  // the running instance's korvath object
   let picked = null;   // { name, bytes }: the user's wall image, the walk's one argument
 
@@ -249,11 +250,13 @@
     korvathProgram({
       korvath: k,
       arguments: args,
+      thisProgram: program,
       wasmBinary: binary,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       preRun: [(m) => {
-        Object.assign(m.ENV, settings);
+        Object.assign(m.ENV, settings, recorder ? recorder.environment() : {});
+        if (recorder) recorder.started(k, m);
         if (wall) m.FS.writeFile('/image.mur', new Uint8Array(wall));
         if (picked) m.FS.writeFile('/' + picked.file, picked.bytes);
       }],
@@ -270,6 +273,7 @@
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     setStatus(text);
     again.hidden = false;
+    if (recorder) recorder.ended(k);
   }
 
   function startFromClick() {
