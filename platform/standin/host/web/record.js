@@ -86,7 +86,7 @@ window.korvathRecorder = (() => {
         if (walk === current) {
           gifOn = false;
           showButton();
-          if (!walk.k.dead) say('The GIF is made; it can be saved when the walk ends.');
+          if (!walk.k.dead) say('The GIF is made: save it when the walk ends.');
         }
       },
       abandon() {
@@ -151,7 +151,7 @@ window.korvathRecorder = (() => {
       if (recording) offer(saveRecording, new Blob([recording], { type: 'text/plain' }),
                            'korvath-walk.txt');
       if (walk.gif) offer(saveGif, walk.gif, walk.gifName);
-      say(walk.gif ? 'Save the walk as a GIF, or its recording to play it back.'
+      say(walk.gif ? 'Save the GIF, or the recording to see the walk again.'
                    : recording ? 'The walk\'s recording can be saved.' : '');
     },
   };
