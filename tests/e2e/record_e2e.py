@@ -16,13 +16,13 @@ Exit codes: 0 passed, 1 failed, 77 skipped (no display, a tool or the program mi
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screens import Failure, log, private_display, read_picture, read_ppm, write_ppm  # noqa: E402
+from screens import (Failure, Program, log, private_display, read_picture, read_ppm,  # noqa: E402
+                     write_ppm)
 from screens import run as run_words  # noqa: E402
 
 
@@ -40,30 +40,6 @@ STEPS = [
     [(320, 360, 0)],                   # backwards to a wall
     [(520, 200, 0.4), (330, 100, 0)],  # a turn to the right, then forwards to a wall
 ]
-
-
-class Program:
-    def __init__(self, args, env, log_path):
-        self.log_path = log_path
-        self.log_file = open(log_path, "wb")
-        self.process = subprocess.Popen(args, env=env, stdout=self.log_file,
-                                        stderr=subprocess.STDOUT)
-
-    def output(self):
-        with open(self.log_path, "rb") as f:
-            return f.read().decode(errors="replace")
-
-    def wait(self, seconds):
-        try:
-            return self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.log_file.close()
 
 
 def window_of(program, env):

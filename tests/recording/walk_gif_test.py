@@ -4,7 +4,10 @@ Pillow and ImageMagick: every picture the GIF takes equals the headless capture 
 picture, the three decoders agree, the GIF lasts as long as the walk to within 1%, a still
 stretch is one long frame, and the walk's frames use the one global table.
 
-  walk_gif_test.py --bin BUILD/bin --gif-frames PATH
+  walk_gif_test.py --bin BUILD/bin --gif-frames PATH [--depth D]
+
+At depth 8 the GIF takes the desktop's palette indices; at 16 bits it gives the
+colours indices of its own.
 
 Prints the GIF's size and what the changed rectangles and merged frames saved (for the note).
 Exit codes: 0 passed, 1 failed, 77 skipped (a decoder missing).
@@ -130,6 +133,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--bin", required=True)
     parser.add_argument("--gif-frames", required=True)
+    parser.add_argument("--depth", default="8")
     args = parser.parse_args()
     try:
         import PIL  # noqa: F401
@@ -150,7 +154,7 @@ def main():
             f.write(WALK)
         recording = os.path.join(work, "walk.txt")
         env = dict(os.environ, KORVATH_HOST="headless", KORVATH_SCRIPT=script,
-                   KORVATH_RECORD=recording)
+                   KORVATH_RECORD=recording, KORVATH_DEPTH=args.depth)
         for name in ("KORVATH_GIF", "KORVATH_CAPTURE", "KORVATH_REFRESH"):
             env.pop(name, None)
         run([program, image], env=env)
@@ -169,7 +173,7 @@ def main():
                 f.write("%d capture p%d\n" % (n + 1, n))
         captures = os.path.join(work, "captures")
         gif = os.path.join(work, "walk.gif")
-        env = dict(os.environ, KORVATH_CAPTURE=captures)
+        env = dict(os.environ, KORVATH_CAPTURE=captures, KORVATH_DEPTH=args.depth)
         env.pop("KORVATH_REFRESH", None)
         run([os.path.join(args.bin, "walk_gif"), played, gif], env=env)
 
@@ -222,8 +226,8 @@ def main():
         run(["gifsicle", "--unoptimize", gif, "-o", whole])
         ticks = total_cs // TICK_CS
         full = sum(f["rect"][2] * f["rect"][3] for f in giflib)
-        print("walk of %d pictures (%.2f s): GIF %d bytes, %d frames for %d ticks, lasting %.2f s"
-              % (last_picture, walk_cs / 100, size, len(giflib), ticks, total_cs / 100))
+        print("depth %s: walk of %d pictures (%.2f s): GIF %d bytes, %d frames for %d ticks, lasting %.2f s"
+              % (args.depth, last_picture, walk_cs / 100, size, len(giflib), ticks, total_cs / 100))
         print("changed rectangles: %d of %d pixels written; the same frames whole: %d bytes"
               % (full, len(giflib) * giflib[0]["rgb"][0] * giflib[0]["rgb"][1],
                  os.path.getsize(whole)))

@@ -88,6 +88,7 @@ class GifAnimation {
     uint32_t palette[256] = {};
     std::vector<uint32_t> rgb;
   };
+  static Shown sized(int width, int height);
   bool take(long n, Shown&& picture);
   bool show_for(Shown&& picture, long ticks);
   bool emit(const Shown& picture, long ticks);

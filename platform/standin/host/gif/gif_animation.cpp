@@ -34,6 +34,15 @@ GifAnimation::GifAnimation(std::unique_ptr<GifSink> sink, int rate_hz, long firs
 
 const std::string& GifAnimation::error() const { return sink_->error; }
 
+GifAnimation::Shown GifAnimation::sized(int width, int height) {
+  Shown p;
+  p.width = width;
+  p.height = height;
+  p.indices.resize(size_t(width) * size_t(height));
+  p.rgb.resize(p.indices.size());
+  return p;
+}
+
 bool GifAnimation::fail() {
   failed_ = true;
   sink_->abandon();
@@ -43,25 +52,19 @@ bool GifAnimation::fail() {
 bool GifAnimation::add_indexed(long n, int width, int height, const uint8_t* indices,
                                const uint32_t palette[256]) {
   if (failed_ || finished_ || width <= 0 || height <= 0) return !failed_;
-  Shown p;
-  p.width = width;
-  p.height = height;
-  size_t count = size_t(width) * size_t(height);
-  p.indices.assign(indices, indices + count);
+  Shown p = sized(width, height);
+  size_t count = p.indices.size();
+  std::copy(indices, indices + count, p.indices.begin());
   std::memcpy(p.palette, palette, sizeof p.palette);
-  p.rgb.resize(count);
   for (size_t i = 0; i < count; ++i) p.rgb[i] = palette[p.indices[i]];
   return take(n, std::move(p));
 }
 
 bool GifAnimation::add_colours(long n, int width, int height, const uint32_t* rgb) {
   if (failed_ || finished_ || width <= 0 || height <= 0) return !failed_;
-  Shown p;
-  p.width = width;
-  p.height = height;
-  size_t count = size_t(width) * size_t(height);
-  p.rgb.assign(rgb, rgb + count);
-  p.indices.resize(count);
+  Shown p = sized(width, height);
+  size_t count = p.indices.size();
+  std::copy(rgb, rgb + count, p.rgb.begin());
   // The shared indices while they last; a picture with a colour that finds no room gets a
   // table of its own, of its first 256 colours (the rest shown as the nearest of those).
   bool shared = true;
