@@ -118,7 +118,7 @@ TEST(GifAnimation, EveryTickShowsThePictureShownThenAndEachFrameOnlyWhatChanged)
       SCOPED_TRACE("seed " + std::to_string(seed) + " at " + std::to_string(rate) + " Hz");
       Walk walk = generated(seed, rate, 90);
       Written out;
-      GifAnimation gif(std::make_unique<MemorySink>(&out), rate, 1, "a comment");
+      GifAnimation gif(std::make_unique<MemorySink>(&out), rate, 1, "korvath");
       for (size_t n = 0; n < walk.indices.size(); ++n)
         ASSERT_TRUE(gif.add_indexed(long(n + 1), walk.width, walk.height, walk.indices[n].data(),
                                     walk.palettes[n].data()));
@@ -201,6 +201,27 @@ TEST(GifAnimation, AStillPictureLongerThanADelayHoldsIsSeveralFrames) {
   }
   EXPECT_GT(out.images.size(), 1u);
   EXPECT_EQ(total, 1400 * 100);
+}
+
+TEST(GifAnimation, TheGifBeginsWithThePicturesOfTheSizeTheyKeep) {
+  // A few pictures of the window, then the display mode's, as the full-screen program shows.
+  std::vector<uint32_t> palette(256, 0);
+  palette[3] = 0x00FF00;
+  std::vector<uint8_t> window(8 * 4, 0), page(8 * 6, 3);
+  Written out;
+  GifAnimation gif(std::make_unique<MemorySink>(&out), 60, 1, "korvath 1.0 test");
+  for (long n = 1; n <= 3; ++n) ASSERT_TRUE(gif.add_indexed(n, 8, 4, window.data(), palette.data()));
+  for (long n = 4; n <= 100; ++n) {
+    page[size_t(n % 48)] = uint8_t(n % 5);
+    ASSERT_TRUE(gif.add_indexed(n, 8, 6, page.data(), palette.data()));
+  }
+  ASSERT_TRUE(gif.finish());
+  EXPECT_EQ(out.width, 8);
+  EXPECT_EQ(out.height, 6);
+  EXPECT_EQ(out.comment, "korvath 1.0 test: pictures from 4 at 60 Hz");
+  long ticks = 0;
+  for (const GifImage& im : out.images) ticks += im.delay_cs / gif_tick_cs;
+  EXPECT_EQ(ticks, gif_first_tick(101, 60) - gif_first_tick(4, 60));
 }
 
 TEST(GifAnimation, NoPictureMakesNoFile) {

@@ -4,10 +4,11 @@ Pillow and ImageMagick: every picture the GIF takes equals the headless capture 
 picture, the three decoders agree, the GIF lasts as long as the walk to within 1%, a still
 stretch is one long frame, and the walk's frames use the one global table.
 
-  walk_gif_test.py --bin BUILD/bin --gif-frames PATH [--depth D]
+  walk_gif_test.py --bin BUILD/bin --gif-frames PATH [--depth D] [--fullscreen]
 
 At depth 8 the GIF takes the desktop's palette indices; at 16 bits it gives the
-colours indices of its own.
+colours indices of its own. With --fullscreen the walk is the full-screen program's (its
+pointer positions are pixels of the 640 x 480 display, the work screen 40 rows down).
 
 Prints the GIF's size and what the changed rectangles and merged frames saved (for the note).
 Exit codes: 0 passed, 1 failed, 77 skipped (a decoder missing).
@@ -16,6 +17,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (a decoder missing).
 import argparse
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -120,7 +122,7 @@ def by_imagemagick(gif, work):
 
 
 def shown_at(frames, tick):
-    """The decoded picture a viewer shows at the given tick."""
+    """The decoded picture a viewer shows at the given tick of the GIF."""
     t = 0
     for f in frames:
         if t <= tick * TICK_CS < t + f["delay"]:
@@ -134,6 +136,7 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--gif-frames", required=True)
     parser.add_argument("--depth", default="8")
+    parser.add_argument("--fullscreen", action="store_true")
     args = parser.parse_args()
     try:
         import PIL  # noqa: F401
@@ -144,14 +147,18 @@ def main():
         if not shutil.which(tool):
             print("skipped: %s is missing" % tool)
             return SKIP
-    program = os.path.join(args.bin, "maze_windowed")
+    program = os.path.join(args.bin, "maze_fullscreen" if args.fullscreen else "maze_windowed")
     image = os.path.join(args.bin, "image.mur")
     work = tempfile.mkdtemp(prefix="korvath-gif-")
     try:
         # The walk, recorded as it plays.
         script = os.path.join(work, "walk.script")
+        walk = WALK
+        if args.fullscreen:
+            walk = "\n".join(" ".join(w[:2] + [w[2], str(int(w[3]) + 40)]) if w[1:2] == ["move"]
+                             else " ".join(w) for w in (l.split() for l in WALK.splitlines()))
         with open(script, "w") as f:
-            f.write(WALK)
+            f.write(walk + "\n")
         recording = os.path.join(work, "walk.txt")
         env = dict(os.environ, KORVATH_HOST="headless", KORVATH_SCRIPT=script,
                    KORVATH_RECORD=recording, KORVATH_DEPTH=args.depth)
@@ -175,7 +182,8 @@ def main():
         gif = os.path.join(work, "walk.gif")
         env = dict(os.environ, KORVATH_CAPTURE=captures, KORVATH_DEPTH=args.depth)
         env.pop("KORVATH_REFRESH", None)
-        run([os.path.join(args.bin, "walk_gif"), played, gif], env=env)
+        run([os.path.join(args.bin, "walk_gif"), played, gif] +
+            (["--fullscreen"] if args.fullscreen else []), env=env)
 
         giflib, comments = by_giflib(args.gif_frames, gif, work)
         decoded = {"giflib": giflib, "Pillow": by_pillow(gif),
@@ -188,25 +196,34 @@ def main():
                     raise Failure("%s shows frame %d otherwise than giflib" % (name, i))
             if len(frames) != len(giflib):
                 raise Failure("%s reads %d frames, giflib %d" % (name, len(frames), len(giflib)))
-        if not any(c.startswith("korvath ") and " at %d Hz" % RATE in c for c in comments):
-            raise Failure("the GIF's comment does not say its rate: %r" % comments)
+        begins = [re.match(r"korvath .*: pictures from (\d+) at (\d+) Hz$", c) for c in comments]
+        begins = [m for m in begins if m]
+        if len(begins) != 1 or int(begins[0].group(2)) != RATE:
+            raise Failure("the GIF's comment does not say where it begins and its rate: %r"
+                          % comments)
+        # The GIF begins with the first picture of the size the walk keeps (the full-screen
+        # program shows its window for a few pictures first).
+        gif_first = int(begins[0].group(1))
+        if gif_first > first_picture:
+            raise Failure("the GIF begins at picture %d, after the walk's start" % gif_first)
+        offset = first_tick(gif_first)
 
         from PIL import Image
         taken = 0
         for n in pictures:
-            if first_tick(n + 1) == first_tick(n):
+            if first_tick(n + 1) == first_tick(n) or n < gif_first:
                 continue  # no tick falls on this picture: the GIF leaves it out
             with Image.open(os.path.join(captures, "p%d.png" % n)) as c:
                 expected = (c.width, c.height, c.convert("RGB").tobytes())
             for name, frames in decoded.items():
-                if shown_at(frames, first_tick(n)) != expected:
+                if shown_at(frames, first_tick(n) - offset) != expected:
                     raise Failure("%s: the GIF at picture %d is not its capture" % (name, n))
             taken += 1
         if taken == 0:
             raise Failure("no capture was compared")
 
         total_cs = sum(f["delay"] for f in giflib)
-        walk_cs = last_picture * 100.0 / RATE
+        walk_cs = (last_picture - gif_first + 1) * 100.0 / RATE
         if abs(total_cs - walk_cs) > 0.01 * walk_cs:
             raise Failure("the GIF lasts %.2f s, the walk %.2f s" % (total_cs / 100, walk_cs / 100))
         if any(f["delay"] < 2 for f in giflib):
@@ -214,7 +231,7 @@ def main():
         # Standing still (frames 460 to 560) is one frame that stays.
         if max(f["delay"] for f in giflib) < 100:
             raise Failure("the still stretch was not merged into one frame")
-        walk_start = first_tick(first_picture)
+        walk_start = first_tick(first_picture) - offset
         t = 0
         for i, f in enumerate(giflib):
             if t >= walk_start * TICK_CS and f["table"] != "global":
@@ -226,8 +243,8 @@ def main():
         run(["gifsicle", "--unoptimize", gif, "-o", whole])
         ticks = total_cs // TICK_CS
         full = sum(f["rect"][2] * f["rect"][3] for f in giflib)
-        print("depth %s: walk of %d pictures (%.2f s): GIF %d bytes, %d frames for %d ticks, lasting %.2f s"
-              % (args.depth, last_picture, walk_cs / 100, size, len(giflib), ticks, total_cs / 100))
+        print("%s, depth %s: walk of %d pictures (%.2f s): GIF %d bytes, %d frames for %d ticks, lasting %.2f s"
+              % (os.path.basename(program), args.depth, last_picture, walk_cs / 100, size, len(giflib), ticks, total_cs / 100))
         print("changed rectangles: %d of %d pixels written; the same frames whole: %d bytes"
               % (full, len(giflib) * giflib[0]["rgb"][0] * giflib[0]["rgb"][1],
                  os.path.getsize(whole)))

@@ -1,6 +1,7 @@
 // The page's Record, Save as GIF and Save recording: a walk recorded in the page (Record pressed
-// at its title), both files saved as a user saves them, and the recording played back by the
-// native walk_gif: the page's GIF, decoded by Pillow, equals the headless playback's GIF.
+// at its title, then before the next walk), both files saved as a user saves them, and the
+// recording played back by the native walk_gif: the page's GIF, decoded by Pillow, equals the
+// headless playback's GIF.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -23,15 +24,8 @@ async function saved(dir, name, timeoutMs = 20000) {
   throw new Error(`${name} was not saved`);
 }
 
-test('a walk recorded in the page: its GIF equals the headless playback of its recording', async () => {
-  const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
-  await waitForStatus(page, /^Walking/);
-  const dir = scratchDir('saved');
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
-  await sleep(300);  // the title is up
-  await page.click('#record');
-  await page.waitForFunction(() => document.getElementById('record').textContent === 'Stop recording');
+// The recorded walk, both files saved, and the page's GIF compared with the headless playback.
+async function walkAndCompare(page, dir) {
   await moveTo(page, 320, 200);
   await page.mouse.down();
   await page.mouse.up();
@@ -49,6 +43,8 @@ test('a walk recorded in the page: its GIF equals the headless playback of its r
   await page.mouse.up({ button: 'right' });
   await waitForStatus(page, /has ended/);
   await page.waitForSelector('#save-gif:not([hidden])');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
   await page.click('#save-gif');
   await page.click('#save-recording');
   const gif = await saved(dir, 'korvath-walk.gif');
@@ -65,7 +61,27 @@ test('a walk recorded in the page: its GIF equals the headless playback of its r
                              { encoding: 'utf8', timeout: 120000 });
   assert.equal(compared.status, 0, compared.stdout + compared.stderr);
   console.log(compared.stdout.trim());
+  return compared.stdout;
+}
+
+test('a walk recorded in the page: its GIF equals the headless playback of its recording', async () => {
+  const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
+  await waitForStatus(page, /^Walking/);
+  await sleep(300);  // the title is up
+  // During a walk: the GIF from the picture shown now.
+  await page.click('#record');
+  await page.waitForFunction(() => document.getElementById('record').textContent === 'Stop recording');
+  const during = scratchDir('during');
+  assert.doesNotMatch(await walkAndCompare(page, during), /from picture 1,/);
+  // Before a walk: the next walk's GIF from its first picture.
+  await page.click('#record');
+  await page.waitForFunction(() => document.getElementById('record').textContent === 'Stop recording');
+  await page.click('#again');
+  await waitForStatus(page, /^Walking/);
+  await sleep(300);
+  const before = scratchDir('before');
+  assert.match(await walkAndCompare(page, before), /from picture 1,/);
   assert.deepEqual(errors, []);
-  fs.rmSync(dir, { recursive: true, force: true });
+  for (const dir of [during, before]) fs.rmSync(dir, { recursive: true, force: true });
   await page.close();
 });

@@ -12,7 +12,9 @@
 // the walk's speed (at 60 Hz, 5 pictures in 6 are taken) and its length is the walk's to within
 // one tick. Each frame holds only the rectangle that changed since the one before (drawn over
 // it); the colours come from one global table as long as every colour a frame uses keeps the
-// index it had, else from a table of the frame's own.
+// index it had, else from a table of the frame's own. The GIF is of the size the pictures keep:
+// it begins once they have kept one size for half a second (the full-screen program shows its
+// window for a few pictures before its display mode), and its comment says with which picture.
 #pragma once
 
 #include <cstdint>
@@ -60,9 +62,12 @@ std::unique_ptr<GifSink> make_page_gif_sink(const std::string& name);
 
 class GifAnimation {
  public:
-  // rate_hz: the pictures' rate; first_picture: the number of the first picture given.
+  // rate_hz: the pictures' rate; first_picture: the number of the first picture given. The
+  // file's comment is `maker`, then where the GIF begins and its rate ("...: pictures from N
+  // at R Hz"). The file begins once the pictures have kept their size for a while: the
+  // pictures of another size before are left out, and the GIF begins after them.
   GifAnimation(std::unique_ptr<GifSink> sink, int rate_hz, long first_picture,
-               std::string comment);
+               std::string maker);
 
   // Picture number n, as palette indices with the colours they show, or as colours
   // (0xRRGGBB). Numbers go up by one from first_picture. False once the sink failed.
@@ -90,6 +95,8 @@ class GifAnimation {
   };
   static Shown sized(int width, int height);
   bool take(long n, Shown&& picture);
+  bool begin_file();
+  bool deliver(GifImage&& image);
   bool show_for(Shown&& picture, long ticks);
   bool emit(const Shown& picture, long ticks);
   bool fail();
@@ -97,8 +104,12 @@ class GifAnimation {
   std::unique_ptr<GifSink> sink_;
   int rate_hz_;
   long first_picture_;
-  std::string comment_;
+  std::string maker_;
   bool begun_ = false, failed_ = false, finished_ = false;
+  // Before the file begins: the pictures' size, how many kept it, the frames made meanwhile.
+  int size_width_ = 0, size_height_ = 0;
+  long same_size_ = 0;
+  std::vector<GifImage> waiting_;
   int width_ = 0, height_ = 0;
   // The latest picture (its ticks are known once the next comes) and the frame being held
   // (its delay grows while the same picture comes again).

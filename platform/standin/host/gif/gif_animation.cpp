@@ -17,6 +17,10 @@ constexpr long max_delay_ticks = 65534 / gif_tick_cs;
 // A colour no picture has (the top byte is never set), so the first frame is drawn whole.
 constexpr uint32_t nothing_shown = 0xFF000000u;
 
+// The file begins once the pictures have kept one size for this many: the full-screen program
+// shows its window for a few pictures before its display mode, and the GIF is of the mode's.
+constexpr long settled_pictures = 30;
+
 }  // namespace
 
 long gif_first_tick(long picture, int rate_hz) {
@@ -26,11 +30,11 @@ long gif_first_tick(long picture, int rate_hz) {
 }
 
 GifAnimation::GifAnimation(std::unique_ptr<GifSink> sink, int rate_hz, long first_picture,
-                           std::string comment)
+                           std::string maker)
     : sink_(std::move(sink)),
       rate_hz_(rate_hz > 0 ? rate_hz : 60),
       first_picture_(first_picture),
-      comment_(std::move(comment)) {}
+      maker_(std::move(maker)) {}
 
 const std::string& GifAnimation::error() const { return sink_->error; }
 
@@ -121,6 +125,19 @@ bool GifAnimation::add_colours(long n, int width, int height, const uint32_t* rg
 
 bool GifAnimation::take(long n, Shown&& picture) {
   ++figures_.pictures;
+  if (!begun_ && (picture.width != size_width_ || picture.height != size_height_)) {
+    // Another size before the file began: the GIF begins again, with this picture.
+    waiting_.clear();
+    have_latest_ = have_held_ = false;
+    width_ = height_ = 0;
+    canvas_.clear();
+    std::fill(std::begin(global_used_), std::end(global_used_), false);
+    first_picture_ = n;
+    same_size_ = 0;
+    size_width_ = picture.width;
+    size_height_ = picture.height;
+  }
+  ++same_size_;
   if (have_latest_) {
     long ticks = gif_first_tick(latest_number_ + 1, rate_hz_) -
                  gif_first_tick(latest_number_, rate_hz_);
@@ -129,7 +146,27 @@ bool GifAnimation::take(long n, Shown&& picture) {
   latest_ = std::move(picture);
   latest_number_ = n;
   have_latest_ = true;
+  if (!begun_ && same_size_ >= settled_pictures && width_ > 0) return begin_file();
   return true;
+}
+
+bool GifAnimation::begin_file() {
+  std::string comment = maker_ + ": pictures from " + std::to_string(first_picture_) + " at " +
+                        std::to_string(rate_hz_) + " Hz";
+  if (!sink_->begin(width_, height_, comment)) return fail();
+  begun_ = true;
+  for (const GifImage& image : waiting_)
+    if (!sink_->image(image)) return fail();
+  waiting_.clear();
+  return true;
+}
+
+bool GifAnimation::deliver(GifImage&& image) {
+  if (!begun_) {
+    waiting_.push_back(std::move(image));
+    return true;
+  }
+  return sink_->image(image) || fail();
 }
 
 bool GifAnimation::show_for(Shown&& picture, long ticks) {
@@ -148,15 +185,13 @@ bool GifAnimation::show_for(Shown&& picture, long ticks) {
 }
 
 bool GifAnimation::emit(const Shown& given, long ticks) {
-  if (!begun_) {
+  if (width_ == 0) {
     width_ = given.width;
     height_ = given.height;
     canvas_.assign(size_t(width_) * size_t(height_), nothing_shown);
-    if (!sink_->begin(width_, height_, comment_)) return fail();
-    begun_ = true;
   }
-  // A picture of another size than the first is shown from the top left corner, cut or
-  // filled with its index 0 (the programs keep one size once they show their walk).
+  // A picture of another size once the file has begun is shown from the top left corner, cut
+  // or filled with its index 0 (the programs keep one size once they show their walk).
   Shown resized;
   const Shown* shown = &given;
   if (given.width != width_ || given.height != height_) {
@@ -219,7 +254,7 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
       std::memcpy(image.table, p.palette, sizeof image.table);
       ++figures_.local_tables;
     }
-    if (!sink_->image(image)) return fail();
+    if (!deliver(std::move(image))) return false;
     for (int y = y0; y <= y1; ++y)
       std::memcpy(canvas_.data() + size_t(y) * w + size_t(x0), p.rgb.data() + size_t(y) * w + size_t(x0),
                   size_t(image.width) * 4);
@@ -246,8 +281,11 @@ bool GifAnimation::finish() {
     if (!emit(held_, held_ticks_)) return false;
   }
   if (!begun_) {
-    sink_->error = "no picture was shown";
-    return fail();
+    if (width_ == 0) {
+      sink_->error = "no picture was shown";
+      return fail();
+    }
+    if (!begin_file()) return false;
   }
   uint32_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = global_used_[i] ? global_[i] : 0;

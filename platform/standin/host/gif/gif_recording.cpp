@@ -59,12 +59,10 @@ void start_gif(const std::string& path) {
   int rate = host().refresh_hz();
   if (rate <= 0) rate = played_refresh_hz();
   if (rate <= 0) rate = usual_refresh_hz;
-  std::string comment = std::string("korvath ") + korvath_version + " " +
-                        (program_name().empty() ? "program" : program_name()) +
-                        ": pictures from " + std::to_string(s.pictures + 1) + " at " +
-                        std::to_string(rate) + " Hz";
+  std::string maker = std::string("korvath ") + korvath_version + " " +
+                      (program_name().empty() ? "program" : program_name());
   s.path = path;
-  s.animation = std::make_unique<GifAnimation>(std::move(sink), rate, s.pictures + 1, comment);
+  s.animation = std::make_unique<GifAnimation>(std::move(sink), rate, s.pictures + 1, maker);
 }
 
 bool gif_running() { return state().animation != nullptr; }
