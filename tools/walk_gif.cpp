@@ -8,6 +8,7 @@
 //   environment (KORVATH_DEPTH, ...) pass through. Exit 0 when the GIF was written, 1 when it
 //   was not, 2 for a wrong command line.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,7 +152,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "walk_gif: cannot enter %s\n", folder.c_str());
     return 1;
   }
-  fs::remove(gif, ec);  // an old GIF of that name is not taken for the new one
+  // An old GIF of that name stays until the new one replaces it, and is not taken for it.
+  struct stat old_gif {};
+  bool had_old = stat(gif.c_str(), &old_gif) == 0;
   pid_t pid = 0;
   if (posix_spawn(&pid, program_name.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) {
     std::fprintf(stderr, "walk_gif: cannot start %s: %s\n", program_name.c_str(),
@@ -167,7 +170,9 @@ int main(int argc, char** argv) {
                  WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
     return 1;
   }
-  if (!fs::is_regular_file(gif, ec)) {
+  struct stat new_gif {};
+  if (stat(gif.c_str(), &new_gif) != 0 || !S_ISREG(new_gif.st_mode) ||
+      (had_old && new_gif.st_ino == old_gif.st_ino && new_gif.st_dev == old_gif.st_dev)) {
     std::fprintf(stderr, "walk_gif: no GIF was written to %s\n", gif.c_str());
     return 1;
   }

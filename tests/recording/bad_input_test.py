@@ -21,9 +21,9 @@ WALK = "7 move 320 150\n7 press left\n7 release left\n20 capture view\n21 press 
 HEADER = "# korvath 1.0 maze_windowed depth=8 screen=1024x768 refresh=60\n"
 
 
-def case(name, said, script=WALK, env=None, tool=None, status=0, kept=()):
+def case(name, said, script=WALK, env=None, tool=None, status=0, kept=(), existing=None):
     return dict(name=name, said=said, script=script, env=env or {}, tool=tool, status=status,
-                kept=kept)
+                kept=kept, existing=existing)
 
 
 CASES = [
@@ -49,6 +49,9 @@ CASES = [
          env={"KORVATH_RECORD": "{dir}/none/walk.txt"}),
     case("walk_gif into a folder that is not there", "walk_gif: no GIF was written",
          tool=["{dir}/walk.script", "{dir}/none/walk.gif"], status=1),
+    case("walk_gif over an old GIF with a walk that shows nothing: the old one stays",
+         "walk_gif: no GIF was written", tool=["{dir}/walk.script", "{dir}/old.gif"],
+         env={"KORVATH_DEPTH": "24"}, status=1, kept=("old.gif",), existing="old.gif"),
     case("walk_gif with no script", "walk_gif: cannot read the script {dir}/none.txt",
          tool=["{dir}/none.txt", "{dir}/walk.gif"], status=1),
     case("walk_gif with an unknown option", "walk_gif: unknown option '--fast'",
@@ -67,6 +70,10 @@ def run_case(args, c, reference):
         with open(script, "w") as f:
             f.write(c["script"])
         os.makedirs(os.path.join(work, "captures"))
+        old = b"GIF89a, an old one"
+        if c["existing"]:
+            with open(os.path.join(work, c["existing"]), "wb") as f:
+                f.write(old)
         env = {k: v for k, v in os.environ.items() if not k.startswith("KORVATH_")}
         env.update(KORVATH_HOST="headless", KORVATH_SCRIPT=script,
                    KORVATH_CAPTURE=os.path.join(work, "captures"))
@@ -86,6 +93,8 @@ def run_case(args, c, reference):
             problems.append("did not say '%s' once" % wanted)
         if not c["tool"] and len(said) != 1:
             problems.append("said %d lines, not one" % len(said))
+        if c["existing"] and open(os.path.join(work, c["existing"]), "rb").read() != old:
+            problems.append("the old %s was not kept" % c["existing"])
         left = sorted(os.listdir(work))
         expected = sorted(["walk.script", "captures"] + list(c["kept"]))
         if left != expected:
