@@ -8,7 +8,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { moveTo, nativeBin, openPage, scratchDir, siteAndBrowser, sleep, waitForStatus } from './lib.mjs';
+import {
+  atTitle, moveTo, nativeBin, openPage, scratchDir, siteAndBrowser, sleep, waitForStatus,
+} from './lib.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const shared = siteAndBrowser();
@@ -66,8 +68,7 @@ async function walkAndCompare(page, dir) {
 
 test('a walk recorded in the page: its GIF equals the headless playback of its recording', async () => {
   const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
-  await waitForStatus(page, /^Walking/);
-  await sleep(300);  // the title is up
+  await waitForStatus(page, atTitle);
   // During a walk: the GIF from the picture shown now.
   await page.click('#record');
   await page.waitForFunction(() => document.getElementById('record').textContent === 'Stop recording');
@@ -77,8 +78,7 @@ test('a walk recorded in the page: its GIF equals the headless playback of its r
   await page.click('#record');
   await page.waitForFunction(() => document.getElementById('record').textContent === 'Stop recording');
   await page.click('#again');
-  await waitForStatus(page, /^Walking/);
-  await sleep(300);
+  await waitForStatus(page, atTitle);
   const before = scratchDir('before');
   assert.match(await walkAndCompare(page, before), /from picture 1,/);
   assert.deepEqual(errors, []);

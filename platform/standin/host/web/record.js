@@ -12,6 +12,7 @@ window.korvathRecorder = (() => {
   const recordButton = $('record');
   const saveGif = $('save-gif');
   const saveRecording = $('save-recording');
+  // Where the page says what recording does (none on a page that keeps its words short).
   const saying = $('record-status');
 
   let armed = false;    // the GIF starts with the next walk
@@ -148,11 +149,12 @@ window.korvathRecorder = (() => {
       showButton();
       let recording = null;
       try { recording = walk.module.FS.readFile(RECORDING); } catch (e) { recording = null; }
-      if (recording) offer(saveRecording, new Blob([recording], { type: 'text/plain' }),
-                           'korvath-walk.txt');
+      // Both are offered after a walk that was recorded (its input is kept for every walk, so
+      // that a walk recorded from its middle still plays back from its start).
+      if (walk.gif && recording)
+        offer(saveRecording, new Blob([recording], { type: 'text/plain' }), 'korvath-walk.txt');
       if (walk.gif) offer(saveGif, walk.gif, walk.gifName);
-      say(walk.gif ? 'Save the GIF, or the recording to see the walk again.'
-                   : recording ? 'The walk\'s recording can be saved.' : '');
+      say('');
     },
   };
 })();
