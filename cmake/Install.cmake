@@ -62,6 +62,10 @@ if(KORVATH_TESTS)
   add_test(NAME install_launcher
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/launcher_test.sh
       --build ${CMAKE_BINARY_DIR} ${KORVATH_VERSION})
+  # Hostile inputs from outside (the script, full disks, refused raw files, a name the programs
+  # cannot take), one table, with the line the user reads.
+  add_test(NAME hostile_inputs
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/hostile_inputs_test.sh ${CMAKE_BINARY_DIR})
   # The desktop files and pages as written, where the validators are installed.
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
   find_program(APPSTREAMCLI appstreamcli)

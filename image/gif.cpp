@@ -23,7 +23,6 @@ constexpr int kMaxMinimumCodeSize = 11;
 constexpr int kStackSize = kTableSize + 1;
 // Enough for the code reader's third byte at the very end of the data.
 constexpr long long kBufferPadding = 4;
-constexpr long long kMaxPixels = 1LL << 26;
 constexpr int kSeparatorWindow = 100;
 constexpr int kImageSeparator = 44;
 
@@ -292,6 +291,11 @@ int decode() {
   // defined from the previous code, and the code width grows when the table reaches it. A
   // full table takes no new strings until the next clear code.
   auto take_code = [&](int code, long long start) {
+    // The next string is copied from where this code's pixels lie only if they are the code's
+    // own string. A code that came as the string being defined wrote the previous string and
+    // the previous code's first pixel: not its own string where the code is a single pixel
+    // (a code size below the depth), nor where the previous code's pixels were not its own.
+    if (code >= next_free_code && (code <= color_mask || last_start < 0)) start = -1;
     if (next_free_code < kTableSize) {
       if (!code_is_known(old_code, next_free_code)) clean = false;
       prefix[next_free_code] = static_cast<uint16_t>(old_code);
@@ -553,7 +557,7 @@ unsigned char* load_gif(const char* name, unsigned char* palette, int* width, in
   report("Decompressing...");
 
   const long long pixel_count = static_cast<long long>(gif.width) * gif.height;
-  if (pixel_count <= kMaxPixels) gif.pixels = static_cast<unsigned char*>(heap_get(pixel_count));
+  if (pixel_count <= kMaxWallImagePixels) gif.pixels = static_cast<unsigned char*>(heap_get(pixel_count));
   if (gif.pixels == nullptr) {
     report("not enough memory");
     return fail();

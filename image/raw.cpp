@@ -18,8 +18,6 @@ namespace {
 constexpr int kHeaderBytes = 4;
 constexpr int kPaletteOffset = 4;
 constexpr int kPixelOffset = 772;
-// A small file declaring 65535 x 65535 must not make the program take gigabytes.
-constexpr long long kMaxPixels = 1LL << 26;
 
 // One header byte; -1 when the file does not hold it.
 int read_header_byte(const char* name, int offset) {
@@ -49,7 +47,7 @@ void load_raw_wall_image(const char* name) {
 
   // A file shorter than its header, or an image without pixels, is refused: no pixels.
   const long long count = static_cast<long long>(WallImage.width) * WallImage.height;
-  if (count <= 0 || count > kMaxPixels) return;
+  if (count <= 0 || count > kMaxWallImagePixels) return;
   auto* pixels = static_cast<unsigned char*>(heap_get(count));
   if (pixels == nullptr) return;
   std::memset(pixels, 0, static_cast<size_t>(count));

@@ -15,6 +15,10 @@ struct WallImageRecord {
 
 extern WallImageRecord WallImage;
 
+// The most pixels either reader gives an image: a small file declaring 65535 x 65535 must not
+// make the program take gigabytes.
+constexpr long long kMaxWallImagePixels = 1LL << 26;
+
 // Fills WallImage from the raw file `name`; reports nothing.
 void load_raw_wall_image(const char* name);
 // Installs 768 palette bytes as palette entries 0..255 (each byte b as b x 257).

@@ -19,7 +19,8 @@ void adopt_system_colors();
 int backend_open_window(HINSTANCE instance, int show_command);
 void backend_create_buffers();
 [[noreturn]] void backend_shutdown();
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam);
 
 // ---- input, as the backends' window procedures feed it -----------------------------------------
 

@@ -230,7 +230,8 @@ void adopt_system_colors() {}
 
 // ---- the window -----------------------------------------------------------------------------------
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

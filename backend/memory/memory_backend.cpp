@@ -273,7 +273,8 @@ void backend_shutdown() {
   finish_shutdown();
 }
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

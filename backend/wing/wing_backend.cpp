@@ -213,7 +213,8 @@ void use_double_buffer() {
 
 // ---- the window and the end ---------------------------------------------------------------------
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   main_window = window;
   for (const MessageHandler& h : message_handlers)
     if (h.message == message) return h.handle(window, message, wparam, lparam);

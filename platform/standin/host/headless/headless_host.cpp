@@ -2,12 +2,18 @@
 // the deterministic clock.
 #include "platform/standin/host/headless/headless_host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -164,16 +170,53 @@ std::unique_ptr<Host> make_headless_host(const HeadlessOptions& options) {
 
 ScriptedUser* headless_user() { return current ? &current->user() : nullptr; }
 
-bool read_script_file(const char* path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open() || std::filesystem::is_directory(path)) {
-    std::fprintf(stderr, "korvath: cannot read the script %s; running without one\n", path);
-    return false;
+namespace {
+
+// Far more than any script a person or a recording writes.
+constexpr off_t max_script_bytes = off_t(64) << 20;
+
+// The script is read as the program's own files are: a regular file only, so that a FIFO, a
+// device or a folder can neither block nor go on forever, and within a bound. "" when it is
+// read into *text, else why not.
+std::string read_script(const char* path, std::string* text) {
+  auto cannot_read = [path] {
+    return std::string("cannot read the script ") + path + ": " + std::strerror(errno);
+  };
+  int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return cannot_read();
+  struct stat status;
+  std::string problem;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    problem = std::string("the script ") + path + " is not a regular file";
+  } else {
+    // Read one byte past the bound, so that a file that grew meanwhile is caught too.
+    std::vector<char> buffer(size_t(std::min(status.st_size, max_script_bytes)) + 1);
+    size_t got = 0;
+    while (got < buffer.size()) {
+      ssize_t n = read(descriptor, buffer.data() + got, buffer.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        problem = cannot_read();
+        break;
+      }
+      if (n == 0) break;
+      got += size_t(n);
+    }
+    if (problem.empty() && off_t(got) > max_script_bytes)
+      problem = std::string("the script ") + path + " is larger than 64 MiB";
+    if (problem.empty()) text->assign(buffer.data(), got);
   }
-  std::ostringstream read;
-  read << in.rdbuf();
-  *text = read.str();
-  return true;
+  close(descriptor);
+  return problem;
+}
+
+}  // namespace
+
+bool read_script_file(const char* path, std::string* text) {
+  std::string problem = read_script(path, text);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "korvath: %s; running without one\n", problem.c_str());
+  return false;
 }
 
 // From the environment: KORVATH_SCRIPT=FILE, KORVATH_CAPTURE=DIR.

@@ -81,11 +81,11 @@ class SdlHost final : public Host {
     wanted_ = true;
     client_w_ = width;
     client_h_ = height;
-    // A window shown before the mode was set is made again full screen from the start: that
-    // needs no window manager to carry it out, and one that is there maps it full screen.
+    // A window shown before the mode was set goes full screen in place: the user may be
+    // closing it already, and a close sent to a window made again would be lost.
     if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-      destroy_window();
       saved_ = false;
+      make_full_screen();
     }
     show_desktop();
   }
@@ -266,6 +266,18 @@ class SdlHost final : public Host {
                           std::max(usable.y, usable.y + (usable.h - h) / 2));
   }
 
+  // Full screen for the window there is. Placed over the display first, as when made full
+  // screen from the start, it covers the display even where no window manager carries out the
+  // request.
+  void make_full_screen() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display_index(), &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
   // Alt+Enter: full screen for a windowed program, a window for one in exclusive mode, and back.
   void toggle_full_screen() {
     if (!window_) return;
@@ -276,14 +288,7 @@ class SdlHost final : public Host {
       SDL_GetWindowPosition(window_, &saved_x_, &saved_y_);
       SDL_GetWindowSize(window_, &saved_w_, &saved_h_);
       saved_ = true;
-      SDL_Rect bounds;
-      if (SDL_GetDisplayBounds(display_index(), &bounds) == 0) {
-        // As when made full screen from the start: covering the display even where no window
-        // manager carries out the request.
-        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-        SDL_SetWindowSize(window_, bounds.w, bounds.h);
-      }
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      make_full_screen();
     } else {
       SDL_SetWindowFullscreen(window_, 0);
       if (saved_) {

@@ -47,6 +47,16 @@ EM_ASYNC_JS(void, web_wait_event, (), { await Module.korvath.nextEvent(); });
 // Resolves at the next animation frame; a hidden page has none, so it waits until shown.
 EM_ASYNC_JS(void, web_wait_frame, (), { await Module.korvath.nextFrame(); });
 
+// Gives the page one turn, its events and pictures, without waiting for a frame: a message to
+// itself comes back after what is queued already (a zero timer would be held back to 4 ms).
+EM_ASYNC_JS(void, web_yield, (), {
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
+    channel.port2.postMessage(0);
+  });
+});
+
 EM_ASYNC_JS(void, web_message_box, (const char* caption, const char* text), {
   await Module.korvath.messageBox(UTF8ToString(caption), UTF8ToString(text));
 });
@@ -95,8 +105,12 @@ class WebHost final : public Host {
 
   void show_frame() override {
     draw();
-    // Unpaced only when the settings ask for it; the browser's frames are the refresh.
-    if (desktop().settings.refresh_hz != 0) web_wait_frame();
+    // Unpaced only when the settings ask for it; the browser's frames are the refresh. Unpaced,
+    // the page still has its turn at every present, or it would never answer again.
+    if (desktop().settings.refresh_hz != 0)
+      web_wait_frame();
+    else
+      web_yield();
   }
 
   void palette_changed() override { dirty_ = true; }
