@@ -109,12 +109,14 @@ def record_walk(args, work, display):
                     run(["xdotool", "mousemove", "--window", window, x, y], env=env)
                     time.sleep(hold)
             picture = still_shot(window, env)
-            before = set(os.listdir(shots_dir))
+            # Screenshots are written under a temporary name first: only whole ones count.
+            pngs = lambda: {n for n in os.listdir(shots_dir) if n.endswith(".png")}
+            before = pngs()
             run(["xdotool", "key", "Print"], env=env)
             deadline = time.monotonic() + 10
-            while set(os.listdir(shots_dir)) == before and time.monotonic() < deadline:
+            while pngs() == before and time.monotonic() < deadline:
                 time.sleep(0.05)
-            new = sorted(set(os.listdir(shots_dir)) - before)
+            new = sorted(pngs() - before)
             if len(new) != 1:
                 raise Failure("PrintScreen saved %s:\n%s" % (new, program.output()))
             if shot(window, env) != picture:
