@@ -26,13 +26,18 @@ configure_file(${dist_dir}/korvath.in ${dist_out}/korvath @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
 
-# Manual pages and the changelog are installed compressed, as Debian wants them.
+# Manual pages, with the words of docs/words.txt put in (dist_out/man-pages/), and the
+# changelog are installed compressed, as Debian wants them.
 set(gzipped_files)
+set(man_sources)
 foreach(page IN LISTS man_pages)
+  set(source ${dist_out}/man-pages/${page}.1)
+  korvath_words(${source} man TEMPLATE ${dist_dir}/man/${page}.1)
+  list(APPEND man_sources ${source})
   add_custom_command(OUTPUT ${dist_out}/man/${page}.1.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${dist_dir}/man/${page}.1 ${dist_out}/man/${page}.1
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dist_out}/man/${page}.1
     COMMAND gzip -9nf ${dist_out}/man/${page}.1
-    DEPENDS ${dist_dir}/man/${page}.1 VERBATIM)
+    DEPENDS ${source} VERBATIM)
   list(APPEND gzipped_files ${dist_out}/man/${page}.1.gz)
 endforeach()
 add_custom_command(OUTPUT ${dist_out}/changelog.gz
@@ -79,15 +84,13 @@ if(KORVATH_TESTS)
       COMMAND ${APPSTREAMCLI} validate --no-net ${dist_dir}/org.korvath.korvath.metainfo.xml)
   endif()
   if(MAN)
-    list(TRANSFORM man_pages PREPEND ${dist_dir}/man/ OUTPUT_VARIABLE man_sources)
-    list(TRANSFORM man_sources APPEND .1)
     add_test(NAME install_man_pages
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages_test.sh ${man_sources})
     # The programs' pages against their --help: every setting and window key it names.
     add_test(NAME install_man_settings
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_settings_test.sh
-        $<TARGET_FILE:maze_windowed> ${dist_dir}/man/maze_windowed.1
-        $<TARGET_FILE:maze_fullscreen> ${dist_dir}/man/maze_fullscreen.1)
+        $<TARGET_FILE:maze_windowed> ${dist_out}/man-pages/maze_windowed.1
+        $<TARGET_FILE:maze_fullscreen> ${dist_out}/man-pages/maze_fullscreen.1)
   endif()
 endif()
 

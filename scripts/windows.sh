@@ -62,7 +62,7 @@ rm -rf "$build/package" "$build/korvath-windows.zip"
 mkdir -p "$build/package/korvath"
 cp "$build"/bin/{maze_windowed.exe,maze_fullscreen.exe,wallimage.exe,maze_render.exe,image.mur} \
   "$build/package/korvath/"
-cp docs/windows.txt "$build/package/korvath/README.txt"
+cp "$build/windows.txt" "$build/package/korvath/README.txt"
 (cd "$build/package" && zip -q -r -X ../korvath-windows.zip korvath)
 echo "== $build/korvath-windows.zip"
 

@@ -100,23 +100,14 @@ class EchoToStdout {
   int saved_ = -1;
 };
 
-// One load, as the program does it; WallImage holds the result.
-void load_once(const std::string& name) {
-  heap_release(&WallImage.pixels);
-  WallImage.width = 0;
-  WallImage.height = 0;
-  std::memset(WallImage.palette, 0, sizeof WallImage.palette);  // entries the file lacks: black
-  if (!file_exists(name.c_str())) {
+// One load, as the program does it; WallImage holds the image. Returns what came of it.
+int load_once(const std::string& name) {
+  int loaded = load_wall_image(name.c_str(), 1);
+  if (loaded == WALL_IMAGE_MISSING) {
     console_write("can't find file");
     present_and_keep();
-    return;
   }
-  if (names_gif_file(name.c_str())) {
-    WallImage.pixels = load_gif(name.c_str(), WallImage.palette, &WallImage.width,
-                                &WallImage.height, 1);
-  } else {
-    load_raw_wall_image(name.c_str());
-  }
+  return loaded;
 }
 
 // Why the raw reader gave no image, as one line: the readers say nothing of it themselves.
@@ -130,9 +121,9 @@ std::string raw_refusal(const std::string& name) {
   } else if (count == 0) {
     why = std::to_string(WallImage.width) + " x " + std::to_string(WallImage.height) +
           " is an image without pixels";
-  } else if (count > kMaxWallImagePixels) {
+  } else if (count > MAX_WALL_IMAGE_PIXELS) {
     why = std::to_string(WallImage.width) + " x " + std::to_string(WallImage.height) +
-          " is more than the " + std::to_string(kMaxWallImagePixels) +
+          " is more than the " + std::to_string(MAX_WALL_IMAGE_PIXELS) +
           " pixels a wall image may have";
   } else {
     why = "not enough memory for its " + std::to_string(count) + " pixels";
@@ -229,9 +220,10 @@ int main(int argc, char** argv) {
   memory_backend_start(memory_layout_windowed());
 
   WallImage.pixels = nullptr;
+  int loaded = WALL_IMAGE_MISSING;
   {
     EchoToStdout echo;
-    for (long i = 0; i < options->repeat; ++i) load_once(options->file);
+    for (long i = 0; i < options->repeat; ++i) loaded = load_once(options->file);
   }
 
   int status = 1;
@@ -250,7 +242,7 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
-  } else if (!names_gif_file(options->file.c_str()) && file_exists(options->file.c_str())) {
+  } else if (loaded == WALL_IMAGE_BAD_RAW) {
     std::printf("%s\n", raw_refusal(options->file).c_str());
   }
   std::fflush(stdout);

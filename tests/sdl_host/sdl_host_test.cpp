@@ -680,6 +680,13 @@ TEST(SdlHostHelp, HelpListsTheWindowsKeysAndSettings) {
   int status = -1;
   std::string help = x_session::run(std::string(KORVATH_PROBE) + " --help", &status);
   EXPECT_EQ(status, 0);
+  // Wrapped text: a phrase may run over a line's end.
+  std::string words;
+  for (char c : help) {
+    bool blank = c == ' ' || c == '\n';
+    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
+  }
+  help = words;
   for (const char* needle : {"Alt+Enter", "Alt+S", "PrintScreen", "korvath-YYYYMMDD-HHMMSS.png",
                              "$XDG_PICTURES_DIR", "~/Pictures", "KORVATH_SCALE=N", "1 to 8",
                              "KORVATH_MONITOR_REFRESH", "default 60"})
