@@ -9,6 +9,7 @@
 #include "platform/program_help.h"
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
 #include "platform/windows.h"
 
 namespace {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korvath 1.0\n");
+    std::printf("korvath %s\n", stand_in::korvath_version);
     return 0;
   }
   std::string line;
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
   line.erase(0, start);
 
+  if (argc > 0 && argv[0]) stand_in::set_program_name(argv[0]);
   stand_in::start_from_environment();
   static int instance_marker;
   int result = WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(),

@@ -17,15 +17,19 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
 
 namespace {
 
 // What the page queued, as four numbers: kind, then per kind
 //   pointer: message, x, y (picture pixels), buttons flags (wparam)
 //   key:     message, virtual key, repeat
-//   close, focus (gained 0/1).
-enum EventKind { event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4 };
+//   close, focus (gained 0/1), record (the page's Record button: 1 start the GIF, 0 finish it).
+enum EventKind {
+  event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4, event_record = 5
+};
 
 }  // namespace
 
@@ -77,6 +81,8 @@ namespace stand_in {
 namespace {
 
 constexpr int default_refresh_hz = 60;
+// What the page offers to save the GIF as.
+constexpr char gif_name[] = "korvath-walk.gif";
 
 class WebHost final : public Host {
  public:
@@ -110,7 +116,8 @@ class WebHost final : public Host {
   void palette_changed() override { dirty_ = true; }
 
   void poll() override {
-    take_events();
+    // The user's input comes in at the places a recording can name (recording.h).
+    if (input_turn()) take_events();
     if (dirty_) draw();
   }
 
@@ -178,6 +185,12 @@ class WebHost final : public Host {
           break;
         case event_focus:
           post_focus(e[1] != 0);
+          break;
+        case event_record:
+          if (e[1])
+            start_gif(gif_name);
+          else
+            finish_gif();
           break;
         default:
           break;
