@@ -16,7 +16,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start_fuzz_display();
-  reset_pen_and_console();  // the console never scrolls
+  // The console never scrolls.
+  reset_pen_state();
+  reset_text_state();
   const char* path = fuzz_input_path(".gif");
   if (!write_fuzz_input(path, data, size)) return 0;
   const std::vector<uint8_t> palette_before(768, 0xA5);
