@@ -12,6 +12,7 @@
 #include "app/views_testing.h"
 #include "app/world.h"
 #include "image/wall_image.h"
+#include "zorv/line_walk.h"
 #include "zorv/zorv.h"
 
 void (*marker_lines_hook)(int x1, int z1, int x2, int z2) = nullptr;
@@ -161,32 +162,6 @@ void paint_in_order() {
   }
 }
 
-// The pixels draw_line stores from (x1, y1) to (x2, y2), each given to `plot`.
-template <typename Plot>
-void line_pixels(int x1, int y1, int x2, int y2, Plot plot) {
-  long long dx = static_cast<long long>(x2) - x1;
-  long long dy = static_cast<long long>(y2) - y1;
-  if (dx == 0 || dy == 0) {
-    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-    for (int y = top; y <= bottom; ++y)
-      for (int x = left; x <= right; ++x) plot(x, y);
-    return;
-  }
-  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) {
-    int sx = dx > 0 ? 1 : -1;
-    long long slope = dy * 65536 / (dx < 0 ? -dx : dx);
-    long long a = static_cast<long long>(y1) * 65536 + 0x8000;
-    for (int x = x1; x != x2; x += sx, a += slope) plot(x, static_cast<int>(a >> 16));
-  } else {
-    int sy = dy > 0 ? 1 : -1;
-    long long slope = dx * 65536 / (dy < 0 ? -dy : dy);
-    long long a = static_cast<long long>(x1) * 65536 + 0x8000;
-    for (int y = y1; y != y2; y += sy, a += slope) plot(static_cast<int>(a >> 16), y);
-  }
-  plot(x2, y2);
-}
-
 // A marker's lines where no face covers them. The clipper keeps them in the viewport.
 void draw_uncovered_polyline(unsigned char* screen, int count, const int* points) {
   const bool top_down = work_screen.screen_orientation == -1;
@@ -203,7 +178,7 @@ void draw_uncovered_polyline(unsigned char* screen, int count, const int* points
                        y1 < y2 ? y2 : y1)) {
       continue;
     }
-    line_pixels(x1, y1, x2, y2, plot);
+    walk_line(x1, y1, x2, y2, plot);
   }
 }
 
