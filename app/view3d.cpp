@@ -6,21 +6,22 @@
 // costs and not what the maze behind the walls does: the faces nearest first, each only where
 // nothing nearer covers it, then the clear and the markers only where no face covers them.
 //
-// View space: X to the right of the viewer, Z negative in front; every division truncates
-// toward zero, because the pictures depend on exactly these roundings.
-#include "app/views.h"
+// View space and the projection are in app/projection.h.
+#include "app/view3d.h"
+
+#include "app/clipper.h"
+#include "app/cover.h"
+#include "app/projection.h"
+#include "app/rasterizer.h"
 #include "app/views_testing.h"
 #include "app/world.h"
 #include "image/wall_image.h"
 #include "zorv/line_walk.h"
 #include "zorv/zorv.h"
 
-void (*marker_lines_hook)(int x1, int z1, int x2, int z2) = nullptr;
-void (*wall_quad_hook)(const WallQuad* quad) = nullptr;
-
 namespace {
 
-enum { NEAR_Z = -8, FOCAL = 256, EYE_HEIGHT_SCALED = 12288 };  // 48 world units x 256
+enum { NEAR_Z = -NEAR_DEPTH };
 
 struct ViewFrame {
   int vx, vy, S, C;
@@ -41,7 +42,7 @@ void to_view(const ViewFrame& f, int px, int py, int* X, int* Z) {
 
 // The x where the segment from end a (in front) to end b (not) crosses the near plane.
 int near_cut_x(int xa, int za, int xb, int zb) {
-  return xa - ((xb - xa) * (za + 8)) / (zb - za);
+  return xa - ((xb - xa) * (za - NEAR_Z)) / (zb - za);
 }
 
 // One frame's markers (view-space segments, both ends in front) and faces (projected), in
@@ -69,7 +70,7 @@ void collect_markers(const ViewFrame& f) {
       X1 = near_cut_x(X2, Z2, X1, Z1);
       Z1 = NEAR_Z;
     }
-    if (marker_lines_hook != nullptr) marker_lines_hook(X1, Z1, X2, Z2);
+    if (view_testing.marker_lines_hook != nullptr) view_testing.marker_lines_hook(X1, Z1, X2, Z2);
     int* m = parts.markers[parts.marker_count++];
     m[0] = X1, m[1] = Z1, m[2] = X2, m[3] = Z2;
   }
@@ -77,21 +78,21 @@ void collect_markers(const ViewFrame& f) {
 
 WallQuad wall_quad(int x1, int z1, int x2, int z2, int cx, int cz) {
   WallQuad q;
-  q.x_end1 = 320 + (-x1 * FOCAL) / z1;
-  q.bottom_end1 = 200 + (-EYE_HEIGHT_SCALED) / z1;
-  q.x_end2 = 320 + (-x2 * FOCAL) / z2;
-  q.bottom_end2 = 200 + (-EYE_HEIGHT_SCALED) / z2;
+  q.x_end1 = VIEW_CENTRE_X + column_offset(x1, z1);
+  q.bottom_end1 = VIEW_CENTRE_Y + floor_offset(z1);
+  q.x_end2 = VIEW_CENTRE_X + column_offset(x2, z2);
+  q.bottom_end2 = VIEW_CENTRE_Y + floor_offset(z2);
   q.x_end2_top = q.x_end2;
-  q.top_end2 = 200 - ((-EYE_HEIGHT_SCALED) / z2);
+  q.top_end2 = VIEW_CENTRE_Y - floor_offset(z2);
   q.x_end1_top = q.x_end1;
-  q.top_end1 = 200 - ((-EYE_HEIGHT_SCALED) / z1);
+  q.top_end1 = VIEW_CENTRE_Y - floor_offset(z1);
   q.view_x1 = x1;
   q.depth1 = -z1;
   q.view_x2 = x2;
   q.depth2 = -z2;
   q.cut_x = cx;
   q.cut_depth = -cz;
-  if (wall_quad_hook != nullptr) wall_quad_hook(&q);
+  if (view_testing.wall_quad_hook != nullptr) view_testing.wall_quad_hook(&q);
   return q;
 }
 
@@ -128,8 +129,8 @@ void collect_faces(const ViewFrame& f) {
 // The floor line of a marker clipped to the viewport, as draw_polyline takes it.
 int marker_polyline(const int* m, int* points) {
   // The floor points under both ends, relative to the viewport centre.
-  int px1 = (-m[0] * FOCAL) / m[1], py1 = (-EYE_HEIGHT_SCALED) / m[1];
-  int px2 = (-m[2] * FOCAL) / m[3], py2 = (-EYE_HEIGHT_SCALED) / m[3];
+  int px1 = column_offset(m[0], m[1]), py1 = floor_offset(m[1]);
+  int px2 = column_offset(m[2], m[3]), py2 = floor_offset(m[3]);
   const int segment[6] = {px1, py1, px2, py2, px1, py1};
   for (int i = 0; i < 6; ++i) points[i] = segment[i];
   int count = 6;
@@ -185,7 +186,7 @@ void draw_uncovered_polyline(unsigned char* screen, int count, const int* points
 // The same frame nearest face first; false, with the frame unfinished, when the faces would
 // not let the covered rows of a column stay one interval.
 bool draw_once() {
-  clear_cover();
+  begin_frame_behind_cover();
   for (int n = parts.face_count - 1; n >= 0; --n) {
     if (draw_wall_behind_cover(&parts.faces[n], WallImage.pixels, WallImage.width,
                                WallImage.height) != 0) {
@@ -228,7 +229,7 @@ void draw_3d_view_in_order() {
 }
 
 void draw_marker_lines(int x1, int z1, int x2, int z2) {
-  if (marker_lines_hook != nullptr) marker_lines_hook(x1, z1, x2, z2);
+  if (view_testing.marker_lines_hook != nullptr) view_testing.marker_lines_hook(x1, z1, x2, z2);
   const int m[4] = {x1, z1, x2, z2};
   paint_marker(m);
 }

@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/views.h"
+#include "app/map_view.h"
+#include "app/view3d.h"
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"

@@ -17,7 +17,12 @@
 #include <functional>
 #include <new>
 
-#include "app/views.h"
+#include "app/clipper.h"
+#include "app/cover.h"
+#include "app/map_view.h"
+#include "app/projection.h"
+#include "app/rasterizer.h"
+#include "app/view3d.h"
 #include "app/views_testing.h"
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
@@ -113,10 +118,7 @@ class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override { start(-1); }
   void TearDown() override {
-    marker_lines_hook = nullptr;
-    wall_quad_hook = nullptr;
-    shuffled_rows_hook = nullptr;
-    scalar_columns_only = false;
+    reset_view_testing();
     WallImage.pixels = nullptr;
     memory_backend_stop();
   }
@@ -126,6 +128,7 @@ class ViewTest : public ::testing::Test {
     stand_in_testing::reset();
 #endif
     reset_library_state();
+    reset_view_testing();
     memory_backend_start(memory_layout_windowed(orientation));
     orientation_ = orientation;
     init_world();

@@ -56,10 +56,10 @@ class ViewSweep : public ViewTest {
     images_[image]->install();
 
     frame_quads.clear();
-    wall_quad_hook = record_quad;
+    view_testing.wall_quad_hook = record_quad;
     fill(drawing(), kSentinel);
     draw_3d_view();
-    wall_quad_hook = nullptr;
+    view_testing.wall_quad_hook = nullptr;
     ASSERT_TRUE(border_holds(shown(), kSentinel))
         << "3D view wrote outside the viewport at " << x << "," << y << " heading " << heading
         << " image " << image;
@@ -185,15 +185,15 @@ TEST_F(ViewSweep, ShuffledColumnsGiveTheColumnLoopsPixels) {
         Viewer.y = pos.y;
         Viewer.heading = static_cast<unsigned char>(heading);
         images_[n % images()]->install();
-        shuffled_rows_hook = count_shuffled_rows;
+        view_testing.shuffled_rows_hook = count_shuffled_rows;
         fill(drawing(), kSentinel);
         draw_3d_view();
-        shuffled_rows_hook = nullptr;
+        view_testing.shuffled_rows_hook = nullptr;
         frame_.assign(shown(), shown() + SCREEN_WIDTH * SCREEN_HEIGHT);
-        scalar_columns_only = true;
+        view_testing.scalar_columns_only = true;
         fill(drawing(), kSentinel);
         draw_3d_view();
-        scalar_columns_only = false;
+        view_testing.scalar_columns_only = false;
         ASSERT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()))
             << "shuffled columns differ from the column loop at " << pos.x << "," << pos.y
             << " heading " << heading << " image " << n % images() << " orientation "
