@@ -38,3 +38,9 @@ const unsigned char* image_by_columns(const unsigned char* pixels, int64_t a, in
 }
 
 void recheck_image_by_columns() { columns_checked = false; }
+
+void reset_image_by_columns() {
+  columns_source = nullptr;
+  columns_width = columns_height = 0;
+  columns_checked = false;
+}

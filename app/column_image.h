@@ -12,3 +12,6 @@ const unsigned char* image_by_columns(const unsigned char* pixels, int64_t a, in
 
 // A new frame: the next request compares the image again.
 void recheck_image_by_columns();
+
+// Forgets the copy.
+void reset_image_by_columns();

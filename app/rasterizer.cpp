@@ -178,3 +178,8 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   release_work_screen();
   return 0;
 }
+
+void reset_rasterizer_state() {
+  reset_image_by_columns();
+  clear_cover();
+}

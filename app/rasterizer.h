@@ -28,3 +28,6 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
 void begin_frame_behind_cover();
 int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, int width,
                            int height);
+
+// Forgets what the rasterizer keeps between frames (the image copy, the cover).
+void reset_rasterizer_state();

@@ -238,3 +238,5 @@ void project_wall(int x1, int z1, int x2, int z2, int cx, int cz) {
   WallQuad q = wall_quad(x1, z1, x2, z2, cx, cz);
   draw_textured_wall(&q, WallImage.pixels, WallImage.width, WallImage.height);
 }
+
+void reset_3d_view_state() { parts = {}; }

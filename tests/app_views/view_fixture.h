@@ -129,6 +129,8 @@ class ViewTest : public ::testing::Test {
 #endif
     reset_library_state();
     reset_view_testing();
+    reset_rasterizer_state();
+    reset_3d_view_state();
     memory_backend_start(memory_layout_windowed(orientation));
     orientation_ = orientation;
     init_world();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/rasterizer.h"
+#include "app/view3d.h"
 #include "app/views_testing.h"
 
 namespace {
@@ -107,6 +109,8 @@ void WalkTest::SetUp() {
 void WalkTest::TearDown() {
   memory_backend_set_present_hook(nullptr);
   reset_view_testing();
+  reset_rasterizer_state();
+  reset_3d_view_state();
   state = RunState{};
   heap_release(&WallImage.pixels);
   if (!previous_directory_.empty()) {
