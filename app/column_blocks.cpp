@@ -208,7 +208,7 @@ int draw_column_blocks(unsigned char* left, bool top_down, int count, const Piec
     g.rows = bottom - top;
     g.full_top = full_top;
     g.full_bottom = full_bottom;
-    if (view_testing.shuffled_rows_hook != nullptr) view_testing.shuffled_rows_hook(g.rows);
+    if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(g.rows);
     k += 16;
   }
   for (int first = 0; first < group_count; first += 4) {

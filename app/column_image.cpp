@@ -9,8 +9,8 @@
 namespace {
 
 enum { COLUMNS_IMAGE_BYTES = 65536 };
-// The slack lets a block of rows load 16 bytes from anywhere in the last column.
-unsigned char columns_copy[COLUMNS_IMAGE_BYTES + 16];
+// The slack lets a block of rows load 128 bytes from anywhere in the last column.
+unsigned char columns_copy[COLUMNS_IMAGE_BYTES + 128];
 unsigned char columns_original[COLUMNS_IMAGE_BYTES];
 const unsigned char* columns_source = nullptr;
 int64_t columns_width = 0, columns_height = 0;

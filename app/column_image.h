@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// The copy of the a x b image at `pixels` (column u is b bytes from u x b on, with 16 bytes of
+// The copy of the a x b image at `pixels` (column u is b bytes from u x b on, with 128 bytes of
 // slack after the last), or null when the image is too large to be worth copying. Made again
 // only when the image differs from the one it was made from; the comparison is made once per
 // frame (an image cannot change while a frame is drawn).

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/column_tiles.h"
 #include "app/columns.h"
+#include "app/views_testing.h"
 #include "zorv/zorv.h"
 
 namespace {
@@ -87,6 +89,12 @@ void fill_uncovered(unsigned char value) {
   enum { GROUP = 8 };
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return;
+  if ((view_testing.widest_path == 0 || view_testing.widest_path >= AVX512_TILES) &&
+      fill_open_rows(screen, work_screen.screen_orientation == -1, cover_top, cover_bottom,
+                     value)) {
+    release_work_screen();
+    return;
+  }
   const ptrdiff_t pitch = work_screen.screen_orientation == -1 ? SCREEN_WIDTH : -SCREEN_WIDTH;
   unsigned char* top_left = row_address(screen + VIEW_LEFT, pitch > 0, VIEW_TOP);
   const uint64_t word = value * 0x0101010101010101ull;

@@ -5,6 +5,7 @@
 //   - app/columns.cpp: the column planner and the column loop;
 //   - app/parallel_face.cpp: faces parallel to the screen, row by row;
 //   - app/column_image.cpp: the copy of the image laid by columns;
+//   - app/column_tiles.cpp: columns in tiles of 64, 64 rows at a time (AVX-512);
 //   - app/column_blocks.cpp: magnified columns 16 x 16 pixels at a time (SSSE3);
 //   - app/cover.cpp: the rows the faces drawn nearest first cover, and the fill of the rest.
 //
@@ -21,6 +22,7 @@
 
 #include "app/column_blocks.h"
 #include "app/column_image.h"
+#include "app/column_tiles.h"
 #include "app/columns.h"
 #include "app/cover.h"
 #include "app/parallel_face.h"
@@ -110,9 +112,13 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
                   bool by_columns, const unsigned char* pixels) {
   const bool top_down = work_screen.screen_orientation == -1;
   unsigned char* left = screen + f.first;
+  const int widest = view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
   // A face parallel to the screen that nothing covers: one texture row per screen row.
   if (whole && shares_rows(columns)) {
-    draw_shared_rows(left, top_down, columns, pixels, f.a);
+    if (widest < AVX512_TILES || !draw_rows_in_tiles(left, static_cast<int>(f.first), top_down,
+                                                     columns, pixels, f.a)) {
+      draw_shared_rows(left, top_down, columns, pixels, f.a);
+    }
     return;
   }
   const unsigned char* columns_image = by_columns ? image_by_columns(pixels, f.a, f.b) : nullptr;
@@ -123,7 +129,9 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
     }
     const Piece* rest = face_plan.pieces;
     int rest_count = count;
-    if (!view_testing.scalar_columns_only && column_blocks_available()) {
+    if (widest >= AVX512_TILES && column_tiles_available()) {
+      rest_count = draw_column_tiles(left, static_cast<int>(f.first), top_down, count, f.b, &rest);
+    } else if (widest >= SSSE3_BLOCKS && column_blocks_available()) {
       rest_count = draw_column_blocks(left, top_down, count, &rest);
     }
     draw_pieces(left, top_down, rest, rest_count, 1);

@@ -9,12 +9,13 @@ struct ViewTesting {
   // projected), before it is drawn.
   void (*marker_lines_hook)(int x1, int z1, int x2, int z2);
   void (*wall_quad_hook)(const WallQuad* quad);
-  // The column loop alone, without the blocks of 16 rows that machines with SSSE3 draw by byte
-  // shuffles; both must give the same pixels. shuffled_rows_hook, when set, is told how many
-  // such rows each group of 16 columns drew.
-  bool scalar_columns_only;
-  void (*shuffled_rows_hook)(int rows);
+  // The widest column path the rasterizer may take (0: the widest the machine has); every
+  // path must give the same pixels. simd_rows_hook, when set, is told how many rows each group
+  // of 16 columns drawn by a SIMD path spans.
+  int widest_path;
+  void (*simd_rows_hook)(int rows);
 };
+enum { COLUMN_LOOP = 1, SSSE3_BLOCKS = 2, AVX512_TILES = 3 };
 extern ViewTesting view_testing;
 
 // Every switch off, every observation point unset.
