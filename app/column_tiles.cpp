@@ -39,9 +39,10 @@ enum { TILE = 64, BLOCKS = (VIEW_HEIGHT + 63) / 64 + 1 };
 // What the tiles leave of the pieces, in column order.
 Piece rest_pieces[2 * VIEW_WIDTH];
 
-// One pass over a tile: column j draws rows top[j] .. end[j] - 1 (none when they are equal),
+// One pass over a tile: column j, where bit j of `drawn` is set, draws rows top[j] .. end[j] - 1,
 // with H[j] at row top[j] and the step F[j].
 struct TilePass {
+  uint64_t drawn;
   int top[TILE], end[TILE];
   uint32_t H[TILE], F[TILE];
   const unsigned char* texels[TILE];
@@ -50,6 +51,16 @@ TilePass passes[2];
 
 // Block m of column j, rows first + 64 m on.
 alignas(64) __m512i column_blocks[BLOCKS][TILE];
+
+// Tiles start at columns whose bytes begin a cache line (rows are 640 bytes apart, so every row
+// has the same alignment): the columns x0 = origin + 64 k, for the screen whose row 0 is at
+// `row0`. The tests move the origin to try every alignment.
+int tile_origin(const unsigned char* row0) {
+  return static_cast<int>((TILE - reinterpret_cast<uintptr_t>(row0) % TILE + view_testing.tile_shift) % TILE);
+}
+
+// The first column of the tile that holds column x.
+int tile_of(int x, int origin) { return origin + ((x - origin + TILE) / TILE - 1) * TILE; }
 
 // The longest step whose 64 rows stay within 128 texels from any starting fraction:
 // 65535 + 63 F < 128 x 65536.
@@ -216,11 +227,11 @@ TILE_TARGET inline void store_rows(const __m512i* blocks, unsigned char* at, ptr
 TILE_TARGET void draw_pass(const TilePass& t, unsigned char* row0, ptrdiff_t pitch) {
   int first = VIEW_BOTTOM + 1, last = VIEW_TOP;
   RowMasks masks = {0, VIEW_TOP, VIEW_BOTTOM + 1, {}, {}};
-  alignas(64) short tops[TILE], ends[TILE];
+  alignas(64) short tops[TILE] = {}, ends[TILE] = {};
   for (int j = 0; j < TILE; ++j) {
+    if (((t.drawn >> j) & 1) == 0 || t.top[j] >= t.end[j]) continue;
     tops[j] = static_cast<short>(t.top[j]);
     ends[j] = static_cast<short>(t.end[j]);
-    if (t.top[j] >= t.end[j]) continue;
     masks.active |= 1ull << j;
     first = std::min(first, t.top[j]);
     last = std::max(last, t.end[j]);
@@ -263,7 +274,7 @@ TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const sho
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   unsigned char* row0 = row_address(screen, top_down, 0);
   const __m512i fill = _mm512_set1_epi8(static_cast<char>(value));
-  for (int x0 = static_cast<int>(VIEW_LEFT) / TILE * TILE; x0 <= VIEW_RIGHT; x0 += TILE) {
+  for (int x0 = tile_of(VIEW_LEFT, tile_origin(row0)); x0 <= VIEW_RIGHT; x0 += TILE) {
     const int lo = std::max(x0, static_cast<int>(VIEW_LEFT)) - x0;
     const int hi = std::min(x0 + TILE - 1, static_cast<int>(VIEW_RIGHT)) - x0;
     const __mmask64 inside = (~0ull >> (63 - hi)) & (~0ull << lo);
@@ -297,14 +308,19 @@ TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const sho
       if (from < min_above || from >= max_below) {
         fill_rows(at, pitch, from, to, inside, fill);
       } else if (from < max_above || from >= min_below) {
-        __m512i Y = _mm512_set1_epi16(static_cast<short>(from));
-        const __m512i one = _mm512_set1_epi16(1);
-        for (int y = from; y < to; ++y, at += pitch, Y = _mm512_add_epi16(Y, one)) {
-          const __mmask32 open0 = _mm512_cmpgt_epi16_mask(above0, Y) |
-                                  _mm512_cmple_epi16_mask(below0, Y);
-          const __mmask32 open1 = _mm512_cmpgt_epi16_mask(above1, Y) |
-                                  _mm512_cmple_epi16_mask(below1, Y);
-          _mm512_mask_storeu_epi8(at, _mm512_kunpackd(open1, open0) & inside, fill);
+        // 64 rows at a time, each column's bounds counted from the first of them.
+        const __m512i one = _mm512_set1_epi8(1);
+        for (int y0 = from; y0 < to; y0 += 64) {
+          const __m512i y = _mm512_set1_epi16(static_cast<short>(y0));
+          const __m512i open_above = relative_rows(above0, above1, y);
+          const __m512i open_below = relative_rows(below0, below1, y);
+          __m512i Q = _mm512_setzero_si512();
+          const int rows = std::min(64, to - y0);
+          for (int q = 0; q < rows; ++q, at += pitch, Q = _mm512_add_epi8(Q, one)) {
+            const __mmask64 open = _mm512_cmpgt_epu8_mask(open_above, Q) |
+                                   _mm512_cmple_epu8_mask(open_below, Q);
+            _mm512_mask_storeu_epi8(at, open & inside, fill);
+          }
         }
       }
     }
@@ -318,10 +334,13 @@ TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const sho
 // with nothing drawn, when some tile's texture columns spread wider.
 TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top_down,
                                  int columns, const unsigned char* pixels, int64_t a) {
-  enum { MOST_TILES = static_cast<int>(SCREEN_WIDTH) / TILE };
+  enum { MOST_TILES = static_cast<int>(SCREEN_WIDTH) / TILE + 1 };
   const int* texture_column = face_plan.texture_column;
-  const int x_first = first_column / TILE * TILE;
-  const int tiles = (first_column + columns - 1) / TILE - first_column / TILE + 1;
+  unsigned char* row0 = row_address(left - first_column, top_down, 0);
+  const int origin = tile_origin(row0);
+  const int x_first = tile_of(first_column, origin);
+  const int tiles = (tile_of(first_column + columns - 1, origin) - x_first) / TILE + 1;
+  if (tiles > MOST_TILES) return false;
   // An image at most 128 wide is one window for every tile.
   const bool one_window = a <= 128;
   __m512i offsets[MOST_TILES];
@@ -355,7 +374,7 @@ TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top
   }
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   const ColumnPlan& p = face_plan.column[0];
-  unsigned char* at = row_address(left - first_column, top_down, p.top) + x_first;
+  unsigned char* at = row0 + p.top * pitch + x_first;
   uint32_t H = p.H;
   for (int y = p.top; y < p.bottom; ++y, H += p.F, at += pitch) {
     const unsigned char* row = pixels + a * (H >> 16);
@@ -402,19 +421,15 @@ int draw_column_tiles(unsigned char* left, int first_column, bool top_down, int 
   const Piece* pieces = face_plan.pieces;
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   unsigned char* row0 = row_address(left - first_column, top_down, 0);
+  const int origin = tile_origin(row0);
   int rest = 0;
   int k = 0;
   while (k < count) {
-    // Tiles lie at screen columns that are multiples of 64.
-    const int x0 = (first_column + pieces[k].n) / TILE * TILE;
+    const int x0 = tile_of(first_column + pieces[k].n, origin);
     const int n_end = x0 + TILE - first_column;
     // A column's first piece goes into the first pass, a second one (below a nearer face)
     // into the second.
-    for (TilePass& t : passes) {
-      std::fill(t.top, t.top + TILE, 0);
-      std::fill(t.end, t.end + TILE, 0);
-    }
-    bool second = false;
+    passes[0].drawn = passes[1].drawn = 0;
     for (; k < count && pieces[k].n < n_end; ++k) {
       const Piece& piece = pieces[k];
       const ColumnPlan& p = face_plan.column[piece.n];
@@ -423,8 +438,8 @@ int draw_column_tiles(unsigned char* left, int first_column, bool top_down, int 
         continue;
       }
       const int j = first_column + piece.n - x0;
-      TilePass& t = passes[0].top[j] < passes[0].end[j] ? passes[1] : passes[0];
-      second = second || &t == &passes[1];
+      TilePass& t = passes[(passes[0].drawn >> j) & 1];
+      t.drawn |= 1ull << j;
       t.top[j] = piece.top;
       t.end[j] = piece.bottom;
       t.H[j] = p.H + static_cast<uint32_t>(piece.top - p.top) * p.F;
@@ -432,7 +447,7 @@ int draw_column_tiles(unsigned char* left, int first_column, bool top_down, int 
       t.texels[j] = p.texels;
     }
     draw_pass(passes[0], row0 + x0, pitch);
-    if (second) draw_pass(passes[1], row0 + x0, pitch);
+    if (passes[1].drawn != 0) draw_pass(passes[1], row0 + x0, pitch);
   }
   *rest_list = rest_pieces;
   return rest;

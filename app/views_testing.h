@@ -14,6 +14,9 @@ struct ViewTesting {
   // of 16 columns drawn by a SIMD path spans.
   int widest_path;
   void (*simd_rows_hook)(int rows);
+  // Added to the first column of the tiles of 64 columns (0 .. 63), which otherwise start
+  // where the screen's bytes begin a cache line; the pixels must not depend on it.
+  int tile_shift;
 };
 enum { COLUMN_LOOP = 1, SSSE3_BLOCKS = 2, AVX512_TILES = 3 };
 extern ViewTesting view_testing;

@@ -1,7 +1,8 @@
 // Every way the rasterizer stores a face's columns (the column loop, and the SIMD paths where
 // the machine has them) against the plain per-pixel reference, on generated faces: near and
 // far, cut at the near plane at either end, parallel to the screen, in both row orders, and
-// with images of many shapes laid against inaccessible pages. A face is drawn alone on a fresh
+// with images of many shapes laid against inaccessible pages, the tiles of the widest path
+// starting at every column modulo 64. A face is drawn alone on a fresh
 // cover, and in pairs nearest first, where the farther one keeps only what the nearer one
 // leaves open.
 #include <cmath>
@@ -104,6 +105,8 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
     const WallQuad near_face = random_face(random), far_face = random_face(random);
     const std::vector<unsigned char> alone = reference_of({near_face}, image);
     const std::vector<unsigned char> pair = reference_of({far_face, near_face}, image);
+    // Tiles starting at every column modulo 64 in turn.
+    view_testing.tile_shift = (29 * n) % 64;
     for (const auto& path : paths) {
       view_testing.widest_path = path.path;
       fill(drawing(), kSentinel);

@@ -173,8 +173,9 @@ void count_simd_rows(int rows) { simd_rows += rows; }
 
 // Every heading at positions where near faces seen at a slant are magnified over much of the
 // viewport and farther ones minified, in both row orders and with every image in turn: the
-// frame each SIMD column path draws equals the one the column loop alone draws. On a machine
-// that has the path, it must have drawn some of it.
+// frame each SIMD column path draws (its tiles starting at every column modulo 64 in turn)
+// equals the one the column loop alone draws. On a machine that has the path, it must have
+// drawn some of it.
 TEST_F(ViewSweep, EveryColumnPathGivesTheColumnLoopsPixels) {
   const Position near_walls[] = {{3840, 5376},
                                  {6 * 2048 + 256, 6 * 2048 + 1792},
@@ -199,6 +200,7 @@ TEST_F(ViewSweep, EveryColumnPathGivesTheColumnLoopsPixels) {
           Viewer.heading = static_cast<unsigned char>(heading);
           images_[n % images()]->install();
           view_testing.widest_path = path.path;
+          view_testing.tile_shift = (13 * heading) % 64;
           view_testing.simd_rows_hook = count_simd_rows;
           fill(drawing(), kSentinel);
           draw_3d_view();
