@@ -8,6 +8,8 @@
 // one, so no texel outside the image is ever read.
 #include "app/columns.h"
 
+#include <algorithm>
+
 FacePlan face_plan;
 
 namespace {
@@ -39,57 +41,68 @@ inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
 
 }  // namespace
 
-int plan_columns(FaceSetup f, const unsigned char* pixels) {
+int plan_columns(FaceSetup f, const unsigned char* pixels, const short* cover_top,
+                 const short* cover_bottom, bool* covered_some) {
   const int64_t a = f.a;
   const int64_t texture_rows = f.b * 65536;  // H must stay below this
+  int64_t last_spread = 0, F = 0;
   int columns = 0;
-  for (int64_t i = f.first; i <= f.last; ++i, ++columns) {
-    int64_t c;
+  for (int64_t i = f.first; i <= f.last; ++i, ++columns, f.Bf += f.dB, f.Tf += f.dT) {
+    int64_t e = 0;
+    const int64_t U = f.U;
     if (!f.parallel) {
-      int64_t e = (i - VIEW_CENTRE_X) * RAY_SCALE - f.K;
+      e = (i - VIEW_CENTRE_X) * RAY_SCALE - f.K;
       if (e == 0) break;  // the ray runs along the face: the face ends here
-      c = f.s + (f.W * (i - f.X2)) / e;
     } else {
-      c = f.s + (f.U >> 16);
       f.U += f.du;
     }
+    ColumnPlan& p = face_plan.column[columns];
+    p.top = p.bottom = VIEW_TOP;  // no rows unless found below
+    p.H = p.F = 0;
+    int64_t ybot = f.Bf >> 15;
+    if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
+    int64_t ytop = f.Tf >> 15;
+    // Rows that nearer faces cover already need no texture column: nothing is stored there.
+    if (cover_top != nullptr && cover_top[columns] < cover_bottom[columns] &&
+        std::max<int64_t>(ytop, VIEW_TOP) >= cover_top[columns] &&
+        ybot <= cover_bottom[columns]) {
+      p.texels = pixels;
+      face_plan.texture_column[columns] = 0;
+      *covered_some = true;
+      continue;
+    }
+    int64_t c = f.parallel ? f.s + (U >> 16) : f.s + (f.W * (i - f.X2)) / e;
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
     if (c > a - 1) c = a - 1;
-
-    ColumnPlan& p = face_plan.column[columns];
     p.texels = pixels + c;
     face_plan.texture_column[columns] = static_cast<int>(c);
-    p.top = p.bottom = VIEW_TOP;  // no rows unless found below
-    p.H = p.F = 0;
     const int64_t spread = ((f.Bf - f.Tf) >> 15) + 1;
-    if (spread > 0) {
-      const int64_t F = texture_rows / spread;
-      int64_t ybot = f.Bf >> 15;
-      if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
-      int64_t ytop = f.Tf >> 15;
-      int64_t H = 0;
-      if (ytop < VIEW_TOP) {
-        H = (VIEW_TOP - ytop) * F;
-        ytop = VIEW_TOP;
-      }
-      // The texture's b rows are spread over one row more than is drawn, so H stays below
-      // b x 65536; cutting the column where it would not is a guard only. It also keeps
-      // every H that is used below 2^32.
-      // The division is needed only where the last row's H would reach b x 65536.
-      if (F > 0 && ybot > ytop && H + (ybot - ytop - 1) * F >= texture_rows) {
-        int64_t rows_left = H < texture_rows ? (texture_rows - 1 - H) / F + 1 : 0;
-        if (ybot - ytop > rows_left) ybot = ytop + rows_left;
-      }
-      if (ybot > ytop) {
-        p.top = static_cast<int>(ytop);
-        p.bottom = static_cast<int>(ybot);
-        p.H = static_cast<uint32_t>(H);
-        p.F = static_cast<uint32_t>(F);
-      }
+    if (spread <= 0) continue;
+    // Neighbouring columns often have the same height, and so the same step.
+    if (spread != last_spread) {
+      F = texture_rows / spread;
+      last_spread = spread;
     }
-    f.Bf += f.dB;
-    f.Tf += f.dT;
+    int64_t H = 0;
+    if (ytop < VIEW_TOP) {
+      H = (VIEW_TOP - ytop) * F;
+      ytop = VIEW_TOP;
+    }
+    // The texture's b rows are spread over one row more than is drawn, so H stays below
+    // b x 65536; cutting the column where it would not is a guard only. It also keeps
+    // every H that is used below 2^32.
+    // The division is needed only where the last row's H would reach b x 65536.
+    if (F > 0 && ybot > ytop && H + (ybot - ytop - 1) * F >= texture_rows) {
+      int64_t rows_left = H < texture_rows ? (texture_rows - 1 - H) / F + 1 : 0;
+      if (ybot - ytop > rows_left) ybot = ytop + rows_left;
+    }
+    if (ybot > ytop) {
+      p.top = static_cast<int>(ytop);
+      p.bottom = static_cast<int>(ybot);
+      p.H = static_cast<uint32_t>(H);
+      p.F = static_cast<uint32_t>(F);
+    }
   }
   return columns;
 }

@@ -6,6 +6,7 @@
 // drawn, and the caller paints the frame in order instead.
 #include "app/cover.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,19 +16,12 @@
 #include "app/views_testing.h"
 #include "zorv/zorv.h"
 
-namespace {
-
-// In viewport column x - VIEW_LEFT the rows cover_top .. cover_bottom - 1, nothing when
-// cover_top >= cover_bottom.
-short cover_top[VIEW_WIDTH];
-short cover_bottom[VIEW_WIDTH];
-
-}  // namespace
+CoverRows cover;
 
 void clear_cover() {
   for (int n = 0; n < VIEW_WIDTH; ++n) {
-    cover_top[n] = VIEW_BOTTOM + 1;
-    cover_bottom[n] = VIEW_TOP;
+    cover.top[n] = VIEW_BOTTOM + 1;
+    cover.bottom[n] = VIEW_TOP;
   }
 }
 
@@ -36,8 +30,8 @@ int take_uncovered_pieces(int first, int columns, bool* whole) {
   for (int n = 0; n < columns; ++n) {
     const ColumnPlan& p = face_plan.column[n];
     const int c = cover_first + n;
-    if (p.top < p.bottom && cover_top[c] < cover_bottom[c] &&
-        (p.top > cover_bottom[c] || p.bottom < cover_top[c])) {
+    if (p.top < p.bottom && cover.top[c] < cover.bottom[c] &&
+        (p.top > cover.bottom[c] || p.bottom < cover.top[c])) {
       return -1;
     }
   }
@@ -48,36 +42,44 @@ int take_uncovered_pieces(int first, int columns, bool* whole) {
     const ColumnPlan& p = face_plan.column[n];
     if (p.top >= p.bottom) continue;
     const int c = cover_first + n;
-    const int top = cover_top[c], bottom = cover_bottom[c];
+    const int top = cover.top[c], bottom = cover.bottom[c];
     if (top >= bottom) {
       pieces[count++] = {n, p.top, p.bottom};
-      cover_top[c] = static_cast<short>(p.top);
-      cover_bottom[c] = static_cast<short>(p.bottom);
+      cover.top[c] = static_cast<short>(p.top);
+      cover.bottom[c] = static_cast<short>(p.bottom);
       continue;
     }
     if (p.top < top) {
       pieces[count++] = {n, p.top, p.bottom < top ? p.bottom : top};
-      cover_top[c] = static_cast<short>(p.top);
+      cover.top[c] = static_cast<short>(p.top);
     }
     if (p.bottom > bottom) {
       pieces[count++] = {n, p.top > bottom ? p.top : bottom, p.bottom};
-      cover_bottom[c] = static_cast<short>(p.bottom);
+      cover.bottom[c] = static_cast<short>(p.bottom);
     }
     *whole = false;
   }
   return count;
 }
 
-bool is_covered(int x, int y) {
-  if (x < VIEW_LEFT || x > VIEW_RIGHT) return false;
-  const int c = x - VIEW_LEFT;
-  return y >= cover_top[c] && y < cover_bottom[c];
-}
-
+// Sixteen columns a step, with no branch inside a step, which the compiler turns into a few
+// vector comparisons.
 bool box_is_covered(int left, int top, int right, int bottom) {
   if (left < VIEW_LEFT || right > VIEW_RIGHT || left > right) return false;
-  for (int c = left - VIEW_LEFT; c <= right - VIEW_LEFT; ++c) {
-    if (top < cover_top[c] || bottom >= cover_bottom[c]) return false;
+  // Rows beyond the viewport are never covered, so the rows can be held as the cover's shorts.
+  const short t = static_cast<short>(std::clamp(top, VIEW_TOP - 1, VIEW_BOTTOM + 1));
+  const short b = static_cast<short>(std::clamp(bottom, VIEW_TOP - 1, VIEW_BOTTOM + 1));
+  int c = left - VIEW_LEFT;
+  const int end = right - VIEW_LEFT + 1;
+  for (; c + 16 <= end; c += 16) {
+    short open = 0;
+    for (int k = 0; k < 16; ++k) {
+      open |= static_cast<short>((cover.top[c + k] > t) | (cover.bottom[c + k] <= b));
+    }
+    if (open != 0) return false;
+  }
+  for (; c < end; ++c) {
+    if (t < cover.top[c] || b >= cover.bottom[c]) return false;
   }
   return true;
 }
@@ -90,7 +92,7 @@ void fill_uncovered(unsigned char value) {
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return;
   if ((view_testing.widest_path == 0 || view_testing.widest_path >= AVX512_TILES) &&
-      fill_open_rows(screen, work_screen.screen_orientation == -1, cover_top, cover_bottom,
+      fill_open_rows(screen, work_screen.screen_orientation == -1, cover.top, cover.bottom,
                      value)) {
     release_work_screen();
     return;
@@ -106,9 +108,9 @@ void fill_uncovered(unsigned char value) {
         max_below = VIEW_TOP;
     for (int k = 0; k < width; ++k) {
       const int c = first + k;
-      const bool empty = cover_top[c] >= cover_bottom[c];
-      above[k] = empty ? VIEW_BOTTOM + 1 : cover_top[c];
-      below[k] = empty ? VIEW_BOTTOM + 1 : cover_bottom[c];
+      const bool empty = cover.top[c] >= cover.bottom[c];
+      above[k] = empty ? VIEW_BOTTOM + 1 : cover.top[c];
+      below[k] = empty ? VIEW_BOTTOM + 1 : cover.bottom[c];
       if (above[k] < min_above) min_above = above[k];
       if (above[k] > max_above) max_above = above[k];
       if (below[k] < min_below) min_below = below[k];

@@ -3,6 +3,16 @@
 // pieces of each of its columns, and what no face covers is cleared at the end.
 #pragma once
 
+#include "app/projection.h"
+
+// In viewport column x - VIEW_LEFT the rows top .. bottom - 1 are covered, none when
+// top >= bottom.
+struct CoverRows {
+  short top[VIEW_WIDTH];
+  short bottom[VIEW_WIDTH];
+};
+extern CoverRows cover;
+
 // No viewport row is covered.
 void clear_cover();
 
@@ -12,7 +22,11 @@ void clear_cover();
 // cover unchanged, when a column's covered rows would be left in two pieces.
 int take_uncovered_pieces(int first, int columns, bool* whole);
 
-bool is_covered(int x, int y);
+inline bool is_covered(int x, int y) {
+  if (x < VIEW_LEFT || x > VIEW_RIGHT) return false;
+  const int c = x - VIEW_LEFT;
+  return y >= cover.top[c] && y < cover.bottom[c];
+}
 // True when every pixel from (left, top) to (right, bottom) is covered.
 bool box_is_covered(int left, int top, int right, int bottom);
 // Every viewport pixel left uncovered becomes `value`.

@@ -175,9 +175,14 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   }
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return 0;
-  const int columns = plan_columns(f, pixels);
+  // Columns past the viewport's right edge are never planned.
+  const int cover_first = static_cast<int>(std::min<int64_t>(f.first, VIEW_RIGHT)) - VIEW_LEFT;
+  bool covered_some = false;
+  const int columns = plan_columns(f, pixels, cover.top + cover_first, cover.bottom + cover_first,
+                                   &covered_some);
   bool whole = true;
   const int count = take_uncovered_pieces(static_cast<int>(f.first), columns, &whole);
+  whole = whole && !covered_some;
   if (count < 0) {
     release_work_screen();
     return -1;

@@ -9,6 +9,8 @@
 // View space and the projection are in app/projection.h.
 #include "app/view3d.h"
 
+#include <cstddef>
+
 #include "app/clipper.h"
 #include "app/cover.h"
 #include "app/projection.h"
@@ -166,14 +168,21 @@ void paint_in_order() {
 // A marker's lines where no face covers them. The clipper keeps them in the viewport.
 void draw_uncovered_polyline(unsigned char* screen, int count, const int* points) {
   const bool top_down = work_screen.screen_orientation == -1;
+  const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
+  unsigned char* row0 = screen + (top_down ? 0 : (SCREEN_HEIGHT - 1) * SCREEN_WIDTH);
+  // The line lies within the box of its ends, which the clipper keeps in the viewport.
   auto plot = [&](int x, int y) {
-    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT || is_covered(x, y)) return;
-    const int row = top_down ? y : SCREEN_HEIGHT - 1 - y;
-    screen[row * SCREEN_WIDTH + x] = 255;
+    const int c = x - VIEW_LEFT;
+    if (y >= cover.top[c] && y < cover.bottom[c]) return;
+    row0[y * pitch + x] = 255;
+  };
+  auto inside = [](int x, int y) {
+    return x >= VIEW_LEFT && x <= VIEW_RIGHT && y >= VIEW_TOP && y <= VIEW_BOTTOM;
   };
   for (int i = 0; i + 1 < count / 2; ++i) {
     const int x1 = points[2 * i], y1 = points[2 * i + 1];
     const int x2 = points[2 * i + 2], y2 = points[2 * i + 3];
+    if (!inside(x1, y1) || !inside(x2, y2)) continue;
     // A line behind a near face: no pixel of it to look at one by one.
     if (box_is_covered(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1,
                        y1 < y2 ? y2 : y1)) {
