@@ -18,11 +18,13 @@
 #if defined(__x86_64__)
 
 // The compiler's AVX-512 intrinsics leave their unused pass-through operand undefined on purpose,
-// which its maybe-uninitialized warning reports wherever they are inlined.
+// which its uninitialized-value warnings report wherever they are inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/views_testing.h"
 
@@ -34,7 +36,7 @@ const bool has_tiles = __builtin_cpu_supports("avx512f") && __builtin_cpu_suppor
                        __builtin_cpu_supports("avx512vl") &&
                        __builtin_cpu_supports("avx512vbmi");
 
-enum { TILE = 64, BLOCKS = (VIEW_HEIGHT + 63) / 64 + 1 };
+constexpr int TILE = 64, BLOCKS = (VIEW_HEIGHT + 63) / 64 + 1;
 
 // What the tiles leave of the pieces, in column order.
 Piece rest_pieces[2 * VIEW_WIDTH];
@@ -269,34 +271,56 @@ TILE_TARGET inline void fill_rows(unsigned char* at, ptrdiff_t pitch, int from, 
   }
 }
 
+// The least and the greatest of the 64 shorts in a and b.
+TILE_TARGET inline int least_of(__m512i a, __m512i b) {
+  const __m512i m = _mm512_min_epi16(a, b);
+  const __m256i h = _mm256_min_epi16(_mm512_castsi512_si256(m), _mm512_extracti64x4_epi64(m, 1));
+  return _mm512_reduce_min_epi32(_mm512_cvtepi16_epi32(h));
+}
+TILE_TARGET inline int greatest_of(__m512i a, __m512i b) {
+  const __m512i m = _mm512_max_epi16(a, b);
+  const __m256i h = _mm256_max_epi16(_mm512_castsi512_si256(m), _mm512_extracti64x4_epi64(m, 1));
+  return _mm512_reduce_max_epi32(_mm512_cvtepi16_epi32(h));
+}
+
 TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const short* cover_top,
                                  const short* cover_bottom, unsigned char value) {
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   unsigned char* row0 = row_address(screen, top_down, 0);
   const __m512i fill = _mm512_set1_epi8(static_cast<char>(value));
+  // The cover with a tile's width of columns on either side that nothing covers, so that every
+  // tile reads its 64 columns whole.
+  constexpr int padded = (TILE + VIEW_WIDTH + TILE + 31) / 32 * 32;
+  alignas(64) short tops[padded], bottoms[padded];
+  const __m512i open = _mm512_set1_epi16(VIEW_BOTTOM + 1), top_row = _mm512_set1_epi16(VIEW_TOP);
+  for (int i = 0; i < padded; i += 32) {
+    _mm512_store_si512(tops + i, open);
+    _mm512_store_si512(bottoms + i, open);
+  }
+  std::memcpy(tops + TILE, cover_top, sizeof(short) * VIEW_WIDTH);
+  std::memcpy(bottoms + TILE, cover_bottom, sizeof(short) * VIEW_WIDTH);
   for (int x0 = tile_of(VIEW_LEFT, tile_origin(row0)); x0 <= VIEW_RIGHT; x0 += TILE) {
     const int lo = std::max(x0, static_cast<int>(VIEW_LEFT)) - x0;
     const int hi = std::min(x0 + TILE - 1, static_cast<int>(VIEW_RIGHT)) - x0;
     const __mmask64 inside = (~0ull >> (63 - hi)) & (~0ull << lo);
-    // Row y is open in column j when y < above[j] or y >= below[j].
-    alignas(64) short above[TILE], below[TILE];
-    int min_above = VIEW_BOTTOM + 1, max_above = VIEW_TOP, min_below = VIEW_BOTTOM + 1,
-        max_below = VIEW_TOP;
-    for (int j = 0; j < TILE; ++j) {
-      above[j] = below[j] = VIEW_BOTTOM + 1;
-      if (j < lo || j > hi) continue;
-      const int c = x0 + j - VIEW_LEFT;
-      if (cover_top[c] < cover_bottom[c]) {
-        above[j] = cover_top[c];
-        below[j] = cover_bottom[c];
-      }
-      min_above = std::min(min_above, static_cast<int>(above[j]));
-      max_above = std::max(max_above, static_cast<int>(above[j]));
-      min_below = std::min(min_below, static_cast<int>(below[j]));
-      max_below = std::max(max_below, static_cast<int>(below[j]));
-    }
-    const __m512i above0 = _mm512_load_si512(above), above1 = _mm512_load_si512(above + 32);
-    const __m512i below0 = _mm512_load_si512(below), below1 = _mm512_load_si512(below + 32);
+    // Row y is open in column j when y < above[j] or y >= below[j]; a column that nothing
+    // covers (those outside the viewport among them) has both past the last row.
+    const short* t = tops + TILE + x0 - VIEW_LEFT;
+    const short* b = bottoms + TILE + x0 - VIEW_LEFT;
+    const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 32);
+    const __m512i b0 = _mm512_loadu_si512(b), b1 = _mm512_loadu_si512(b + 32);
+    const __mmask32 empty0 = _mm512_cmpge_epi16_mask(t0, b0), empty1 = _mm512_cmpge_epi16_mask(t1, b1);
+    const __m512i above0 = _mm512_mask_blend_epi16(empty0, t0, open);
+    const __m512i above1 = _mm512_mask_blend_epi16(empty1, t1, open);
+    const __m512i below0 = _mm512_mask_blend_epi16(empty0, b0, open);
+    const __m512i below1 = _mm512_mask_blend_epi16(empty1, b1, open);
+    // Columns outside the viewport count for neither the least nor the greatest.
+    const __mmask32 in0 = static_cast<__mmask32>(inside), in1 = static_cast<__mmask32>(inside >> 32);
+    const int min_above = least_of(above0, above1), min_below = least_of(below0, below1);
+    const int max_above = greatest_of(_mm512_mask_blend_epi16(in0, top_row, above0),
+                                      _mm512_mask_blend_epi16(in1, top_row, above1));
+    const int max_below = greatest_of(_mm512_mask_blend_epi16(in0, top_row, below0),
+                                      _mm512_mask_blend_epi16(in1, top_row, below1));
     // Between these rows the tile is wholly open, wholly covered or mixed throughout.
     int breaks[6] = {VIEW_TOP, min_above, max_above, min_below, max_below, VIEW_BOTTOM + 1};
     std::sort(breaks + 1, breaks + 5);
@@ -334,7 +358,7 @@ TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const sho
 // with nothing drawn, when some tile's texture columns spread wider.
 TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top_down,
                                  int columns, const unsigned char* pixels, int64_t a) {
-  enum { MOST_TILES = static_cast<int>(SCREEN_WIDTH) / TILE + 1 };
+  enum { MOST_TILES = SCREEN_WIDTH / TILE + 1 };
   const int* texture_column = face_plan.texture_column;
   unsigned char* row0 = row_address(left - first_column, top_down, 0);
   const int origin = tile_origin(row0);

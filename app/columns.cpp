@@ -41,8 +41,7 @@ inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
 
 }  // namespace
 
-int plan_columns(FaceSetup f, const unsigned char* pixels, const short* cover_top,
-                 const short* cover_bottom, bool* covered_some) {
+int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
   const int64_t a = f.a;
   const int64_t texture_rows = f.b * 65536;  // H must stay below this
   int64_t last_spread = 0, F = 0;
@@ -63,12 +62,12 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, const short* cover_to
     if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
     int64_t ytop = f.Tf >> 15;
     // Rows that nearer faces cover already need no texture column: nothing is stored there.
-    if (cover_top != nullptr && cover_top[columns] < cover_bottom[columns] &&
-        std::max<int64_t>(ytop, VIEW_TOP) >= cover_top[columns] &&
-        ybot <= cover_bottom[columns]) {
+    const bool behind = cover != nullptr && cover->top[columns] < cover->bottom[columns];
+    if (behind && std::max<int64_t>(ytop, VIEW_TOP) >= cover->top[columns] &&
+        ybot <= cover->bottom[columns]) {
       p.texels = pixels;
       face_plan.texture_column[columns] = 0;
-      *covered_some = true;
+      cover->covered_some = true;
       continue;
     }
     int64_t c = f.parallel ? f.s + (U >> 16) : f.s + (f.W * (i - f.X2)) / e;
@@ -102,6 +101,9 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, const short* cover_to
       p.bottom = static_cast<int>(ybot);
       p.H = static_cast<uint32_t>(H);
       p.F = static_cast<uint32_t>(F);
+      if (behind && (p.top > cover->bottom[columns] || p.bottom < cover->top[columns])) {
+        cover->splits = true;
+      }
     }
   }
   return columns;

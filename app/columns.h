@@ -48,12 +48,20 @@ struct FacePlan {
 };
 extern FacePlan face_plan;
 
+// The rows nearer faces cover, in planned column n top[n] .. bottom[n] - 1 (none when
+// top[n] >= bottom[n]), and what planning a face behind them finds: whether some column of it
+// is wholly covered (it is then planned with no rows), and whether some column's rows neither
+// touch nor overlap the covered ones there.
+struct CoverCheck {
+  const short* top;
+  const short* bottom;
+  bool covered_some;
+  bool splits;
+};
+
 // Plans every column: its texture column, its rows and where in the texture they start.
-// Returns the number of columns planned, from column f.first on. With a cover (its rows
-// cover_top[n] .. cover_bottom[n] - 1 in planned column n), a column whose rows it covers
-// wholly is planned with no rows, and *covered_some is set.
-int plan_columns(FaceSetup f, const unsigned char* pixels, const short* cover_top = nullptr,
-                 const short* cover_bottom = nullptr, bool* covered_some = nullptr);
+// Returns the number of columns planned, from column f.first on.
+int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover = nullptr);
 
 // Every planned column whole, as one piece each; returns the number of pieces.
 int whole_columns(int columns);

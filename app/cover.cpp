@@ -27,14 +27,6 @@ void clear_cover() {
 
 int take_uncovered_pieces(int first, int columns, bool* whole) {
   const int cover_first = first - VIEW_LEFT;
-  for (int n = 0; n < columns; ++n) {
-    const ColumnPlan& p = face_plan.column[n];
-    const int c = cover_first + n;
-    if (p.top < p.bottom && cover.top[c] < cover.bottom[c] &&
-        (p.top > cover.bottom[c] || p.bottom < cover.top[c])) {
-      return -1;
-    }
-  }
   Piece* pieces = face_plan.pieces;
   int count = 0;
   *whole = true;

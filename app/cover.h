@@ -18,8 +18,8 @@ void clear_cover();
 
 // The planned columns of the face being drawn (face_plan, from screen column `first` on) cut
 // into the pieces that nothing covers yet, which become covered; returns the number of
-// pieces. *whole tells whether every piece is its column's whole planned rows. -1, with the
-// cover unchanged, when a column's covered rows would be left in two pieces.
+// pieces. *whole tells whether every piece is its column's whole planned rows. The face must
+// leave every column's covered rows one interval (planning it against the cover tells).
 int take_uncovered_pieces(int first, int columns, bool* whole);
 
 inline bool is_covered(int x, int y) {

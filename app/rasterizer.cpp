@@ -177,16 +177,15 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   if (screen == nullptr) return 0;
   // Columns past the viewport's right edge are never planned.
   const int cover_first = static_cast<int>(std::min<int64_t>(f.first, VIEW_RIGHT)) - VIEW_LEFT;
-  bool covered_some = false;
-  const int columns = plan_columns(f, pixels, cover.top + cover_first, cover.bottom + cover_first,
-                                   &covered_some);
-  bool whole = true;
-  const int count = take_uncovered_pieces(static_cast<int>(f.first), columns, &whole);
-  whole = whole && !covered_some;
-  if (count < 0) {
+  CoverCheck check = {cover.top + cover_first, cover.bottom + cover_first, false, false};
+  const int columns = plan_columns(f, pixels, &check);
+  if (check.splits) {
     release_work_screen();
     return -1;
   }
+  bool whole = true;
+  const int count = take_uncovered_pieces(static_cast<int>(f.first), columns, &whole);
+  whole = whole && !check.covered_some;
   draw_planned(screen, f, columns, count, whole, true, pixels);
   release_work_screen();
   return 0;
