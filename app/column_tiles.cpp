@@ -41,15 +41,20 @@ constexpr int TILE = 64, BLOCKS = (VIEW_HEIGHT + 63) / 64 + 1;
 // What the tiles leave of the pieces, in column order.
 Piece rest_pieces[2 * VIEW_WIDTH];
 
-// One pass over a tile: column j, where bit j of `drawn` is set, draws rows top[j] .. end[j] - 1,
-// with H[j] at row top[j] and the step F[j].
+// One pass over a tile: column j, where bit j of `drawn` is set, draws the piece
+// face_plan.pieces[piece[j]].
 struct TilePass {
   uint64_t drawn;
-  int top[TILE], end[TILE];
-  uint32_t H[TILE], F[TILE];
-  const unsigned char* texels[TILE];
+  short piece[TILE];
 };
 TilePass passes[2];
+
+// A column of a pass: rows top .. end - 1, H at row top, the step F.
+struct TileColumn {
+  int top, end;
+  uint32_t H, F;
+  const unsigned char* texels;
+};
 
 // Block m of column j, rows first + 64 m on.
 alignas(64) __m512i column_blocks[BLOCKS][TILE];
@@ -92,9 +97,9 @@ TILE_TARGET inline __m512i relative_rows(__m512i a, __m512i b, __m512i y) {
 }
 
 // Lays down every block of column j.
-TILE_TARGET inline void lay_column(const TilePass& t, int j, int first) {
-  const uint32_t F = t.F[j];
-  const int top = t.top[j];
+TILE_TARGET inline void lay_column(const TileColumn& t, int j, int first) {
+  const uint32_t F = t.F;
+  const int top = t.top;
   // k F for k = 0 .. 63: byte 2 (texel offsets are below 128, so bits 16 to 23 hold them,
   // modulo 256) and the low 16 bits.
   const __m512i Fv = _mm512_set1_epi32(static_cast<int>(F));
@@ -117,19 +122,19 @@ TILE_TARGET inline void lay_column(const TilePass& t, int j, int first) {
   const __m512i low0 = _mm512_permutex2var_epi16(s0, word0, s1);
   const __m512i low1 = _mm512_permutex2var_epi16(s2, word0, s3);
   const __m512i one = _mm512_set1_epi8(1);
-  const unsigned char* texels = t.texels[j];
+  const unsigned char* texels = t.texels;
 
   int m = (top - first) >> 6;
-  const int last_block = (t.end[j] - 1 - first) >> 6;
+  const int last_block = (t.end - 1 - first) >> 6;
   // H at the block's first row; it wraps where the column starts further down the block.
-  uint32_t H = t.H[j] - static_cast<uint32_t>(top - (first + 64 * m)) * F;
+  uint32_t H = t.H - static_cast<uint32_t>(top - (first + 64 * m)) * F;
   if (top > first + 64 * m) {
     // The column starts inside the block: the texels are loaded from its first row on, so the
     // offsets are counted from there (modulo 256 for the rows above, which are not stored).
-    const uint32_t below = (t.H[j] >> 16) - (H >> 16);
+    const uint32_t below = (t.H >> 16) - (H >> 16);
     const __m512i offsets = _mm512_sub_epi8(texel_offsets(whole, low0, low1, one, H),
                                             _mm512_set1_epi8(static_cast<char>(below)));
-    const unsigned char* source = texels + (t.H[j] >> 16);
+    const unsigned char* source = texels + (t.H >> 16);
     column_blocks[m][j] = _mm512_permutex2var_epi8(_mm512_loadu_si512(source), offsets,
                                                    _mm512_loadu_si512(source + 64));
     ++m;
@@ -230,20 +235,27 @@ TILE_TARGET void draw_pass(const TilePass& t, unsigned char* row0, ptrdiff_t pit
   int first = VIEW_BOTTOM + 1, last = VIEW_TOP;
   RowMasks masks = {0, VIEW_TOP, VIEW_BOTTOM + 1, {}, {}};
   alignas(64) short tops[TILE] = {}, ends[TILE] = {};
-  for (int j = 0; j < TILE; ++j) {
-    if (((t.drawn >> j) & 1) == 0 || t.top[j] >= t.end[j]) continue;
-    tops[j] = static_cast<short>(t.top[j]);
-    ends[j] = static_cast<short>(t.end[j]);
+  TileColumn columns[TILE];
+  for (uint64_t drawn = t.drawn; drawn != 0; drawn &= drawn - 1) {
+    const int j = __builtin_ctzll(drawn);
+    const Piece& piece = face_plan.pieces[t.piece[j]];
+    const ColumnPlan& p = face_plan.column[piece.n];
+    TileColumn& c = columns[j];
+    c = {piece.top, piece.bottom, p.H + static_cast<uint32_t>(piece.top - p.top) * p.F, p.F,
+         p.texels};
+    tops[j] = static_cast<short>(c.top);
+    ends[j] = static_cast<short>(c.end);
     masks.active |= 1ull << j;
-    first = std::min(first, t.top[j]);
-    last = std::max(last, t.end[j]);
-    masks.full_top = std::max(masks.full_top, t.top[j]);
-    masks.full_end = std::min(masks.full_end, t.end[j]);
+    first = std::min(first, c.top);
+    last = std::max(last, c.end);
+    masks.full_top = std::max(masks.full_top, c.top);
+    masks.full_end = std::min(masks.full_end, c.end);
   }
   if (first >= last) return;
   if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(last - first);
-  for (int j = 0; j < TILE; ++j) {
-    if ((masks.active >> j) & 1) lay_column(t, j, first);
+  for (uint64_t drawn = masks.active; drawn != 0; drawn &= drawn - 1) {
+    const int j = __builtin_ctzll(drawn);
+    lay_column(columns[j], j, first);
   }
 
   const __m512i tops0 = _mm512_load_si512(tops), tops1 = _mm512_load_si512(tops + 32);
@@ -456,19 +468,14 @@ int draw_column_tiles(unsigned char* left, int first_column, bool top_down, int 
     passes[0].drawn = passes[1].drawn = 0;
     for (; k < count && pieces[k].n < n_end; ++k) {
       const Piece& piece = pieces[k];
-      const ColumnPlan& p = face_plan.column[piece.n];
-      if (!fits(p.F, b)) {
+      if (b > 128 && !fits(face_plan.column[piece.n].F, b)) {
         rest_pieces[rest++] = piece;
         continue;
       }
       const int j = first_column + piece.n - x0;
       TilePass& t = passes[(passes[0].drawn >> j) & 1];
       t.drawn |= 1ull << j;
-      t.top[j] = piece.top;
-      t.end[j] = piece.bottom;
-      t.H[j] = p.H + static_cast<uint32_t>(piece.top - p.top) * p.F;
-      t.F[j] = p.F;
-      t.texels[j] = p.texels;
+      t.piece[j] = static_cast<short>(k);
     }
     draw_pass(passes[0], row0 + x0, pitch);
     if (passes[1].drawn != 0) draw_pass(passes[1], row0 + x0, pitch);
