@@ -9,7 +9,9 @@
 // View space and the projection are in app/projection.h.
 #include "app/view3d.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include "app/clipper.h"
 #include "app/cover.h"
@@ -128,17 +130,39 @@ void collect_faces(const ViewFrame& f) {
   }
 }
 
-// The floor line of a marker clipped to the viewport, as draw_polyline takes it.
-int marker_polyline(const int* m, int* points) {
-  // The floor points under both ends, relative to the viewport centre.
+// The floor points under both ends of a marker, relative to the viewport centre, as the
+// closed polygon p1, p2, p1.
+void marker_floor(const int* m, int* points) {
   int px1 = column_offset(m[0], m[1]), py1 = floor_offset(m[1]);
   int px2 = column_offset(m[2], m[3]), py2 = floor_offset(m[3]);
   const int segment[6] = {px1, py1, px2, py2, px1, py1};
   for (int i = 0; i < 6; ++i) points[i] = segment[i];
+}
+
+// Clips the floor polygon to the viewport, as draw_polyline takes it.
+int clip_marker(int* points) {
   int count = 6;
   clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
                    VIEW_HALF_HEIGHT);
   return count;
+}
+
+// The floor line of a marker clipped to the viewport, as draw_polyline takes it.
+int marker_polyline(const int* m, int* points) {
+  marker_floor(m, points);
+  return clip_marker(points);
+}
+
+// True when faces cover all that a marker's floor line and its mirror could draw: the box of
+// the floor points and their mirror images, cut to the viewport (where the clipper keeps
+// both lines), or nothing when that box is empty.
+bool marker_hidden(const int* floor) {
+  const int left = std::max(VIEW_CENTRE_X + std::min(floor[0], floor[2]), int{VIEW_LEFT});
+  const int right = std::min(VIEW_CENTRE_X + std::max(floor[0], floor[2]), int{VIEW_RIGHT});
+  const int reach = std::max(std::abs(floor[1]), std::abs(floor[3]));
+  const int top = std::max(VIEW_CENTRE_Y - reach, int{VIEW_TOP});
+  const int bottom = std::min(VIEW_CENTRE_Y + reach, int{VIEW_BOTTOM});
+  return left > right || box_is_covered(left, top, right, bottom);
 }
 
 // The ceiling line is the floor line mirrored about row 200, which the viewport shares.
@@ -208,7 +232,9 @@ bool draw_once() {
   if (screen == nullptr) return true;
   for (int n = 0; n < parts.marker_count; ++n) {
     int points[20];
-    int count = marker_polyline(parts.markers[n], points);
+    marker_floor(parts.markers[n], points);
+    if (marker_hidden(points)) continue;
+    int count = clip_marker(points);
     draw_uncovered_polyline(screen, count, points);
     mirror_rows(count, points);
     draw_uncovered_polyline(screen, count, points);
