@@ -96,12 +96,16 @@ TILE_TARGET inline __m512i relative_rows(__m512i a, __m512i b, __m512i y) {
   return _mm512_permutex2var_epi8(a, low_bytes, b);
 }
 
-// Lays down every block of column j.
-TILE_TARGET inline void lay_column(const TileColumn& t, int j, int first) {
-  const uint32_t F = t.F;
-  const int top = t.top;
-  // k F for k = 0 .. 63: byte 2 (texel offsets are below 128, so bits 16 to 23 hold them,
-  // modulo 256) and the low 16 bits.
+// k F for k = 0 .. 63, the two parts the texel offsets are made of: byte 2 (offsets are below
+// 128, so bits 16 to 23 hold them, modulo 256) and the low 16 bits. Neighbouring columns often
+// share their step, and so these.
+struct Steps {
+  uint32_t F;
+  __m512i whole, low0, low1;
+};
+
+TILE_TARGET inline void make_steps(uint32_t F, Steps* steps) {
+  steps->F = F;
   const __m512i Fv = _mm512_set1_epi32(static_cast<int>(F));
   const __m512i F16 = _mm512_slli_epi32(Fv, 4);
   const __m512i s0 = _mm512_mullo_epi32(
@@ -116,11 +120,18 @@ TILE_TARGET inline void lay_column(const TileColumn& t, int j, int first) {
   const __m512i word0 = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36,
                                          34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8,
                                          6, 4, 2, 0);
-  const __m512i whole = _mm512_mask_blend_epi8(0xFFFFFFFF00000000ull,
-                                               _mm512_permutex2var_epi8(s0, byte2, s1),
-                                               _mm512_permutex2var_epi8(s2, byte2, s3));
-  const __m512i low0 = _mm512_permutex2var_epi16(s0, word0, s1);
-  const __m512i low1 = _mm512_permutex2var_epi16(s2, word0, s3);
+  steps->whole = _mm512_mask_blend_epi8(0xFFFFFFFF00000000ull,
+                                        _mm512_permutex2var_epi8(s0, byte2, s1),
+                                        _mm512_permutex2var_epi8(s2, byte2, s3));
+  steps->low0 = _mm512_permutex2var_epi16(s0, word0, s1);
+  steps->low1 = _mm512_permutex2var_epi16(s2, word0, s3);
+}
+
+// Lays down every block of column j.
+TILE_TARGET inline void lay_column(const TileColumn& t, int j, int first, const Steps& steps) {
+  const uint32_t F = t.F;
+  const int top = t.top;
+  const __m512i whole = steps.whole, low0 = steps.low0, low1 = steps.low1;
   const __m512i one = _mm512_set1_epi8(1);
   const unsigned char* texels = t.texels;
 
@@ -253,9 +264,12 @@ TILE_TARGET void draw_pass(const TilePass& t, unsigned char* row0, ptrdiff_t pit
   }
   if (first >= last) return;
   if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(last - first);
+  Steps steps;
+  make_steps(columns[__builtin_ctzll(masks.active)].F, &steps);
   for (uint64_t drawn = masks.active; drawn != 0; drawn &= drawn - 1) {
     const int j = __builtin_ctzll(drawn);
-    lay_column(columns[j], j, first);
+    if (columns[j].F != steps.F) make_steps(columns[j].F, &steps);
+    lay_column(columns[j], j, first, steps);
   }
 
   const __m512i tops0 = _mm512_load_si512(tops), tops1 = _mm512_load_si512(tops + 32);
