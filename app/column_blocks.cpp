@@ -156,14 +156,13 @@ bool column_blocks_available() { return has_ssse3; }
 // in the cache.
 int draw_column_blocks(unsigned char* left, bool top_down, int count, const Piece** rest_list) {
   const Piece* pieces = face_plan.pieces;
-  const ColumnPlan* plan = face_plan.column;
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   int rest = 0, group_count = 0;
   int k = 0;
   while (k < count) {
     const int n0 = pieces[k].n;
     int j = 0;
-    while (j < 16 && k + j < count && pieces[k + j].n == n0 + j && plan[n0 + j].F < 65536 &&
+    while (j < 16 && k + j < count && pieces[k + j].n == n0 + j && face_plan.F[n0 + j] < 65536 &&
            (k + j + 1 >= count || pieces[k + j + 1].n != n0 + j)) {
       ++j;
     }
@@ -188,7 +187,7 @@ int draw_column_blocks(unsigned char* left, bool top_down, int count, const Piec
       bottoms[i] = static_cast<short>(piece.bottom);
     }
     for (int i = 0; i < 16; ++i) {
-      const ColumnPlan& p = plan[n0 + i];
+      const ColumnPlan p = planned_column(n0 + i);
       // From the group's first row; above the column's own first row H is not used.
       const uint32_t H = p.H + static_cast<uint32_t>(top - p.top) * p.F, F = p.F;
       g.h[i] = _mm_setr_epi32(static_cast<int>(H), static_cast<int>(H + F),

@@ -250,7 +250,7 @@ TILE_TARGET void draw_pass(const TilePass& t, unsigned char* row0, ptrdiff_t pit
   for (uint64_t drawn = t.drawn; drawn != 0; drawn &= drawn - 1) {
     const int j = __builtin_ctzll(drawn);
     const Piece& piece = face_plan.pieces[t.piece[j]];
-    const ColumnPlan& p = face_plan.column[piece.n];
+    const ColumnPlan p = planned_column(piece.n);
     TileColumn& c = columns[j];
     c = {piece.top, piece.bottom, p.H + static_cast<uint32_t>(piece.top - p.top) * p.F, p.F,
          p.texels};
@@ -420,10 +420,10 @@ TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top
     high_bytes[i] = in_row >= 128 ? ~0ull : in_row > 64 ? ~0ull >> (128 - in_row) : 0;
   }
   if (view_testing.simd_rows_hook != nullptr) {
-    view_testing.simd_rows_hook(face_plan.column[0].bottom - face_plan.column[0].top);
+    view_testing.simd_rows_hook(face_plan.bottom[0] - face_plan.top[0]);
   }
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
-  const ColumnPlan& p = face_plan.column[0];
+  const ColumnPlan p = planned_column(0);
   unsigned char* at = row0 + p.top * pitch + x_first;
   uint32_t H = p.H;
   for (int y = p.top; y < p.bottom; ++y, H += p.F, at += pitch) {
@@ -482,7 +482,7 @@ int draw_column_tiles(unsigned char* left, int first_column, bool top_down, int 
     passes[0].drawn = passes[1].drawn = 0;
     for (; k < count && pieces[k].n < n_end; ++k) {
       const Piece& piece = pieces[k];
-      if (b > 128 && !fits(face_plan.column[piece.n].F, b)) {
+      if (b > 128 && !fits(face_plan.F[piece.n], b)) {
         rest_pieces[rest++] = piece;
         continue;
       }

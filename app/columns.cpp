@@ -55,18 +55,18 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
     } else {
       f.U += f.du;
     }
-    ColumnPlan& p = face_plan.column[columns];
-    p.top = p.bottom = VIEW_TOP;  // no rows unless found below
-    p.H = p.F = 0;
+    FacePlan& p = face_plan;
+    const int n = columns;
+    p.top[n] = p.bottom[n] = VIEW_TOP;  // no rows unless found below
+    p.H[n] = p.F[n] = 0;
     int64_t ybot = f.Bf >> 15;
     if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
     int64_t ytop = f.Tf >> 15;
     // Rows that nearer faces cover already need no texture column: nothing is stored there.
-    const bool behind = cover != nullptr && cover->top[columns] < cover->bottom[columns];
-    if (behind && std::max<int64_t>(ytop, VIEW_TOP) >= cover->top[columns] &&
-        ybot <= cover->bottom[columns]) {
-      p.texels = pixels;
-      face_plan.texture_column[columns] = 0;
+    const bool behind = cover != nullptr && cover->top[n] < cover->bottom[n];
+    if (behind && std::max<int64_t>(ytop, VIEW_TOP) >= cover->top[n] && ybot <= cover->bottom[n]) {
+      p.texels[n] = pixels;
+      p.texture_column[n] = 0;
       cover->covered_some = true;
       continue;
     }
@@ -74,8 +74,8 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
     if (c > a - 1) c = a - 1;
-    p.texels = pixels + c;
-    face_plan.texture_column[columns] = static_cast<int>(c);
+    p.texels[n] = pixels + c;
+    p.texture_column[n] = static_cast<int>(c);
     const int64_t spread = ((f.Bf - f.Tf) >> 15) + 1;
     if (spread <= 0) continue;
     // Neighbouring columns often have the same height, and so the same step.
@@ -97,11 +97,11 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
       if (ybot - ytop > rows_left) ybot = ytop + rows_left;
     }
     if (ybot > ytop) {
-      p.top = static_cast<int>(ytop);
-      p.bottom = static_cast<int>(ybot);
-      p.H = static_cast<uint32_t>(H);
-      p.F = static_cast<uint32_t>(F);
-      if (behind && (p.top > cover->bottom[columns] || p.bottom < cover->top[columns])) {
+      p.top[n] = static_cast<int>(ytop);
+      p.bottom[n] = static_cast<int>(ybot);
+      p.H[n] = static_cast<uint32_t>(H);
+      p.F[n] = static_cast<uint32_t>(F);
+      if (behind && (p.top[n] > cover->bottom[n] || p.bottom[n] < cover->top[n])) {
         cover->splits = true;
       }
     }
@@ -112,8 +112,8 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
 int whole_columns(int columns) {
   int count = 0;
   for (int n = 0; n < columns; ++n) {
-    const ColumnPlan& p = face_plan.column[n];
-    if (p.top < p.bottom) face_plan.pieces[count++] = {n, p.top, p.bottom};
+    const FacePlan& p = face_plan;
+    if (p.top[n] < p.bottom[n]) face_plan.pieces[count++] = {n, p.top[n], p.bottom[n]};
   }
   return count;
 }
@@ -136,10 +136,11 @@ void draw_pieces(unsigned char* left, bool top_down, const Piece* list, int coun
         const int top = piece.top > band ? piece.top : band;
         const int bottom = piece.bottom < band_end ? piece.bottom : band_end;
         if (top >= bottom) continue;
-        const ColumnPlan& p = face_plan.column[piece.n];
-        uint32_t H = p.H + static_cast<uint32_t>(top - p.top) * p.F;
-        draw_column(row_address(left, top_down, top) + piece.n, pitch, bottom - top, p.texels,
-                    texture_pitch, H, p.F);
+        const FacePlan& p = face_plan;
+        const int n = piece.n;
+        uint32_t H = p.H[n] + static_cast<uint32_t>(top - p.top[n]) * p.F[n];
+        draw_column(row_address(left, top_down, top) + n, pitch, bottom - top, p.texels[n],
+                    texture_pitch, H, p.F[n]);
       }
     }
     strip_first = strip_last;

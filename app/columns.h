@@ -25,28 +25,35 @@ struct FaceSetup {
   int64_t first, last;
 };
 
-// One screen column of a face: its texture column, its rows top .. bottom - 1, and the
-// texture row position H (16.16) at its top row with its step F per row.
-struct ColumnPlan {
-  const unsigned char* texels;
-  int top, bottom;
-  uint32_t H, F;
-};
-
 // The rows top .. bottom - 1 of planned column n that are to be stored. A column gives one
 // piece, or two where a nearer face covers its middle; pieces come in column order.
 struct Piece {
   int n, top, bottom;
 };
 
-// The face being drawn: its planned columns, from its first column on, with their texture
-// columns, and the pieces to store.
+// The face being drawn: its planned columns, from its first column on, and the pieces to
+// store. Planned column n shows texture column texture_column[n], whose texels start at
+// texels[n], in its rows top[n] .. bottom[n] - 1 (none when they are equal), with the texture
+// row position H[n] (16.16) at its top row and the step F[n] per row.
 struct FacePlan {
-  ColumnPlan column[VIEW_WIDTH];
+  const unsigned char* texels[VIEW_WIDTH];
   int texture_column[VIEW_WIDTH];
+  int top[VIEW_WIDTH], bottom[VIEW_WIDTH];
+  uint32_t H[VIEW_WIDTH], F[VIEW_WIDTH];
   Piece pieces[2 * VIEW_WIDTH];
 };
 extern FacePlan face_plan;
+
+// Planned column n as one value.
+struct ColumnPlan {
+  const unsigned char* texels;
+  int top, bottom;
+  uint32_t H, F;
+};
+inline ColumnPlan planned_column(int n) {
+  return {face_plan.texels[n], face_plan.top[n], face_plan.bottom[n], face_plan.H[n],
+          face_plan.F[n]};
+}
 
 // The rows nearer faces cover, in planned column n top[n] .. bottom[n] - 1 (none when
 // top[n] >= bottom[n]), and what planning a face behind them finds: whether some column of it

@@ -31,7 +31,7 @@ int take_uncovered_pieces(int first, int columns, bool* whole) {
   int count = 0;
   *whole = true;
   for (int n = 0; n < columns; ++n) {
-    const ColumnPlan& p = face_plan.column[n];
+    const ColumnPlan p = planned_column(n);
     if (p.top >= p.bottom) continue;
     const int c = cover_first + n;
     const int top = cover.top[c], bottom = cover.bottom[c];

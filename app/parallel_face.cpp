@@ -40,9 +40,9 @@ void fill_word_runs(unsigned char* __restrict out, const unsigned char* __restri
 
 bool shares_rows(int columns) {
   if (columns == 0) return false;
-  const ColumnPlan& p0 = face_plan.column[0];
+  const ColumnPlan p0 = planned_column(0);
   for (int n = 1; n < columns; ++n) {
-    const ColumnPlan& p = face_plan.column[n];
+    const ColumnPlan p = planned_column(n);
     if (p.top != p0.top || p.bottom != p0.bottom || p.H != p0.H || p.F != p0.F) return false;
   }
   return true;
@@ -67,7 +67,7 @@ void draw_shared_rows(unsigned char* left, bool top_down, int columns,
   int word_runs = runs;
   while (word_runs > 0 && run_start[word_runs - 1] + 8 > columns) --word_runs;
 
-  const ColumnPlan& p = face_plan.column[0];
+  const ColumnPlan p = planned_column(0);
   uint32_t H = p.H;
   uint32_t previous_texture_row = 0;
   const unsigned char* previous = nullptr;

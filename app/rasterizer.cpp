@@ -124,8 +124,8 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
   const unsigned char* columns_image = by_columns ? image_by_columns(pixels, f.a, f.b) : nullptr;
   if (columns_image != nullptr) {
     for (int k = 0; k < count; ++k) {
-      ColumnPlan& p = face_plan.column[face_plan.pieces[k].n];
-      p.texels = columns_image + face_plan.texture_column[face_plan.pieces[k].n] * f.b;
+      const int n = face_plan.pieces[k].n;
+      face_plan.texels[n] = columns_image + face_plan.texture_column[n] * f.b;
     }
     const Piece* rest = face_plan.pieces;
     int rest_count = count;
