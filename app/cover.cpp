@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/column_tiles.h"
+#include "app/row_tiles.h"
 #include "app/columns.h"
 #include "app/views_testing.h"
 #include "zorv/zorv.h"

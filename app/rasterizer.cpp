@@ -6,6 +6,7 @@
 //   - app/parallel_face.cpp: faces parallel to the screen, row by row;
 //   - app/column_image.cpp: the copy of the image laid by columns;
 //   - app/column_tiles.cpp: columns in tiles of 64, 64 rows at a time (AVX-512);
+//   - app/row_tiles.cpp: faces parallel to the screen and the fill, rows in tiles (AVX-512);
 //   - app/column_blocks.cpp: magnified columns 16 x 16 pixels at a time (SSSE3);
 //   - app/cover.cpp: the rows the faces drawn nearest first cover, and the fill of the rest.
 //
@@ -23,6 +24,7 @@
 #include "app/column_blocks.h"
 #include "app/column_image.h"
 #include "app/column_tiles.h"
+#include "app/row_tiles.h"
 #include "app/columns.h"
 #include "app/cover.h"
 #include "app/parallel_face.h"
