@@ -3,6 +3,7 @@
 // a face parallel to the screen), stretched over the column's height. This file sets a face up
 // and chooses how its planned columns are stored; the rooms beside it hold the rest:
 //   - app/columns.cpp: the column planner and the column loop;
+//   - app/wide_plan.cpp: the planner eight columns at a time (AVX-512);
 //   - app/parallel_face.cpp: faces parallel to the screen, row by row;
 //   - app/column_image.cpp: the copy of the image laid by columns;
 //   - app/column_tiles.cpp: columns in tiles of 64, 64 rows at a time (AVX-512);
@@ -25,6 +26,7 @@
 #include "app/column_image.h"
 #include "app/column_tiles.h"
 #include "app/row_tiles.h"
+#include "app/wide_plan.h"
 #include "app/columns.h"
 #include "app/cover.h"
 #include "app/parallel_face.h"
@@ -108,13 +110,18 @@ bool set_up_face(const WallQuad* quad, const unsigned char* pixels, int width, i
   return true;
 }
 
+// The widest column path the tests allow, all of them by default.
+int widest_path() {
+  return view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
+}
+
 // whole: every column's pieces are its planned rows, nothing covered. by_columns: the image
 // may be read from its copy by columns.
 void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int count, bool whole,
                   bool by_columns, const unsigned char* pixels) {
   const bool top_down = work_screen.screen_orientation == -1;
   unsigned char* left = screen + f.first;
-  const int widest = view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
+  const int widest = widest_path();
   // A face parallel to the screen that nothing covers: one texture row per screen row.
   if (whole && shares_rows(columns)) {
     if (widest < AVX512_TILES || !draw_rows_in_tiles(left, static_cast<int>(f.first), top_down,
@@ -180,7 +187,8 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   // Columns past the viewport's right edge are never planned.
   const int cover_first = static_cast<int>(std::min<int64_t>(f.first, VIEW_RIGHT)) - VIEW_LEFT;
   CoverCheck check = {cover.top + cover_first, cover.bottom + cover_first, false, false};
-  const int columns = plan_columns(f, pixels, &check);
+  int columns = widest_path() >= AVX512_TILES ? plan_columns_wide(f, pixels, &check) : -1;
+  if (columns < 0) columns = plan_columns(f, pixels, &check);
   if (check.splits) {
     release_work_screen();
     return -1;
