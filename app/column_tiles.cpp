@@ -269,7 +269,7 @@ int draw_column_tiles(unsigned char* left, int first_column, bool top_down, int 
     const int n_end = x0 + TILE - first_column;
     // A column's first piece goes into the first pass, a second one (below a nearer face)
     // into the second.
-    passes[0].drawn = passes[1].drawn = 0;
+    uint64_t first_pieces = 0, second_pieces = 0;
     for (; k < count && pieces[k].n < n_end; ++k) {
       const Piece& piece = pieces[k];
       if (b > 128 && !fits(face_plan.F[piece.n], b)) {
@@ -277,10 +277,17 @@ int draw_column_tiles(unsigned char* left, int first_column, bool top_down, int 
         continue;
       }
       const int j = first_column + piece.n - x0;
-      TilePass& t = passes[(passes[0].drawn >> j) & 1];
-      t.drawn |= 1ull << j;
-      t.piece[j] = static_cast<short>(k);
+      const uint64_t bit = 1ull << j;
+      if ((first_pieces & bit) == 0) {
+        first_pieces |= bit;
+        passes[0].piece[j] = static_cast<short>(k);
+      } else {
+        second_pieces |= bit;
+        passes[1].piece[j] = static_cast<short>(k);
+      }
     }
+    passes[0].drawn = first_pieces;
+    passes[1].drawn = second_pieces;
     draw_pass(passes[0], row0 + x0, pitch);
     if (passes[1].drawn != 0) draw_pass(passes[1], row0 + x0, pitch);
   }
