@@ -41,7 +41,7 @@ inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
 
 }  // namespace
 
-int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
+int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverCheck* cover) {
   const int64_t a = f.a;
   const int64_t texture_rows = f.b * 65536;  // H must stay below this
   int64_t last_spread = 0, F = 0;
@@ -65,7 +65,7 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
     // Rows that nearer faces cover already need no texture column: nothing is stored there.
     const bool behind = cover != nullptr && cover->top[n] < cover->bottom[n];
     if (behind && std::max<int64_t>(ytop, VIEW_TOP) >= cover->top[n] && ybot <= cover->bottom[n]) {
-      p.texels[n] = pixels;
+      p.texels[n] = texels;
       p.texture_column[n] = 0;
       cover->covered_some = true;
       continue;
@@ -74,7 +74,7 @@ int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover) {
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
     if (c > a - 1) c = a - 1;
-    p.texels[n] = pixels + c;
+    p.texels[n] = texels + c * pitch;
     p.texture_column[n] = static_cast<int>(c);
     const int64_t spread = ((f.Bf - f.Tf) >> 15) + 1;
     if (spread <= 0) continue;

@@ -67,8 +67,10 @@ struct CoverCheck {
 };
 
 // Plans every column: its texture column, its rows and where in the texture they start.
-// Returns the number of columns planned, from column f.first on.
-int plan_columns(FaceSetup f, const unsigned char* pixels, CoverCheck* cover = nullptr);
+// Returns the number of columns planned, from column f.first on. Texture column c's texels
+// start at texels + c x pitch.
+int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch,
+                 CoverCheck* cover = nullptr);
 
 // Every planned column whole, as one piece each; returns the number of pieces.
 int whole_columns(int columns);

@@ -115,10 +115,10 @@ int widest_path() {
   return view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
 }
 
-// whole: every column's pieces are its planned rows, nothing covered. by_columns: the image
-// may be read from its copy by columns.
+// whole: every column's pieces are its planned rows, nothing covered. columns_image: the
+// image's copy by columns, which the columns were planned in, or null (planned in the image).
 void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int count, bool whole,
-                  bool by_columns, const unsigned char* pixels) {
+                  const unsigned char* columns_image, const unsigned char* pixels) {
   const bool top_down = work_screen.screen_orientation == -1;
   unsigned char* left = screen + f.first;
   const int widest = widest_path();
@@ -130,12 +130,7 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
     }
     return;
   }
-  const unsigned char* columns_image = by_columns ? image_by_columns(pixels, f.a, f.b) : nullptr;
   if (columns_image != nullptr) {
-    for (int k = 0; k < count; ++k) {
-      const int n = face_plan.pieces[k].n;
-      face_plan.texels[n] = columns_image + face_plan.texture_column[n] * f.b;
-    }
     const Piece* rest = face_plan.pieces;
     int rest_count = count;
     if (widest >= AVX512_TILES && column_tiles_available()) {
@@ -157,8 +152,8 @@ void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int w
   if (!set_up_face(quad, pixels, width, height, &f)) return;
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return;
-  const int columns = plan_columns(f, pixels);
-  draw_planned(screen, f, columns, whole_columns(columns), true, false, pixels);
+  const int columns = plan_columns(f, pixels, 1);
+  draw_planned(screen, f, columns, whole_columns(columns), true, nullptr, pixels);
   release_work_screen();
 }
 
@@ -187,8 +182,14 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   // Columns past the viewport's right edge are never planned.
   const int cover_first = static_cast<int>(std::min<int64_t>(f.first, VIEW_RIGHT)) - VIEW_LEFT;
   CoverCheck check = {cover.top + cover_first, cover.bottom + cover_first, false, false};
-  int columns = widest_path() >= AVX512_TILES ? plan_columns_wide(f, pixels, &check) : -1;
-  if (columns < 0) columns = plan_columns(f, pixels, &check);
+  // Going down a column of the image reads one cache line per texel row; its copy by columns
+  // keeps a column's texels together.
+  const unsigned char* columns_image = image_by_columns(pixels, f.a, f.b);
+  const unsigned char* texels = columns_image != nullptr ? columns_image : pixels;
+  const int64_t pitch = columns_image != nullptr ? f.b : 1;
+  int columns =
+      widest_path() >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
+  if (columns < 0) columns = plan_columns(f, texels, pitch, &check);
   if (check.splits) {
     release_work_screen();
     return -1;
@@ -196,7 +197,7 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   bool whole = true;
   const int count = take_uncovered_pieces(static_cast<int>(f.first), columns, &whole);
   whole = whole && !check.covered_some;
-  draw_planned(screen, f, columns, count, whole, true, pixels);
+  draw_planned(screen, f, columns, count, whole, columns_image, pixels);
   release_work_screen();
   return 0;
 }

@@ -32,7 +32,8 @@ const bool has_wide_plan = __builtin_cpu_supports("avx512f") &&
 // Products below this are exact in a double, with room for one rounding of their bound.
 constexpr double EXACT = 4503599627370496.0;  // 2^52
 
-PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* pixels, CoverCheck* cover) {
+PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64_t pitch,
+                          CoverCheck* cover) {
   if (f.first > f.last) return 0;
   const int count = static_cast<int>(f.last - f.first + 1);
   if (!f.parallel) {
@@ -68,7 +69,8 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* pixels, Cover
   const __m512i end_row = _mm512_set1_epi64(VIEW_BOTTOM + 1);
   const __m512i rows = _mm512_set1_epi64(texture_rows), one = _mm512_set1_epi64(1);
   const __m512d rows_d = _mm512_set1_pd(static_cast<double>(texture_rows));
-  const __m512i base = _mm512_set1_epi64(reinterpret_cast<int64_t>(pixels));
+  const __m512i base = _mm512_set1_epi64(reinterpret_cast<int64_t>(texels));
+  const __m512i texel_pitch = _mm512_set1_epi64(pitch);
   bool splits = false, covered_some = false;
   for (int n = 0; n < count; n += 8) {
     const __mmask8 here = count - n >= 8 ? 0xFF : static_cast<__mmask8>((1u << (count - n)) - 1);
@@ -112,7 +114,8 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* pixels, Cover
       return -1;
     }
     const __m512i texture_column = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~covered), c);
-    _mm512_mask_storeu_epi64(face_plan.texels + n, here, _mm512_add_epi64(base, texture_column));
+    _mm512_mask_storeu_epi64(face_plan.texels + n, here,
+                             _mm512_add_epi64(base, _mm512_mullo_epi64(texture_column, texel_pitch)));
     _mm256_mask_storeu_epi32(face_plan.texture_column + n, here,
                              _mm512_cvtepi64_epi32(texture_column));
     const __m512i top = _mm512_mask_blend_epi64(drawn, top_row, ytop);
@@ -139,12 +142,15 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* pixels, Cover
 
 }  // namespace
 
-int plan_columns_wide(const FaceSetup& f, const unsigned char* pixels, CoverCheck* cover) {
-  return has_wide_plan ? plan_wide(f, pixels, cover) : -1;
+int plan_columns_wide(const FaceSetup& f, const unsigned char* texels, int64_t pitch,
+                      CoverCheck* cover) {
+  return has_wide_plan ? plan_wide(f, texels, pitch, cover) : -1;
 }
 
 #else
 
-int plan_columns_wide(const FaceSetup&, const unsigned char*, CoverCheck*) { return -1; }
+int plan_columns_wide(const FaceSetup&, const unsigned char*, int64_t, CoverCheck*) {
+  return -1;
+}
 
 #endif

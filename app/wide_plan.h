@@ -7,4 +7,5 @@
 // Plans the face's columns as plan_columns does, with the same results; -1, with nothing
 // planned, where it cannot (no such machine, a column whose ray runs along the face, or
 // products too large for the divider's exact range), and the caller plans with plan_columns.
-int plan_columns_wide(const FaceSetup& f, const unsigned char* pixels, CoverCheck* cover);
+int plan_columns_wide(const FaceSetup& f, const unsigned char* texels, int64_t pitch,
+                      CoverCheck* cover);

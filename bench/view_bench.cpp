@@ -159,6 +159,11 @@ int search() {
                     [](const auto& a, const auto& b) { return a.first > b.first; });
   found.resize(100);
   for (auto& f : found) f.first = frame_seconds(f.second, 50);
+  // Again in the opposite order, keeping the lower: on a shared machine a disturbance that lasts
+  // through one state's frames does not make it the slowest.
+  for (auto f = found.rbegin(); f != found.rend(); ++f) {
+    f->first = std::min(f->first, frame_seconds(f->second, 50));
+  }
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   const double floor = baseline_seconds();
