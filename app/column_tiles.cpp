@@ -118,9 +118,9 @@ TILE_TARGET inline void lay_column(const TileColumn& t, int j, int first, const 
   }
   for (; m <= last_block; ++m, H += 64 * F) {
     const unsigned char* source = texels + (H >> 16);
-    column_blocks[m][j] =
-        _mm512_permutex2var_epi8(_mm512_loadu_si512(source), texel_offsets(whole, low0, low1, one, H),
-                                 _mm512_loadu_si512(source + 64));
+    const __m512i offsets = texel_offsets(whole, low0, low1, one, H);
+    column_blocks[m][j] = _mm512_permutex2var_epi8(_mm512_loadu_si512(source), offsets,
+                                                   _mm512_loadu_si512(source + 64));
   }
 }
 

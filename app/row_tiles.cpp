@@ -62,13 +62,15 @@ TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const sho
     const short* b = bottoms + TILE + x0 - VIEW_LEFT;
     const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 32);
     const __m512i b0 = _mm512_loadu_si512(b), b1 = _mm512_loadu_si512(b + 32);
-    const __mmask32 empty0 = _mm512_cmpge_epi16_mask(t0, b0), empty1 = _mm512_cmpge_epi16_mask(t1, b1);
+    const __mmask32 empty0 = _mm512_cmpge_epi16_mask(t0, b0);
+    const __mmask32 empty1 = _mm512_cmpge_epi16_mask(t1, b1);
     const __m512i above0 = _mm512_mask_blend_epi16(empty0, t0, open);
     const __m512i above1 = _mm512_mask_blend_epi16(empty1, t1, open);
     const __m512i below0 = _mm512_mask_blend_epi16(empty0, b0, open);
     const __m512i below1 = _mm512_mask_blend_epi16(empty1, b1, open);
     // Columns outside the viewport count for neither the least nor the greatest.
-    const __mmask32 in0 = static_cast<__mmask32>(inside), in1 = static_cast<__mmask32>(inside >> 32);
+    const __mmask32 in0 = static_cast<__mmask32>(inside);
+    const __mmask32 in1 = static_cast<__mmask32>(inside >> 32);
     const int min_above = least_of(above0, above1), min_below = least_of(below0, below1);
     const int max_above = greatest_of(_mm512_mask_blend_epi16(in0, top_row, above0),
                                       _mm512_mask_blend_epi16(in1, top_row, above1));
@@ -157,7 +159,8 @@ TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top
     const unsigned char* row = pixels + a * (H >> 16);
     if (one_window) {
       const __m512i low = _mm512_maskz_loadu_epi8(low_bytes[0], row);
-      const __m512i high = _mm512_maskz_loadu_epi8(high_bytes[0], high_bytes[0] != 0 ? row + 64 : row);
+      const __m512i high =
+          _mm512_maskz_loadu_epi8(high_bytes[0], high_bytes[0] != 0 ? row + 64 : row);
 #pragma GCC unroll 10
       for (int i = 0; i < MOST_TILES; ++i) {
         if (i >= tiles) break;

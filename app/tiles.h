@@ -31,7 +31,8 @@ inline bool machine_has_tiles() {
 // has the same alignment): the columns x0 = origin + 64 k, for the screen whose row 0 is at
 // `row0`. The tests move the origin to try every alignment.
 inline int tile_origin(const unsigned char* row0) {
-  return static_cast<int>((TILE - reinterpret_cast<uintptr_t>(row0) % TILE + view_testing.tile_shift) % TILE);
+  const int to_line = static_cast<int>((TILE - reinterpret_cast<uintptr_t>(row0) % TILE) % TILE);
+  return (to_line + view_testing.tile_shift) % TILE;
 }
 
 // The first column of the tile that holds column x.

@@ -110,12 +110,14 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64
     // The cut at the image's last row: a guard the faces of the view never need.
     const __m512i last_H = _mm512_add_epi64(
         H, _mm512_mullo_epi64(_mm512_sub_epi64(_mm512_sub_epi64(ybot, ytop), one), F));
-    if (_mm512_mask_cmpge_epi64_mask(_mm512_mask_cmpgt_epi64_mask(drawn, F, zero), last_H, rows) != 0) {
+    const __mmask8 stepped = _mm512_mask_cmpgt_epi64_mask(drawn, F, zero);
+    if (_mm512_mask_cmpge_epi64_mask(stepped, last_H, rows) != 0) {
       return -1;
     }
     const __m512i texture_column = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~covered), c);
-    _mm512_mask_storeu_epi64(face_plan.texels + n, here,
-                             _mm512_add_epi64(base, _mm512_mullo_epi64(texture_column, texel_pitch)));
+    const __m512i texels_at =
+        _mm512_add_epi64(base, _mm512_mullo_epi64(texture_column, texel_pitch));
+    _mm512_mask_storeu_epi64(face_plan.texels + n, here, texels_at);
     _mm256_mask_storeu_epi32(face_plan.texture_column + n, here,
                              _mm512_cvtepi64_epi32(texture_column));
     const __m512i top = _mm512_mask_blend_epi64(drawn, top_row, ytop);

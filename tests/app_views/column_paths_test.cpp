@@ -35,10 +35,8 @@ WallQuad projected(int x1, int z1, int x2, int z2, int cx, int cz) {
 // A face seen from its front, ends in front of the viewer, one of them sometimes cut at the
 // near plane (the cut end then remembers where it lay), sometimes parallel to the screen.
 WallQuad random_face(std::mt19937& random) {
-  auto depth = [&] {
-    return -static_cast<int>(std::exp(std::uniform_real_distribution<double>(std::log(8.0),
-                                                                             std::log(1400.0))(random)));
-  };
+  std::uniform_real_distribution<double> log_depth(std::log(8.0), std::log(1400.0));
+  auto depth = [&] { return -static_cast<int>(std::exp(log_depth(random))); };
   std::uniform_int_distribution<int> x(-1200, 1200), behind(-8, 300), choice(0, 7);
   int z1 = depth(), z2 = depth(), x1 = x(random), x2 = x(random);
   if (x1 < x2) std::swap(x1, x2);  // end 1 on the right
@@ -93,8 +91,9 @@ class ColumnPaths : public ViewTest, public testing::WithParamInterface<Shape> {
 
 TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
   const Shape shape = GetParam();
-  GuardedImage image(shape.width, shape.height, true,
-                     [](int u, int v) { return static_cast<unsigned char>(1 + (u * 7 + v * 13) % 251); });
+  GuardedImage image(shape.width, shape.height, true, [](int u, int v) {
+    return static_cast<unsigned char>(1 + (u * 7 + v * 13) % 251);
+  });
   const struct {
     int path;
     const char* name;
@@ -111,7 +110,8 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
       view_testing.widest_path = path.path;
       fill(drawing(), kSentinel);
       begin_frame_behind_cover();
-      ASSERT_EQ(draw_wall_behind_cover(&near_face, image.pixels(), image.width(), image.height()), 0);
+      ASSERT_EQ(
+          draw_wall_behind_cover(&near_face, image.pixels(), image.width(), image.height()), 0);
       ASSERT_TRUE(shows(alone)) << path.name << ", face " << n << " alone";
       if (draw_wall_behind_cover(&far_face, image.pixels(), image.width(), image.height()) == 0) {
         ASSERT_TRUE(shows(pair)) << path.name << ", face " << n << " behind another";
