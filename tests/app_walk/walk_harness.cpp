@@ -8,8 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/rasterizer.h"
-#include "app/view3d.h"
 #include "app/views_testing.h"
 
 namespace {
@@ -109,8 +107,6 @@ void WalkTest::SetUp() {
 void WalkTest::TearDown() {
   memory_backend_set_present_hook(nullptr);
   reset_view_testing();
-  reset_rasterizer_state();
-  reset_3d_view_state();
   state = RunState{};
   heap_release(&WallImage.pixels);
   if (!previous_directory_.empty()) {
@@ -122,13 +118,9 @@ void WalkTest::TearDown() {
 
 int WalkTest::run(const std::string& command_line, const std::string& script,
                   const PresentWatcher& watcher, int frame_limit, const MemoryLayout& layout) {
-  // A program that ended inside the walk (the window closed) never freed its image, and one
-  // that returned by itself would have left its sound device open.
+  // A program that ended inside the walk (the window closed) never freed its image.
   heap_release(&WallImage.pixels);
-  close_sound_device();
-  memory_backend_stop();
-  reset_library_state();
-  stand_in_testing::reset({}, script);
+  reset_for_test({}, script);
   memory_backend_configure(layout);
 
   state = RunState{};

@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import {
-  canvasShot, difference, frames, headlessRun, moveTo, openPage, siteAndBrowser,
-  waitForPicture, waitForStatus,
+  atTitle, canvasPoint, canvasShot, difference, frames, headlessRun, moveTo, openPage,
+  siteAndBrowser, waitForPicture, waitForStatus,
 } from './lib.mjs';
 
 const shared = siteAndBrowser();
@@ -30,7 +30,7 @@ ${[0, 1, 2, 3, 4, 5, 6, 7].map((n) => `${26 + 2 * n} key ${n}\n${27 + 2 * n} cap
 async function startPage(p, options) {
   const opened = await openPage(shared.browser, shared.url + p.page, options);
   if (p.page === 'fullscreen.html') await opened.page.click('#start');
-  await waitForStatus(opened.page, /^Walking/);
+  await waitForStatus(opened.page, atTitle);
   return opened;
 }
 
@@ -74,6 +74,7 @@ for (const p of pages) {
       await click(page, p.cx, p.cy);
       const start = ref.picture('view');
       assert.equal(await waitForPicture(page, start), null);
+      await waitForStatus(page, /^Walking\.$/);
 
       // Right of the centre turns: the view changes, as it does on the headless host.
       const turned = headlessRun(p.program, `0 move ${p.cx} ${p.cy}
@@ -112,7 +113,7 @@ for (const p of pages) {
 
       // Walking again, without reloading, starts at the title again and walks.
       await page.click('#again');
-      await waitForStatus(page, /^Walking/);
+      await waitForStatus(page, atTitle);
       await moveTo(page, p.cx, p.cy);
       assert.equal(await waitForPicture(page, ref.picture('title')), null, 'title again');
       await click(page, p.cx, p.cy);
@@ -166,6 +167,34 @@ test('a message box is a dialog over the canvas that the program waits on until 
   assert.equal(await page.$eval('#again', (e) => e.hidden), true, 'the program waits for the OK');
   await page.click('#box button');
   await waitForStatus(page, /has ended/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Unpaced, the walk presents as fast as it can and must still give the page its turn: a page
+// that never got it back would answer nothing, so each step gives up after a while.
+test('unpaced (?refresh=0), the page stays alive: a right click ends the walk', async () => {
+  const { page, errors } = await openPage(shared.browser, shared.url + 'index.html?refresh=0');
+  const within = async (what, promise) => {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(what + ': the page did not answer')), 10000);
+    });
+    try {
+      return await Promise.race([promise, late]);
+    } finally {
+      clearTimeout(timer);
+    }
+  };
+  await waitForStatus(page, atTitle);
+  const ref = reference(pages[0]);
+  const [x, y] = await canvasPoint(page, 320, 200);
+  await within('move', page.mouse.move(x, y));
+  assert.equal(await within('the title', waitForPicture(page, ref.picture('title'))), null);
+  await within('left click', page.mouse.click(x, y));
+  assert.equal(await within('the walk', waitForPicture(page, ref.picture('view'))), null);
+  await within('right click', page.mouse.click(x, y, { button: 'right' }));
+  await within('the end of the walk', waitForStatus(page, /^The walk has ended\.$/));
   assert.deepEqual(errors, []);
   await page.close();
 });

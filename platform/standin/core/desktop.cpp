@@ -188,6 +188,7 @@ Picture desktop_picture() {
 
 void frame_shown() {
   ++observations().frames_shown;
+  picture_reached_display();
   host().show_frame();
 }
 
