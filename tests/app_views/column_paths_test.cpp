@@ -20,18 +20,6 @@ namespace {
 
 constexpr unsigned char kSentinel = 0xA5;
 
-// The quad project_wall makes from a face given in view space, seen through the hook.
-WallQuad projected(int x1, int z1, int x2, int z2, int cx, int cz) {
-  static WallQuad seen;
-  view_testing.wall_quad_hook = [](const WallQuad* q) { seen = *q; };
-  unsigned char* saved = WallImage.pixels;
-  WallImage.pixels = nullptr;  // observe only
-  project_wall(x1, z1, x2, z2, cx, cz);
-  WallImage.pixels = saved;
-  view_testing.wall_quad_hook = nullptr;
-  return seen;
-}
-
 // A face seen from its front, ends in front of the viewer, one of them sometimes cut at the
 // near plane (the cut end then remembers where it lay), sometimes parallel to the screen.
 WallQuad random_face(std::mt19937& random) {

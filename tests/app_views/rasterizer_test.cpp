@@ -13,18 +13,6 @@ constexpr unsigned char kSentinel = 0xA5;
 unsigned char column_texel(int u, int) { return static_cast<unsigned char>(u); }
 unsigned char row_texel(int, int v) { return static_cast<unsigned char>(v); }
 
-// The quad project_wall makes from a face given in view space, seen through the hook.
-WallQuad projected(int x1, int z1, int x2, int z2, int cx, int cz) {
-  static WallQuad seen;
-  view_testing.wall_quad_hook = [](const WallQuad* q) { seen = *q; };
-  unsigned char* saved = WallImage.pixels;
-  WallImage.pixels = nullptr;  // observe only
-  project_wall(x1, z1, x2, z2, cx, cz);
-  WallImage.pixels = saved;
-  view_testing.wall_quad_hook = nullptr;
-  return seen;
-}
-
 class RasterizerTest : public ViewTest {
  protected:
   void draw(const WallQuad& q, const GuardedImage& image) {

@@ -110,6 +110,18 @@ class GuardedImage {
   unsigned char* pixels_ = nullptr;
 };
 
+// The quad project_wall makes from a face given in view space, seen through the hook.
+inline WallQuad projected(int x1, int z1, int x2, int z2, int cx, int cz) {
+  static WallQuad seen;
+  view_testing.wall_quad_hook = [](const WallQuad* q) { seen = *q; };
+  unsigned char* saved = WallImage.pixels;
+  WallImage.pixels = nullptr;  // observe only
+  project_wall(x1, z1, x2, z2, cx, cz);
+  WallImage.pixels = saved;
+  view_testing.wall_quad_hook = nullptr;
+  return seen;
+}
+
 // Every case starts from a fresh stand-in, library and world on the windowed memory layout.
 class ViewTest : public ::testing::Test {
  protected:
