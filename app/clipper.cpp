@@ -7,10 +7,10 @@
 // they start from matters (the two edges of a segment can meet a line one pixel apart). The
 // products are taken in 64 bits: for every coordinate the views produce they fit in 32 bits and
 // give the same points, and for larger input they still cannot wrap into a point off the line.
+#include "app/clipper.h"
+
 #include <climits>
 #include <cstdint>
-
-#include "app/views.h"
 
 namespace {
 

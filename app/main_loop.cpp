@@ -1,6 +1,7 @@
 // The walk's main loop: one frame per pass, no clock; the pointer turns and moves the viewer,
 // walls stop it, the left button shows the map, a key sets its scale, the right button ends.
-#include "app/views.h"
+#include "app/map_view.h"
+#include "app/view3d.h"
 #include "app/walk.h"
 #include "app/world.h"
 #include "zorv/zorv.h"

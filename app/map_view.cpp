@@ -1,7 +1,10 @@
 // The map view: a top-down plan of the maze that turns with the viewer, who sits at the
 // viewport centre facing up the screen. Lines are clipped to the viewport like the 3D view's;
 // the whole screen is cleared first, so everything outside the viewport stays colour 0.
-#include "app/views.h"
+#include "app/map_view.h"
+
+#include "app/clipper.h"
+#include "app/projection.h"
 #include "app/world.h"
 #include "zorv/zorv.h"
 

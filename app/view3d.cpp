@@ -6,20 +6,26 @@
 // costs and not what the maze behind the walls does: the faces nearest first, each only where
 // nothing nearer covers it, then the clear and the markers only where no face covers them.
 //
-// View space: X to the right of the viewer, Z negative in front; every division truncates
-// toward zero, because the pictures depend on exactly these roundings.
-#include "app/views.h"
+// View space and the projection are in app/projection.h.
+#include "app/view3d.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "app/clipper.h"
+#include "app/cover.h"
+#include "app/projection.h"
+#include "app/rasterizer.h"
 #include "app/views_testing.h"
 #include "app/world.h"
 #include "image/wall_image.h"
+#include "zorv/line_walk.h"
 #include "zorv/zorv.h"
-
-void (*marker_lines_hook)(int x1, int z1, int x2, int z2) = nullptr;
-void (*wall_quad_hook)(const WallQuad* quad) = nullptr;
 
 namespace {
 
-enum { NEAR_Z = -8, FOCAL = 256, EYE_HEIGHT_SCALED = 12288 };  // 48 world units x 256
+enum { NEAR_Z = -NEAR_DEPTH };
 
 struct ViewFrame {
   int vx, vy, S, C;
@@ -40,7 +46,7 @@ void to_view(const ViewFrame& f, int px, int py, int* X, int* Z) {
 
 // The x where the segment from end a (in front) to end b (not) crosses the near plane.
 int near_cut_x(int xa, int za, int xb, int zb) {
-  return xa - ((xb - xa) * (za + 8)) / (zb - za);
+  return xa - ((xb - xa) * (za - NEAR_Z)) / (zb - za);
 }
 
 // One frame's markers (view-space segments, both ends in front) and faces (projected), in
@@ -68,7 +74,7 @@ void collect_markers(const ViewFrame& f) {
       X1 = near_cut_x(X2, Z2, X1, Z1);
       Z1 = NEAR_Z;
     }
-    if (marker_lines_hook != nullptr) marker_lines_hook(X1, Z1, X2, Z2);
+    if (view_testing.marker_lines_hook != nullptr) view_testing.marker_lines_hook(X1, Z1, X2, Z2);
     int* m = parts.markers[parts.marker_count++];
     m[0] = X1, m[1] = Z1, m[2] = X2, m[3] = Z2;
   }
@@ -76,21 +82,21 @@ void collect_markers(const ViewFrame& f) {
 
 WallQuad wall_quad(int x1, int z1, int x2, int z2, int cx, int cz) {
   WallQuad q;
-  q.x_end1 = 320 + (-x1 * FOCAL) / z1;
-  q.bottom_end1 = 200 + (-EYE_HEIGHT_SCALED) / z1;
-  q.x_end2 = 320 + (-x2 * FOCAL) / z2;
-  q.bottom_end2 = 200 + (-EYE_HEIGHT_SCALED) / z2;
+  q.x_end1 = VIEW_CENTRE_X + column_offset(x1, z1);
+  q.bottom_end1 = VIEW_CENTRE_Y + floor_offset(z1);
+  q.x_end2 = VIEW_CENTRE_X + column_offset(x2, z2);
+  q.bottom_end2 = VIEW_CENTRE_Y + floor_offset(z2);
   q.x_end2_top = q.x_end2;
-  q.top_end2 = 200 - ((-EYE_HEIGHT_SCALED) / z2);
+  q.top_end2 = VIEW_CENTRE_Y - floor_offset(z2);
   q.x_end1_top = q.x_end1;
-  q.top_end1 = 200 - ((-EYE_HEIGHT_SCALED) / z1);
+  q.top_end1 = VIEW_CENTRE_Y - floor_offset(z1);
   q.view_x1 = x1;
   q.depth1 = -z1;
   q.view_x2 = x2;
   q.depth2 = -z2;
   q.cut_x = cx;
   q.cut_depth = -cz;
-  if (wall_quad_hook != nullptr) wall_quad_hook(&q);
+  if (view_testing.wall_quad_hook != nullptr) view_testing.wall_quad_hook(&q);
   return q;
 }
 
@@ -124,17 +130,39 @@ void collect_faces(const ViewFrame& f) {
   }
 }
 
-// The floor line of a marker clipped to the viewport, as draw_polyline takes it.
-int marker_polyline(const int* m, int* points) {
-  // The floor points under both ends, relative to the viewport centre.
-  int px1 = (-m[0] * FOCAL) / m[1], py1 = (-EYE_HEIGHT_SCALED) / m[1];
-  int px2 = (-m[2] * FOCAL) / m[3], py2 = (-EYE_HEIGHT_SCALED) / m[3];
+// The floor points under both ends of a marker, relative to the viewport centre, as the
+// closed polygon p1, p2, p1.
+void marker_floor(const int* m, int* points) {
+  int px1 = column_offset(m[0], m[1]), py1 = floor_offset(m[1]);
+  int px2 = column_offset(m[2], m[3]), py2 = floor_offset(m[3]);
   const int segment[6] = {px1, py1, px2, py2, px1, py1};
   for (int i = 0; i < 6; ++i) points[i] = segment[i];
+}
+
+// Clips the floor polygon to the viewport, as draw_polyline takes it.
+int clip_marker(int* points) {
   int count = 6;
   clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
                    VIEW_HALF_HEIGHT);
   return count;
+}
+
+// The floor line of a marker clipped to the viewport, as draw_polyline takes it.
+int marker_polyline(const int* m, int* points) {
+  marker_floor(m, points);
+  return clip_marker(points);
+}
+
+// True when faces cover all that a marker's floor line and its mirror could draw: the box of
+// the floor points and their mirror images, cut to the viewport (where the clipper keeps
+// both lines), or nothing when that box is empty.
+bool marker_hidden(const int* floor) {
+  const int left = std::max(VIEW_CENTRE_X + std::min(floor[0], floor[2]), int{VIEW_LEFT});
+  const int right = std::min(VIEW_CENTRE_X + std::max(floor[0], floor[2]), int{VIEW_RIGHT});
+  const int reach = std::max(std::abs(floor[1]), std::abs(floor[3]));
+  const int top = std::max(VIEW_CENTRE_Y - reach, int{VIEW_TOP});
+  const int bottom = std::min(VIEW_CENTRE_Y + reach, int{VIEW_BOTTOM});
+  return left > right || box_is_covered(left, top, right, bottom);
 }
 
 // The ceiling line is the floor line mirrored about row 200, which the viewport shares.
@@ -161,56 +189,37 @@ void paint_in_order() {
   }
 }
 
-// The pixels draw_line stores from (x1, y1) to (x2, y2), each given to `plot`.
-template <typename Plot>
-void line_pixels(int x1, int y1, int x2, int y2, Plot plot) {
-  long long dx = static_cast<long long>(x2) - x1;
-  long long dy = static_cast<long long>(y2) - y1;
-  if (dx == 0 || dy == 0) {
-    const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-    const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-    for (int y = top; y <= bottom; ++y)
-      for (int x = left; x <= right; ++x) plot(x, y);
-    return;
-  }
-  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) {
-    int sx = dx > 0 ? 1 : -1;
-    long long slope = dy * 65536 / (dx < 0 ? -dx : dx);
-    long long a = static_cast<long long>(y1) * 65536 + 0x8000;
-    for (int x = x1; x != x2; x += sx, a += slope) plot(x, static_cast<int>(a >> 16));
-  } else {
-    int sy = dy > 0 ? 1 : -1;
-    long long slope = dx * 65536 / (dy < 0 ? -dy : dy);
-    long long a = static_cast<long long>(x1) * 65536 + 0x8000;
-    for (int y = y1; y != y2; y += sy, a += slope) plot(static_cast<int>(a >> 16), y);
-  }
-  plot(x2, y2);
-}
-
 // A marker's lines where no face covers them. The clipper keeps them in the viewport.
 void draw_uncovered_polyline(unsigned char* screen, int count, const int* points) {
   const bool top_down = work_screen.screen_orientation == -1;
+  const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
+  unsigned char* row0 = screen + (top_down ? 0 : (SCREEN_HEIGHT - 1) * SCREEN_WIDTH);
+  // The line lies within the box of its ends, which the clipper keeps in the viewport.
   auto plot = [&](int x, int y) {
-    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT || is_covered(x, y)) return;
-    const int row = top_down ? y : SCREEN_HEIGHT - 1 - y;
-    screen[row * SCREEN_WIDTH + x] = 255;
+    const int c = x - VIEW_LEFT;
+    if (y >= cover.top[c] && y < cover.bottom[c]) return;
+    row0[y * pitch + x] = 255;
+  };
+  auto inside = [](int x, int y) {
+    return x >= VIEW_LEFT && x <= VIEW_RIGHT && y >= VIEW_TOP && y <= VIEW_BOTTOM;
   };
   for (int i = 0; i + 1 < count / 2; ++i) {
     const int x1 = points[2 * i], y1 = points[2 * i + 1];
     const int x2 = points[2 * i + 2], y2 = points[2 * i + 3];
+    if (!inside(x1, y1) || !inside(x2, y2)) continue;
     // A line behind a near face: no pixel of it to look at one by one.
     if (box_is_covered(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1,
                        y1 < y2 ? y2 : y1)) {
       continue;
     }
-    line_pixels(x1, y1, x2, y2, plot);
+    walk_line(x1, y1, x2, y2, plot);
   }
 }
 
 // The same frame nearest face first; false, with the frame unfinished, when the faces would
 // not let the covered rows of a column stay one interval.
 bool draw_once() {
-  clear_cover();
+  begin_frame_behind_cover();
   for (int n = parts.face_count - 1; n >= 0; --n) {
     if (draw_wall_behind_cover(&parts.faces[n], WallImage.pixels, WallImage.width,
                                WallImage.height) != 0) {
@@ -223,7 +232,9 @@ bool draw_once() {
   if (screen == nullptr) return true;
   for (int n = 0; n < parts.marker_count; ++n) {
     int points[20];
-    int count = marker_polyline(parts.markers[n], points);
+    marker_floor(parts.markers[n], points);
+    if (marker_hidden(points)) continue;
+    int count = clip_marker(points);
     draw_uncovered_polyline(screen, count, points);
     mirror_rows(count, points);
     draw_uncovered_polyline(screen, count, points);
@@ -253,7 +264,7 @@ void draw_3d_view_in_order() {
 }
 
 void draw_marker_lines(int x1, int z1, int x2, int z2) {
-  if (marker_lines_hook != nullptr) marker_lines_hook(x1, z1, x2, z2);
+  if (view_testing.marker_lines_hook != nullptr) view_testing.marker_lines_hook(x1, z1, x2, z2);
   const int m[4] = {x1, z1, x2, z2};
   paint_marker(m);
 }
@@ -262,3 +273,5 @@ void project_wall(int x1, int z1, int x2, int z2, int cx, int cz) {
   WallQuad q = wall_quad(x1, z1, x2, z2, cx, cz);
   draw_textured_wall(&q, WallImage.pixels, WallImage.width, WallImage.height);
 }
+
+void reset_3d_view_state() { parts = {}; }

@@ -1,19 +1,35 @@
-// Test-only observation points of the 3D view: when set, each is called with what the view
-// hands on (every marker drawn, every face projected), before it is drawn. Null by default;
-// the system's own code never sets them.
+// What only the tests use of the views: switches and observation points, all off by default
+// (the system's own code only reads them), and entry points the system itself never calls.
 #pragma once
 
-#include "app/views.h"
+#include "app/rasterizer.h"
 
-extern void (*marker_lines_hook)(int x1, int z1, int x2, int z2);
-extern void (*wall_quad_hook)(const WallQuad* quad);
+struct ViewTesting {
+  // When set, each is called with what the 3D view hands on (every marker drawn, every face
+  // projected), before it is drawn.
+  void (*marker_lines_hook)(int x1, int z1, int x2, int z2);
+  void (*wall_quad_hook)(const WallQuad* quad);
+  // The widest column path the rasterizer may take (0: the widest the machine has); every
+  // path must give the same pixels. simd_rows_hook, when set, is told how many rows each group
+  // of 16 columns drawn by a SIMD path spans.
+  int widest_path;
+  void (*simd_rows_hook)(int rows);
+  // Added to the first column of the tiles of 64 columns (0 .. 63), which otherwise start
+  // where the screen's bytes begin a cache line; the pixels must not depend on it.
+  int tile_shift;
+};
+enum { COLUMN_LOOP = 1, SSSE3_BLOCKS = 2, AVX512_TILES = 3 };
+extern ViewTesting view_testing;
+
+// Every switch off, every observation point unset.
+void reset_view_testing();
 
 // The 3D view's frame drawn the plain way, in painting order: viewport cleared, markers, then
 // every face over what lies behind it. draw_3d_view must give the same pixels.
 void draw_3d_view_in_order();
 
-// The column loop alone, without the blocks of 16 rows that x86-64 machines with SSSE3 draw by
-// byte shuffles; both must give the same pixels. shuffled_rows_hook, when set, is told how
-// many such blocks each group of 16 columns drew.
-extern bool scalar_columns_only;
-extern void (*shuffled_rows_hook)(int rows);
+// One view-space segment, both ends in front, as a floor line and its mirror on the ceiling.
+void draw_marker_lines(int x1, int z1, int x2, int z2);
+// One view-space face, both ends in front, projected and filled; (cx, cz) is where the cut end
+// lay before the near cut, or (x2, z2) when nothing was cut.
+void project_wall(int x1, int z1, int x2, int z2, int cx, int cz);

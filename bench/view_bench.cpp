@@ -5,6 +5,8 @@
 //
 // view_bench --search walks every free cell in steps of 256 position units (within the
 // collision margin) at every heading, times each 3D frame and prints the slowest states found.
+// view_bench --widest-path=N (before the other options) limits the rasterizer to its column
+// loop (1) or to the SSSE3 blocks (2), as on machines without the wider instructions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/views.h"
+#include "app/map_view.h"
+#include "app/view3d.h"
+#include "app/views_testing.h"
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
@@ -44,6 +48,10 @@ constexpr ViewerPose kSlowestPainted = {3840, 5376, 241};
 // behind the cover skipped, again close to a wall seen at a slant (the next nine it lists are
 // within 10% of it).
 constexpr ViewerPose kSlowestFound = {3840, 2816, 221};
+// The slowest state --search finds with columns drawn in tiles of 64 (AVX-512): a wall seen at a
+// grazing angle beside far faces. The states at the top of its list lie within a few per cent
+// of each other, so which comes first changes from run to run.
+constexpr ViewerPose kSlowestTiled = {12544, 3328, 157};
 
 std::vector<unsigned char> wall_pixels;
 
@@ -158,6 +166,11 @@ int search() {
                     [](const auto& a, const auto& b) { return a.first > b.first; });
   found.resize(100);
   for (auto& f : found) f.first = frame_seconds(f.second, 50);
+  // Again in the opposite order, keeping the lower: on a shared machine a disturbance that lasts
+  // through one state's frames does not make it the slowest.
+  for (auto f = found.rbegin(); f != found.rend(); ++f) {
+    f->first = std::min(f->first, frame_seconds(f->second, 50));
+  }
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   const double floor = baseline_seconds();
@@ -177,12 +190,18 @@ BENCHMARK_CAPTURE(view_3d, face_fills_screen, kFaceFillsScreen);
 BENCHMARK_CAPTURE(view_3d, grazing_face, kGrazingFace);
 BENCHMARK_CAPTURE(view_3d, slowest_painted, kSlowestPainted);
 BENCHMARK_CAPTURE(view_3d, slowest_found, kSlowestFound);
+BENCHMARK_CAPTURE(view_3d, slowest_tiled, kSlowestTiled);
 BENCHMARK_CAPTURE(map_view, shift_0, 0);
 BENCHMARK_CAPTURE(map_view, shift_2, 2);
 
 int main(int argc, char** argv) {
   // Off-screen: the presents only pump the stand-in's messages.
   setenv("KORVATH_HOST", "headless", 1);
+  if (argc >= 2 && std::strncmp(argv[1], "--widest-path=", 14) == 0) {
+    view_testing.widest_path = std::atoi(argv[1] + 14);
+    for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+    --argc;
+  }
   if (argc == 2 && std::strcmp(argv[1], "--search") == 0) return search();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

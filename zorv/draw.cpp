@@ -4,9 +4,9 @@
 // backend needs it, and the windowed backend's acquire is a stored address with a release that
 // does nothing, so one path serves both. Coordinates outside the work screen store nothing;
 // the check is made once per span or point, never per byte.
-#include <cstdlib>
 #include <cstring>
 
+#include "zorv/line_walk.h"
 #include "zorv/pixel_address.h"
 #include "zorv/testing.h"
 #include "zorv/backend.h"
@@ -104,15 +104,12 @@ void draw_vline(int x, int y1, int y2, int color) {
 
 void draw_line(int x1, int y1, int x2, int y2, int color) {
   select_color(color);
-  // Held in 64 bits so that coordinates far off the screen cannot overflow; on the screen the
-  // values are those of the 32-bit 16.16 walk.
-  long long dx = static_cast<long long>(x2) - x1;
-  long long dy = static_cast<long long>(y2) - y1;
-  if (dx == 0) {
+  // Straight lines are spans of the walk's pixels.
+  if (x1 == x2) {
     draw_vline(x1, y1, y2, -1);
     return;
   }
-  if (dy == 0) {
+  if (y1 == y2) {
     draw_hline(x1, y1, x2, -1);
     return;
   }
@@ -121,22 +118,7 @@ void draw_line(int x1, int y1, int x2, int y2, int color) {
       (y1 >= SCREEN_HEIGHT && y2 >= SCREEN_HEIGHT)) {
     return;
   }
-  if (std::llabs(dx) > std::llabs(dy)) {
-    int sx = dx > 0 ? 1 : -1;
-    long long slope = dy * 65536 / std::llabs(dx);
-    long long a = static_cast<long long>(y1) * 65536 + 0x8000;
-    for (int x = x1; x != x2; x += sx, a += slope) {
-      plot_point(x, static_cast<int>(a >> 16), -1);
-    }
-  } else {
-    int sy = dy > 0 ? 1 : -1;
-    long long slope = dx * 65536 / std::llabs(dy);
-    long long a = static_cast<long long>(x1) * 65536 + 0x8000;
-    for (int y = y1; y != y2; y += sy, a += slope) {
-      plot_point(static_cast<int>(a >> 16), y, -1);
-    }
-  }
-  plot_point(x2, y2, -1);
+  walk_line(x1, y1, x2, y2, [](int x, int y) { plot_point(x, y, -1); });
 }
 
 void draw_box(int x, int y, int width, int height, int color) {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "app/views.h"
+#include "app/clipper.h"
 
 namespace {
 

@@ -13,18 +13,6 @@ constexpr unsigned char kSentinel = 0xA5;
 unsigned char column_texel(int u, int) { return static_cast<unsigned char>(u); }
 unsigned char row_texel(int, int v) { return static_cast<unsigned char>(v); }
 
-// The quad project_wall makes from a face given in view space, seen through the hook.
-WallQuad projected(int x1, int z1, int x2, int z2, int cx, int cz) {
-  static WallQuad seen;
-  wall_quad_hook = [](const WallQuad* q) { seen = *q; };
-  unsigned char* saved = WallImage.pixels;
-  WallImage.pixels = nullptr;  // observe only
-  project_wall(x1, z1, x2, z2, cx, cz);
-  WallImage.pixels = saved;
-  wall_quad_hook = nullptr;
-  return seen;
-}
-
 class RasterizerTest : public ViewTest {
  protected:
   void draw(const WallQuad& q, const GuardedImage& image) {
@@ -258,7 +246,7 @@ TEST_F(RasterizerTest, FacesBehindTheCoverGiveThePaintedFrame) {
   std::vector<unsigned char> painted(drawing(), drawing() + SCREEN_WIDTH * SCREEN_HEIGHT);
 
   fill(drawing(), kSentinel);
-  clear_cover();
+  begin_frame_behind_cover();
   for (int n = 4; n >= 0; --n) ASSERT_EQ(draw_wall_behind_cover(&faces[n], image.pixels(), 64, 64), 0);
   EXPECT_TRUE(is_covered(300, 61));
   EXPECT_TRUE(is_covered(300, 260));
@@ -272,7 +260,7 @@ TEST_F(RasterizerTest, FacesBehindTheCoverGiveThePaintedFrame) {
 TEST_F(RasterizerTest, AFaceThatWouldSplitTheCoverIsRefusedWhole) {
   GuardedImage image(64, 64, true, column_texel);
   fill(drawing(), kSentinel);
-  clear_cover();
+  begin_frame_behind_cover();
   const WallQuad upper = band(60, 130), lower = band(200, 300);
   ASSERT_EQ(draw_wall_behind_cover(&upper, image.pixels(), 64, 64), 0);
   EXPECT_EQ(draw_wall_behind_cover(&lower, image.pixels(), 64, 64), -1);

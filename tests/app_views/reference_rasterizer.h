@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "app/views.h"
+#include "app/projection.h"
+#include "app/rasterizer.h"
 #include "zorv/zorv.h"
 
 namespace reference {

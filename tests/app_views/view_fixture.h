@@ -17,7 +17,12 @@
 #include <functional>
 #include <new>
 
-#include "app/views.h"
+#include "app/clipper.h"
+#include "app/cover.h"
+#include "app/map_view.h"
+#include "app/projection.h"
+#include "app/rasterizer.h"
+#include "app/view3d.h"
 #include "app/views_testing.h"
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
@@ -105,15 +110,24 @@ class GuardedImage {
   unsigned char* pixels_ = nullptr;
 };
 
+// The quad project_wall makes from a face given in view space, seen through the hook.
+inline WallQuad projected(int x1, int z1, int x2, int z2, int cx, int cz) {
+  static WallQuad seen;
+  view_testing.wall_quad_hook = [](const WallQuad* q) { seen = *q; };
+  unsigned char* saved = WallImage.pixels;
+  WallImage.pixels = nullptr;  // observe only
+  project_wall(x1, z1, x2, z2, cx, cz);
+  WallImage.pixels = saved;
+  view_testing.wall_quad_hook = nullptr;
+  return seen;
+}
+
 // Every case starts from a fresh stand-in, library and world on the windowed memory layout.
 class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override { start(-1); }
   void TearDown() override {
-    marker_lines_hook = nullptr;
-    wall_quad_hook = nullptr;
-    shuffled_rows_hook = nullptr;
-    scalar_columns_only = false;
+    reset_view_testing();
     WallImage.pixels = nullptr;
     memory_backend_stop();
   }

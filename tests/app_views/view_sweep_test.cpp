@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/column_blocks.h"
+#include "app/column_tiles.h"
 #include "reference_rasterizer.h"
 #include "view_fixture.h"
 
@@ -56,10 +58,10 @@ class ViewSweep : public ViewTest {
     images_[image]->install();
 
     frame_quads.clear();
-    wall_quad_hook = record_quad;
+    view_testing.wall_quad_hook = record_quad;
     fill(drawing(), kSentinel);
     draw_3d_view();
-    wall_quad_hook = nullptr;
+    view_testing.wall_quad_hook = nullptr;
     ASSERT_TRUE(border_holds(shown(), kSentinel))
         << "3D view wrote outside the viewport at " << x << "," << y << " heading " << heading
         << " image " << image;
@@ -166,44 +168,56 @@ TEST_P(ViewSweepByRow, EveryHeadingAtEveryPositionKeepsToTheViewport) { full_swe
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViewSweepByRow, testing::Range(1, 7));
 
-int shuffled_rows = 0;
-void count_shuffled_rows(int rows) { shuffled_rows += rows; }
+int simd_rows = 0;
+void count_simd_rows(int rows) { simd_rows += rows; }
 
-// Every heading where a near face seen at a slant is magnified over the whole viewport, in
-// both row orders and with every image in turn: the frame equals the one the column loop alone
-// draws. On a machine that has the shuffles, they must have drawn some of it.
-TEST_F(ViewSweep, ShuffledColumnsGiveTheColumnLoopsPixels) {
-  const Position near_walls[] = {{3840, 5376}, {6 * 2048 + 256, 6 * 2048 + 1792}, {3072, 3072}};
-  for (int orientation : {-1, 1}) {
-    restart(orientation);
-    build_wall_lists();
-    shuffled_rows = 0;
-    int n = 0;
-    for (Position pos : near_walls)
-      for (int heading = 0; heading < 256; ++heading, ++n) {
-        Viewer.x = pos.x;
-        Viewer.y = pos.y;
-        Viewer.heading = static_cast<unsigned char>(heading);
-        images_[n % images()]->install();
-        shuffled_rows_hook = count_shuffled_rows;
-        fill(drawing(), kSentinel);
-        draw_3d_view();
-        shuffled_rows_hook = nullptr;
-        frame_.assign(shown(), shown() + SCREEN_WIDTH * SCREEN_HEIGHT);
-        scalar_columns_only = true;
-        fill(drawing(), kSentinel);
-        draw_3d_view();
-        scalar_columns_only = false;
-        ASSERT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()))
-            << "shuffled columns differ from the column loop at " << pos.x << "," << pos.y
-            << " heading " << heading << " image " << n % images() << " orientation "
-            << orientation;
+// Every heading at positions where near faces seen at a slant are magnified over much of the
+// viewport and farther ones minified, in both row orders and with every image in turn: the
+// frame each SIMD column path draws (its tiles starting at every column modulo 64 in turn)
+// equals the one the column loop alone draws. On a machine that has the path, it must have
+// drawn some of it.
+TEST_F(ViewSweep, EveryColumnPathGivesTheColumnLoopsPixels) {
+  const Position near_walls[] = {{3840, 5376},
+                                 {6 * 2048 + 256, 6 * 2048 + 1792},
+                                 {3072, 3072},
+                                 {3840, 2816},
+                                 {6 * 2048 + 1024, 6 * 2048 + 1792}};
+  const struct {
+    int path;
+    bool available;
+  } paths[] = {{SSSE3_BLOCKS, column_blocks_available()},
+               {AVX512_TILES, column_tiles_available()}};
+  for (const auto& path : paths) {
+    for (int orientation : {-1, 1}) {
+      restart(orientation);
+      build_wall_lists();
+      simd_rows = 0;
+      int n = 0;
+      for (Position pos : near_walls)
+        for (int heading = 0; heading < 256; ++heading, ++n) {
+          Viewer.x = pos.x;
+          Viewer.y = pos.y;
+          Viewer.heading = static_cast<unsigned char>(heading);
+          images_[n % images()]->install();
+          view_testing.widest_path = path.path;
+          view_testing.tile_shift = (13 * heading) % 64;
+          view_testing.simd_rows_hook = count_simd_rows;
+          fill(drawing(), kSentinel);
+          draw_3d_view();
+          view_testing.simd_rows_hook = nullptr;
+          frame_.assign(shown(), shown() + SCREEN_WIDTH * SCREEN_HEIGHT);
+          view_testing.widest_path = COLUMN_LOOP;
+          fill(drawing(), kSentinel);
+          draw_3d_view();
+          ASSERT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()))
+              << "path " << path.path << " differs from the column loop at " << pos.x << ","
+              << pos.y << " heading " << heading << " image " << n % images()
+              << " orientation " << orientation;
+        }
+      if (path.available) {
+        EXPECT_GT(simd_rows, 0) << "path " << path.path;
       }
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("ssse3")) {
-      EXPECT_GT(shuffled_rows, 0);
     }
-#endif
   }
 }
 

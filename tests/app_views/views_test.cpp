@@ -32,8 +32,8 @@ class ViewsTest : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     trace = {};
-    marker_lines_hook = record_marker;
-    wall_quad_hook = record_wall;
+    view_testing.marker_lines_hook = record_marker;
+    view_testing.wall_quad_hook = record_wall;
   }
   // Pixels of `work` holding `value`.
   Pixels pixels_of(unsigned char* work, unsigned char value) {

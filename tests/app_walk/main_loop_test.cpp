@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views.h"
+#include "app/map_view.h"
+#include "app/view3d.h"
 #include "app/views_testing.h"
 #include "tests/app_walk/walk_harness.h"
 
@@ -194,7 +195,7 @@ TEST_F(MainLoopTest, TheLeftButtonHeldShowsTheMapAndReleasedTheThreeDView) {
   };
   std::vector<Frame> frames;
   faces_drawn = 0;
-  wall_quad_hook = count_face;
+  view_testing.wall_quad_hook = count_face;
   int result = run("", start_script(320, 150), [&](const Present& p) {
     if (p.walk_frame == 0) {
       faces_drawn = 0;
@@ -206,7 +207,7 @@ TEST_F(MainLoopTest, TheLeftButtonHeldShowsTheMapAndReleasedTheThreeDView) {
     if (p.walk_frame == 4) user_button(true, false);
     if (p.walk_frame == 6) end_walk_now();
   });
-  wall_quad_hook = nullptr;
+  view_testing.wall_quad_hook = nullptr;
   EXPECT_EQ(result, 0);
   ASSERT_EQ(frames.size(), 6u);
   // Pressed during frame 2's present: frames 3 and 4 are maps; released during 4's: 5 and 6

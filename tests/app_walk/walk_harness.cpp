@@ -106,8 +106,7 @@ void WalkTest::SetUp() {
 
 void WalkTest::TearDown() {
   memory_backend_set_present_hook(nullptr);
-  marker_lines_hook = nullptr;
-  wall_quad_hook = nullptr;
+  reset_view_testing();
   state = RunState{};
   heap_release(&WallImage.pixels);
   if (!previous_directory_.empty()) {

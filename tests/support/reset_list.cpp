@@ -1,5 +1,7 @@
 #include "tests/support/reset_list.h"
 
+#include "app/rasterizer.h"
+#include "app/view3d.h"
 #include "image/wall_image.h"
 #include "zorv/backend.h"
 #include "zorv/testing.h"
@@ -29,7 +31,11 @@ void reset_for_test(const stand_in::DesktopSettings& settings, const std::string
   // image/. (A block WallImage still points to is not freed: its owner frees it.)
   reset_wall_image();
 
-  // app/: the application's own statics (the views' and the rasterizer's) go here.
+  // app/: the rasterizer's kept image copy and cover, the 3D view's last frame. (The views'
+  // test switches are the tests' own: a test may set them before the run that starts with
+  // this list, and its fixture clears them afterwards.)
+  reset_rasterizer_state();
+  reset_3d_view_state();
 
   // platform/: last, since it starts the fresh host the next case runs on.
 #ifndef _WIN32

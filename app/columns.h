@@ -1,0 +1,86 @@
+// The rasterizer's columns: what it plans for each screen column of a face, the pieces of
+// them that are to be stored, and the plain loop that stores them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/projection.h"
+#include "zorv/zorv.h"
+
+// The column mapping's ray offsets, (i - VIEW_CENTRE_X) x RAY_SCALE for column i, and its K and
+// W carry this factor; a texture column is W (i - X2) / ((i - VIEW_CENTRE_X) RAY_SCALE - K).
+enum { RAY_SCALE = 256 };
+
+// Everything a face's columns are planned from: the texture span, the column mapping and the
+// edges at the first column drawn.
+struct FaceSetup {
+  int64_t a, b;       // image columns and rows
+  int64_t s;          // first texture column of the face
+  int64_t X2;         // column of end 2
+  bool parallel;
+  int64_t K, W, du;   // perspective mapping, or the step of a face parallel to the screen
+  int64_t dB, dT;     // edge steps per column, 17.15
+  int64_t Bf, Tf, U;  // bottom and top edge and texture position at the first column
+  int64_t first, last;
+};
+
+// The rows top .. bottom - 1 of planned column n that are to be stored. A column gives one
+// piece, or two where a nearer face covers its middle; pieces come in column order.
+struct Piece {
+  int n, top, bottom;
+};
+
+// The face being drawn: its planned columns, from its first column on, and the pieces to
+// store. Planned column n shows texture column texture_column[n], whose texels start at
+// texels[n], in its rows top[n] .. bottom[n] - 1 (none when they are equal), with the texture
+// row position H[n] (16.16) at its top row and the step F[n] per row.
+struct FacePlan {
+  const unsigned char* texels[VIEW_WIDTH];
+  int texture_column[VIEW_WIDTH];
+  int top[VIEW_WIDTH], bottom[VIEW_WIDTH];
+  uint32_t H[VIEW_WIDTH], F[VIEW_WIDTH];
+  Piece pieces[2 * VIEW_WIDTH];
+};
+extern FacePlan face_plan;
+
+// Planned column n as one value.
+struct ColumnPlan {
+  const unsigned char* texels;
+  int top, bottom;
+  uint32_t H, F;
+};
+inline ColumnPlan planned_column(int n) {
+  return {face_plan.texels[n], face_plan.top[n], face_plan.bottom[n], face_plan.H[n],
+          face_plan.F[n]};
+}
+
+// The rows nearer faces cover, in planned column n top[n] .. bottom[n] - 1 (none when
+// top[n] >= bottom[n]), and what planning a face behind them finds: whether some column of it
+// is wholly covered (it is then planned with no rows), and whether some column's rows neither
+// touch nor overlap the covered ones there.
+struct CoverCheck {
+  const short* top;
+  const short* bottom;
+  bool covered_some;
+  bool splits;
+};
+
+// Plans every column: its texture column, its rows and where in the texture they start.
+// Returns the number of columns planned, from column f.first on. Texture column c's texels
+// start at texels + c x pitch.
+int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch,
+                 CoverCheck* cover = nullptr);
+
+// Every planned column whole, as one piece each; returns the number of pieces.
+int whole_columns(int columns);
+
+// The pieces, one texel load and one store a pixel; texels[texture_pitch * row] is a column's
+// texel in that texture row.
+void draw_pieces(unsigned char* left, bool top_down, const Piece* list, int count,
+                 ptrdiff_t texture_pitch);
+
+// Row y of the work screen at `left`, in either row order.
+inline unsigned char* row_address(unsigned char* left, bool top_down, int y) {
+  return left + static_cast<ptrdiff_t>(top_down ? y : (SCREEN_HEIGHT - 1) - y) * SCREEN_WIDTH;
+}

@@ -1,0 +1,11 @@
+// The column planner eight columns at a time, where the machine can (x86-64 with AVX-512 F, DQ
+// and VL).
+#pragma once
+
+#include "app/columns.h"
+
+// Plans the face's columns as plan_columns does, with the same results; -1, with nothing
+// planned, where it cannot (no such machine, a column whose ray runs along the face, or
+// products too large for the divider's exact range), and the caller plans with plan_columns.
+int plan_columns_wide(const FaceSetup& f, const unsigned char* texels, int64_t pitch,
+                      CoverCheck* cover);
