@@ -26,7 +26,7 @@ fail() {
 }
 
 if [ "$mode" = --build ]; then
-  # A blank and a long path: the programs cannot take such a name, so the launcher must.
+  # A blank and a long path: the programs cannot take so long a name, so the launcher must.
   if [ -f "$where/install_manifest.txt" ]; then cp "$where/install_manifest.txt" "$scratch/"; fi
   prefix="$scratch/a prefix with blanks/and/a/path/long/enough/for/the/eighty/byte/limit"
   cmake --install "$where" --prefix "$prefix" >/dev/null
@@ -74,7 +74,7 @@ expect 1 "cannot read the wall image 'no such.mur'" "no such.mur"
 expect 1 "the wall-image name is empty" ""
 long_name="$scratch/$(printf 'x%.0s' {1..80}).mur"
 cp "$bindir/../share/korvath/image.mur" "$long_name"
-expect 1 "without blanks and shorter than 80 bytes" "$long_name"
+expect 1 "a wall-image name shorter than 80 bytes" "$long_name"
 
 maze_render=$bindir/maze_render
 "$maze_render" --image "$bindir/../share/korvath/image.mur" --out "$scratch/expected" >/dev/null
