@@ -167,8 +167,8 @@ bool key_for_character(char c, UINT* virtual_key, bool* shift);
 // The character a key types on a US layout, or 0.
 int us_layout_character(UINT virtual_key, bool shift);
 
-// The version the programs give (--version) and recordings name.
-constexpr const char korvath_version[] = "1.0";
+// The version the programs give (--version) and recordings name: the project's, from the build.
+constexpr const char korvath_version[] = KORVATH_VERSION_TEXT;
 
 // ---- small helpers -----------------------------------------------------------------------------
 
