@@ -135,7 +135,9 @@ class HeadlessHost final : public Host {
   }
 
   void capture(const std::string& name) {
-    Picture picture = desktop_picture();
+    // Taken into the picture kept from the last capture, which then needs no new memory.
+    Picture& picture = captured_;
+    take_picture(&picture);
     if (!capture_dir_.empty() && ensure_capture_dir()) {
       std::string error;
       std::string base = capture_dir_ + "/" + name;
@@ -144,7 +146,7 @@ class HeadlessHost final : public Host {
       if (!write_raw(base + ".raw", picture, &error))
         std::fprintf(stderr, "korvath: capture %s.raw: %s\n", name.c_str(), error.c_str());
     }
-    post_capture(name, std::move(picture));
+    post_capture(name, picture);
   }
 
   bool ensure_capture_dir() {
@@ -172,6 +174,7 @@ class HeadlessHost final : public Host {
   long close_after_frames_ = 0;
   long frames_after_script_ = 0;
   bool close_posted_ = false;
+  Picture captured_;
   FramePacer pacer_;
 };
 

@@ -326,41 +326,23 @@ class SdlHost final : public Host {
     buttons_ = 0;
   }
 
-  // Shows the desktop's picture in the colours it shows now. The palette desktop and
-  // exclusive mode, which every frame of the system takes, are read in place through a table
-  // of the 256 system colours; other desktops through desktop_picture().
+  // Shows the desktop's picture in the colours it shows now. A picture of indices (the palette
+  // desktop and exclusive mode, which every frame of the system takes, and the 4-bit desktop)
+  // is read in place; other desktops through desktop_picture().
   void show_desktop() {
     palette_dirty_ = false;
     if (!realize()) return;
-    const Desktop& d = desktop();
+    ShownPicture shown;
+    shown_picture(&shown);
     SdlPicture p;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-      Rgb c = d.system_palette[i];
-      colours[i] = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-    }
+    p.width = shown.width;
+    p.height = shown.height;
     Picture other;
-    std::vector<uint8_t> black;
-    if (d.exclusive) {
-      p.width = d.mode_width;
-      p.height = d.mode_height;
-      p.indices = d.exclusive_page;
-      if (!p.indices) {  // before the first page exists
-        black.assign(size_t(std::max(p.width, 0)) * size_t(std::max(p.height, 0)), 0);
-        p.indices = black.data();
-      }
-      p.colours = colours;
-    } else if (palette_device()) {
-      if (const ClientSurface* main = main_window_surface()) {
-        p.width = main->width;
-        p.height = main->height;
-        p.values = main->pixels.data();
-        p.colours = colours;
-      }
-    } else {
+    if (shown.indices) {
+      p.indices = shown.indices;
+      p.colours = shown.colours;
+    } else if (shown.values) {
       other = desktop_picture();
-      p.width = other.width;
-      p.height = other.height;
       if (other.rgb.size() == size_t(p.width) * size_t(p.height)) p.rgb = other.rgb.data();
     }
     screen_.show(p);
