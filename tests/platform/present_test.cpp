@@ -1,7 +1,10 @@
 // The picture's way from a bitmap to what the hosts show, against plain references written
 // from the desktop model's rules (how a colour becomes a desktop value at each depth, and
 // what colour and bytes each value shows), on generated pictures and palettes: the blit onto
-// the window and the picture a capture takes.
+// the window and the picture a capture takes; the hosts' one pass into their 32-bit words
+// (scaled, both word orders, written past the caches or not); and the changes a host finds
+// between frames, including that a frame whose bytes or colours changed is handed over and
+// one that did not change is not.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/gdi/gdi.h"
+#include "platform/standin/host/present.h"
 #include "platform/standin/user/user.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
@@ -18,6 +22,9 @@
 namespace {
 
 using stand_in::DesktopSettings;
+using stand_in::PictureChanges;
+using stand_in::ShownPicture;
+using stand_in::WordOrder;
 
 // ---- the desktop model, as the rules give it ----------------------------------------------------
 
@@ -240,6 +247,251 @@ TEST(PresentPaths, ExclusiveModeShowsItsPageThroughTheSystemPalette) {
     }
   }
   d.exclusive_page = nullptr;
+}
+
+// ---- the hosts' one pass into their words ------------------------------------------------------
+
+// A picture of the kind a host reads: indices with their colours, or values (5-6-5 or
+// 0xRRGGBB).
+enum class Form { indices, five_six_five, rgb };
+
+struct Generated {
+  int width = 0, height = 0;
+  Form form = Form::indices;
+  std::vector<uint8_t> indices;
+  std::vector<uint32_t> values;
+  uint32_t colours[256] = {};
+
+  ShownPicture shown() const {
+    ShownPicture p;
+    p.width = width;
+    p.height = height;
+    if (form == Form::indices) {
+      p.indices = indices.data();
+      std::memcpy(p.colours, colours, sizeof colours);
+    } else {
+      p.values = values.data();
+      p.five_six_five = form == Form::five_six_five;
+    }
+    return p;
+  }
+
+  // The colour pixel (x, y) shows, 0xRRGGBB.
+  uint32_t colour(int x, int y) const {
+    size_t i = size_t(y) * size_t(width) + size_t(x);
+    if (form == Form::indices) return colours[indices[i]];
+    Model m;
+    m.depth = form == Form::five_six_five ? 16 : 32;
+    return m.shown(values[i]);
+  }
+
+  void randomize_pixel(std::mt19937& rng, size_t i) {
+    if (form == Form::indices)
+      indices[i] = uint8_t(rng());
+    else
+      values[i] = form == Form::five_six_five ? rng() & 0xFFFF : rng() & 0xFFFFFF;
+  }
+};
+
+Generated generate(std::mt19937& rng, int width, int height, Form form) {
+  Generated g;
+  g.width = width;
+  g.height = height;
+  g.form = form;
+  size_t n = size_t(width) * size_t(height);
+  if (form == Form::indices)
+    g.indices.resize(n);
+  else
+    g.values.resize(n);
+  for (size_t i = 0; i < n; ++i) g.randomize_pixel(rng, i);
+  for (uint32_t& c : g.colours) c = rng() & 0xFFFFFF;
+  return g;
+}
+
+// The word a host's pixel holds for a colour, written as the bytes it is made of: xrgb is the
+// number 0x00RRGGBB, rgba the bytes red, green, blue, 255 in memory.
+bool word_is(uint32_t word, uint32_t colour, WordOrder order) {
+  if (order == WordOrder::xrgb) return word == colour;
+  uint8_t b[4];
+  std::memcpy(b, &word, 4);
+  return b[0] == (colour >> 16 & 0xFF) && b[1] == (colour >> 8 & 0xFF) && b[2] == (colour & 0xFF) &&
+         b[3] == 255;
+}
+
+struct SpanCase {
+  int factor;
+  WordOrder order;
+  Form form;
+  bool for_display;
+};
+
+TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
+  std::mt19937 rng(22);
+  const SpanCase cases[] = {
+      {1, WordOrder::xrgb, Form::indices, false},       {1, WordOrder::xrgb, Form::indices, true},
+      {1, WordOrder::rgba, Form::indices, false},       {2, WordOrder::xrgb, Form::indices, true},
+      {2, WordOrder::xrgb, Form::indices, false},       {2, WordOrder::rgba, Form::rgb, true},
+      {3, WordOrder::xrgb, Form::indices, true},        {1, WordOrder::xrgb, Form::five_six_five, true},
+      {2, WordOrder::rgba, Form::five_six_five, false}, {1, WordOrder::rgba, Form::rgb, false},
+  };
+  const uint32_t untouched = 0xDEADBEEF;
+  for (const SpanCase& c : cases) {
+    Generated g = generate(rng, 53, 3, c.form);
+    ShownPicture p = g.shown();
+    uint32_t words[256];
+    stand_in::index_words(p, c.order, words);
+    // Spans that start and end anywhere, into rows that start anywhere in memory (the stores
+    // past the caches need 16-byte groups and begin with the pixels before the first).
+    for (int x0 : {0, 1, 2, 3, 5, 17}) {
+      for (int x1 : {x0 + 1, x0 + 4, x0 + 7, 53}) {
+        for (int shift : {0, 1, 2, 3}) {
+          SCOPED_TRACE("factor " + std::to_string(c.factor) + " form " +
+                       std::to_string(int(c.form)) + " order " + std::to_string(int(c.order)) +
+                       (c.for_display ? " for the display" : "") + ", pixels " +
+                       std::to_string(x0) + ".." + std::to_string(x1) + ", shifted " +
+                       std::to_string(shift));
+          size_t pitch = size_t(53 * c.factor + 6);
+          std::vector<uint32_t> out(pitch * size_t(c.factor + 1) + 8, untouched);
+          uint32_t* first = out.data() + shift;
+          stand_in::put_span(p, words, c.order, 1, x0, x1, first, pitch, c.factor, c.for_display);
+          for (size_t k = 0; k < out.size(); ++k) {
+            int64_t at = int64_t(k) - shift;
+            int64_t row = at >= 0 ? at / int64_t(pitch) : -1;
+            int64_t column = at >= 0 ? at % int64_t(pitch) : -1;
+            bool inside = row >= 0 && row < c.factor && column >= 0 &&
+                          column < int64_t(x1 - x0) * c.factor;
+            if (!inside) {
+              ASSERT_EQ(out[k], untouched) << "word " << k << " is outside the blocks";
+              continue;
+            }
+            int x = x0 + int(column / c.factor);
+            ASSERT_TRUE(word_is(out[k], g.colour(x, 1), c.order))
+                << "pixel " << x << " block row " << row << ": " << std::hex << out[k]
+                << " for colour " << g.colour(x, 1);
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---- what changed between frames ---------------------------------------------------------------
+
+// A host keeping its words up to date from the changes alone must always hold the whole
+// picture; every pixel whose colour changed must be in a span; a frame the same as the last
+// hands over nothing.
+TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
+  std::mt19937 rng(23);
+  for (WordOrder order : {WordOrder::xrgb, WordOrder::rgba}) {
+    PictureChanges changes;
+    std::vector<uint32_t> kept;
+    Generated now = generate(rng, 70, 9, Form::indices);
+    Generated before;  // empty: nothing was shown
+    bool everything_new = true;
+
+    // What each step does to the picture.
+    enum Step { same, some_pixels, one_block, one_colour, same_colour, new_size, values, forget };
+    const Step steps[] = {same,       some_pixels, same,   one_block,   one_colour, same,
+                          same_colour, new_size,   same,   some_pixels, values,     same,
+                          one_block,  forget,      same,   some_pixels};
+    int frame = 0;
+    for (Step step : steps) {
+      SCOPED_TRACE("frame " + std::to_string(frame++) + ", step " + std::to_string(int(step)));
+      switch (step) {
+        case same:
+          break;
+        case some_pixels:
+          for (int k = 0; k < 5; ++k)
+            now.randomize_pixel(rng, rng() % (size_t(now.width) * size_t(now.height)));
+          break;
+        case one_block:
+          for (int y = 2; y < 5; ++y)
+            for (int x = 31; x < 45; ++x) now.randomize_pixel(rng, size_t(y * now.width + x));
+          break;
+        case one_colour:
+          now.colours[now.indices[7]] ^= 0x010000;  // a colour in use, so the screen changes
+          break;
+        case same_colour:
+          break;
+        case new_size:
+          now = generate(rng, 33, 14, Form::indices);
+          everything_new = true;
+          break;
+        case values:
+          now = generate(rng, 33, 14, Form::five_six_five);
+          everything_new = true;
+          break;
+        case forget:
+          changes.forget();
+          everything_new = true;
+          break;
+      }
+      ShownPicture p = now.shown();
+      changes.update(p);
+      stand_in::PixelRect rect = stand_in::refresh_pixels(p, changes, order, &kept);
+
+      // The kept words are the whole picture.
+      ASSERT_EQ(kept.size(), size_t(now.width) * size_t(now.height));
+      for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x)
+          ASSERT_TRUE(word_is(kept[size_t(y * now.width + x)], now.colour(x, y), order))
+              << "at " << x << "," << y;
+
+      // Which pixels changed, pixel by pixel.
+      std::vector<bool> changed(size_t(now.width) * size_t(now.height), false);
+      bool any = false;
+      for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+          size_t i = size_t(y * now.width + x);
+          bool differs = everything_new || now.colour(x, y) != before.colour(x, y) ||
+                         (now.form == Form::indices && now.indices[i] != before.indices[i]);
+          changed[i] = differs;
+          any = any || differs;
+        }
+      EXPECT_EQ(changes.any(), any);
+      if (!any) {
+        EXPECT_TRUE(changes.spans().empty());
+        EXPECT_EQ(rect.w * rect.h, 0);
+      }
+
+      // The spans: in order, apart, inside the picture; every changed pixel in one of them and
+      // in the rectangle returned.
+      std::vector<bool> covered(changed.size(), false);
+      int last_y = -1, last_x1 = -1;
+      for (const PictureChanges::Span& s : changes.spans()) {
+        ASSERT_GE(s.y, 0);
+        ASSERT_LT(s.y, now.height);
+        ASSERT_LT(s.x0, s.x1);
+        ASSERT_GE(s.x0, 0);
+        ASSERT_LE(s.x1, now.width);
+        ASSERT_TRUE(s.y > last_y || s.x0 > last_x1) << "spans out of order or touching";
+        last_y = s.y;
+        last_x1 = s.x1;
+        for (int x = s.x0; x < s.x1; ++x) covered[size_t(s.y * now.width + x)] = true;
+      }
+      for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+          if (!changed[size_t(y * now.width + x)]) continue;
+          ASSERT_TRUE(covered[size_t(y * now.width + x)]) << "changed at " << x << "," << y;
+          ASSERT_TRUE(x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h)
+              << "changed at " << x << "," << y << " outside the rectangle";
+        }
+
+      // Bands of 4 rows: each inside its band, and together covering every span.
+      std::vector<stand_in::PixelRect> bands;
+      changes.bands(4, &bands);
+      for (const PictureChanges::Span& s : changes.spans()) {
+        bool in_one = false;
+        for (const stand_in::PixelRect& b : bands)
+          in_one = in_one || (s.y >= b.y && s.y < b.y + b.h && s.x0 >= b.x && s.x1 <= b.x + b.w);
+        ASSERT_TRUE(in_one) << "span of row " << s.y << " in no band";
+      }
+      for (const stand_in::PixelRect& b : bands) EXPECT_EQ(b.y / 4, (b.y + b.h - 1) / 4);
+
+      before = now;
+      everything_new = false;
+    }
+  }
 }
 
 }  // namespace
