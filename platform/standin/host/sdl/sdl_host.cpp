@@ -2,8 +2,9 @@
 // and close button as messages for the program's window.
 //
 // The window appears when the program first shows a picture or waits with its window visible.
-// The picture is kept in the colours the desktop shows (SdlScreen draws it); a repaint of
-// the window (exposure, resizing) shows it again without asking the program. The host never
+// The picture is kept in the colours the desktop shows (SdlScreen draws it, converting only
+// what changed); a repaint of the window (exposure, resizing) shows it again without asking
+// the program. The host never
 // spins: waits block on SDL's event wait, and presents are paced to the simulated display's
 // rate (choose_pacing), by vsync where the monitor's refresh allows it, else by a timer.
 //
@@ -251,7 +252,7 @@ class SdlHost final : public Host {
     SDL_GetWindowSize(window_, &settle_w_, &settle_h_);
     settle_until_ = SDL_GetTicks() + 500;
     warp_pending_ = false;
-    show_desktop();
+    show_desktop(true);
     if (pointer_over) {
       int win_w = 0, win_h = 0, out_w = 0, out_h = 0, out_x = 0, out_y = 0;
       SDL_GetWindowSize(window_, &win_w, &win_h);
@@ -326,26 +327,13 @@ class SdlHost final : public Host {
     buttons_ = 0;
   }
 
-  // Shows the desktop's picture in the colours it shows now. A picture of indices (the palette
-  // desktop and exclusive mode, which every frame of the system takes, and the 4-bit desktop)
-  // is read in place; other desktops through desktop_picture().
-  void show_desktop() {
+  // Shows the desktop's picture in the colours it shows now, read in place. `whole`: the
+  // window lost what it showed.
+  void show_desktop(bool whole = false) {
     palette_dirty_ = false;
     if (!realize()) return;
-    ShownPicture shown;
-    shown_picture(&shown);
-    SdlPicture p;
-    p.width = shown.width;
-    p.height = shown.height;
-    Picture other;
-    if (shown.indices) {
-      p.indices = shown.indices;
-      p.colours = shown.colours;
-    } else if (shown.values) {
-      other = desktop_picture();
-      if (other.rgb.size() == size_t(p.width) * size_t(p.height)) p.rgb = other.rgb.data();
-    }
-    screen_.show(p);
+    shown_picture(&shown_);
+    screen_.show(shown_, whole);
     last_present_ = Clock::now();
   }
 
@@ -415,11 +403,11 @@ class SdlHost final : public Host {
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (!warp_pending_ && e.data1 == settle_w_ && e.data2 == settle_h_) settle_until_ = 0;
-        show_desktop();
+        show_desktop(true);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_RESTORED:
-        show_desktop();
+        show_desktop(true);
         break;
       default:
         break;
@@ -511,6 +499,7 @@ class SdlHost final : public Host {
   bool failed_ = false;     // no window could be made; the program runs on unseen
   SDL_Window* window_ = nullptr;
   SdlScreen screen_;
+  ShownPicture shown_;
   bool palette_dirty_ = false;
   WPARAM buttons_ = 0;
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
