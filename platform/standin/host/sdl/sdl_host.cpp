@@ -104,7 +104,13 @@ class SdlHost final : public Host {
   void palette_changed() override { palette_dirty_ = true; }
 
   void poll() override {
-    drain_events();
+    // Each pump asks the display server for news, and the program polls several times a
+    // frame: once a millisecond loses nothing of what the user does.
+    Clock::time_point now = Clock::now();
+    if (now - last_pump_ >= std::chrono::milliseconds(1)) {
+      last_pump_ = now;
+      drain_events();
+    }
     // A palette change with no picture after it is shown at most once a frame.
     if (palette_dirty_ && window_ && Clock::now() - last_present_ >= frame_period()) show_desktop();
   }
@@ -356,9 +362,13 @@ class SdlHost final : public Host {
     pacer_.wait(period);
   }
 
+  // One pump, then what it queued: SDL_PollEvent would ask the display server again for every
+  // event it hands out.
   void drain_events() {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      handle(event);
   }
 
   void handle(const SDL_Event& event) {
@@ -504,6 +514,7 @@ class SdlHost final : public Host {
   WPARAM buttons_ = 0;
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
   Clock::time_point last_present_{};
+  Clock::time_point last_pump_{};
   FramePacer pacer_;
 };
 
