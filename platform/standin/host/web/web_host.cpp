@@ -6,8 +6,8 @@
 // below resolve on). The program never runs while the page handles an event: the page only
 // queues, and poll() takes the queue in. Waits suspend the program through Asyncify and give
 // the browser its thread back, so nothing spins: GetMessageA waits for the next event, a
-// present for the next animation frame (which a hidden page never gets), a message box for
-// its OK.
+// present for the next animation frame (which a hidden page never gets; a picture that did
+// not change waits out the frame on a timer instead), a message box for its OK.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/present.h"
 
 namespace {
 
@@ -43,13 +44,23 @@ EM_ASYNC_JS(void, web_wait_event, (), { await Module.korvath.nextEvent(); });
 // Resolves at the next animation frame; a hidden page has none, so it waits until shown.
 EM_ASYNC_JS(void, web_wait_frame, (), { await Module.korvath.nextFrame(); });
 
+// Resolves after `ms` milliseconds, or as a frame does when the page is hidden (whose timers
+// would still wake the program now and then).
+EM_ASYNC_JS(void, web_wait_still, (int ms), {
+  if (document.hidden)
+    await Module.korvath.nextFrame();
+  else
+    await new Promise((resolve) => setTimeout(resolve, ms));
+});
+
 EM_ASYNC_JS(void, web_message_box, (const char* caption, const char* text), {
   await Module.korvath.messageBox(UTF8ToString(caption), UTF8ToString(text));
 });
 
-EM_JS(void, web_draw, (const uint8_t* rgba, int width, int height), {
-  Module.korvath.draw(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                    width, height));
+// The picture is `rgba` (width x height, kept by the host in the heap); what changed is the
+// rectangle x, y, w, h of it.
+EM_JS(void, web_draw, (const uint32_t* rgba, int width, int height, int x, int y, int w, int h), {
+  Module.korvath.draw(HEAPU8, rgba, width, height, x, y, w, h);
 });
 
 EM_JS(void, web_window, (const char* title, int shown, int exclusive), {
@@ -88,9 +99,16 @@ class WebHost final : public Host {
   }
 
   void show_frame() override {
-    draw();
+    bool changed = draw();
     // Unpaced only when the settings ask for it; the browser's frames are the refresh.
-    if (desktop().settings.refresh_hz != 0) web_wait_frame();
+    if (desktop().settings.refresh_hz == 0) return;
+    // A picture that did not change needs no frame of the browser's: a timer keeps the pace
+    // without the browser running its frame for nothing.
+    if (changed)
+      web_wait_frame();
+    else
+      web_wait_still(still_wait_ms());
+    last_frame_ms_ = emscripten_get_now();
   }
 
   void palette_changed() override { dirty_ = true; }
@@ -133,20 +151,26 @@ class WebHost final : public Host {
   int layout_character(UINT, bool) override { return -1; }
 
  private:
-  void draw() {
+  // The picture in the canvas's RGBA, converted where it changed into pixels kept here, which
+  // the page reads in place; a picture the same as the last one is not handed over at all.
+  // True when something went to the canvas.
+  bool draw() {
     dirty_ = false;
-    Picture p = desktop_picture();
-    if (p.width <= 0 || p.height <= 0 || p.rgb.size() != size_t(p.width) * size_t(p.height))
-      return;
-    rgba_.resize(p.rgb.size() * 4);
-    for (size_t i = 0; i < p.rgb.size(); ++i) {
-      uint32_t c = p.rgb[i];
-      rgba_[4 * i] = uint8_t(c >> 16);
-      rgba_[4 * i + 1] = uint8_t(c >> 8);
-      rgba_[4 * i + 2] = uint8_t(c);
-      rgba_[4 * i + 3] = 255;
-    }
-    web_draw(rgba_.data(), p.width, p.height);
+    shown_picture(&shown_);
+    changes_.update(shown_);
+    PixelRect changed = refresh_pixels(shown_, changes_, WordOrder::rgba, &rgba_);
+    if (changed.w <= 0 || changed.h <= 0) return false;
+    web_draw(rgba_.data(), shown_.width, shown_.height, changed.x, changed.y, changed.w,
+             changed.h);
+    return true;
+  }
+
+  // What is left of one refresh period since the last frame.
+  int still_wait_ms() {
+    int hz = refresh_hz();
+    double left = last_frame_ms_ + 1000.0 / (hz > 0 ? hz : default_refresh_hz) -
+                  emscripten_get_now();
+    return left > 0 ? int(left) : 0;
   }
 
   void take_events() {
@@ -174,7 +198,10 @@ class WebHost final : public Host {
   std::string title_;
   bool exclusive_ = false;
   bool dirty_ = false;
-  std::vector<uint8_t> rgba_;
+  double last_frame_ms_ = 0;
+  ShownPicture shown_;
+  PictureChanges changes_;
+  std::vector<uint32_t> rgba_;
 };
 
 }  // namespace
