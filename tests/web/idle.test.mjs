@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
 import {
-  canvasShot, difference, headlessRun, moveTo, openPage, siteAndBrowser, sleep, waitForPicture,
+  atTitle, canvasShot, difference, headlessRun, moveTo, openPage, siteAndBrowser, sleep, waitForPicture,
   waitForStatus,
 } from './lib.mjs';
 
@@ -78,7 +78,7 @@ async function measure(page, label) {
 test('the page waiting at the title, walking, and hidden', async () => {
   const ref = headlessRun('maze_windowed', '0 move 320 200\n10 capture title\n');
   const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
-  await waitForStatus(page, /^Walking/);
+  await waitForStatus(page, atTitle);
   await moveTo(page, 320, 200);
   assert.equal(await waitForPicture(page, ref.picture('title')), null);
   await sleep(1500);  // the compiler's background tier-up of the fresh module settles
@@ -116,9 +116,11 @@ test('the full-screen page loses its surfaces with the page and walks on whole',
   assert.ok(rows(view, 0, 40).every((v) => v === 0) && rows(view, 440, 480).every((v) => v === 0));
   assert.ok(rows(view, 40, 440).some((v) => v !== 0));
 
-  const { page, errors } = await openPage(shared.browser, shared.url + 'fullscreen.html');
+  // Room for the whole 640 x 480 picture in the page, where it is while the page is away.
+  const { page, errors } = await openPage(shared.browser, shared.url + 'fullscreen.html',
+                                          { width: 1000, height: 800 });
   await page.click('#start');
-  await waitForStatus(page, /^Walking/);
+  await waitForStatus(page, atTitle);
   assert.equal(await page.evaluate(() => !!document.fullscreenElement), true, 'browser full screen');
   await moveTo(page, 320, 240);
   await sleep(1500);

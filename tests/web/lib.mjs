@@ -20,24 +20,29 @@ export function scratchDir(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'korvath-web-' + name + '-'));
 }
 
-// The site over HTTP on a free port of 127.0.0.1.
-export function serveSite() {
+// A folder (the site by default) over HTTP on a free port of 127.0.0.1, with each file's length
+// as a plain static server gives it. close() stops it at once, open connections included.
+export function serveSite(dir = siteDir) {
   const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
                   '.wasm': 'application/wasm', '.mur': 'application/octet-stream' };
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(siteDir, path.normalize(name));
-    if (!file.startsWith(siteDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                         'Content-Length': fs.statSync(file).size });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) });
+      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => {
+        server.close(r);
+        server.closeAllConnections();
+      }) });
     });
   });
 }
@@ -74,10 +79,12 @@ export function siteAndBrowser() {
   return shared;
 }
 
-// A page of the site with its console and errors recorded.
-export async function openPage(browser, url, { width = 800, height = 600 } = {}) {
+// A page of the site with its console and errors recorded. `touch` emulates a touch screen;
+// `before` runs on the fresh page before it loads (in a browser context `browser` may be one).
+export async function openPage(browser, url, { width = 800, height = 600, ratio = 1, touch = false,
+                                               before: prepare } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: 1 });
+  await page.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch, isMobile: touch });
   const log = [];
   const errors = [];
   page.on('console', (m) => {
@@ -86,6 +93,7 @@ export async function openPage(browser, url, { width = 800, height = 600 } = {})
   });
   page.on('pageerror', (e) => errors.push('uncaught: ' + e.message));
   page.on('requestfailed', (r) => errors.push('request failed: ' + r.url()));
+  if (prepare) await prepare(page);
   await page.goto(url, { waitUntil: 'load' });
   return { page, log, errors };
 }
@@ -100,22 +108,44 @@ export async function frames(page, n = 1) {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function canvasBox(page) {
+// Where the canvas is, in CSS pixels and in the device pixels of the screen.
+export async function canvasBox(page) {
   return page.$eval('#screen', (c) => {
     const b = c.getBoundingClientRect();
-    return { x: b.left, y: b.top, w: b.width, h: b.height, cw: c.width, ch: c.height };
+    const a = document.getElementById('picture').getBoundingClientRect();
+    return { x: b.left, y: b.top, w: b.width, h: b.height, cw: c.width, ch: c.height,
+             ratio: devicePixelRatio, view: [innerWidth, innerHeight],
+             free: { x: a.left, y: a.top, w: a.width, h: a.height } };
   });
 }
 
+// The page as the screen shows it, in device pixels.
+async function screenShot(page) {
+  return PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png' })));
+}
+
+// A canvas box in device pixels, which must be whole ones.
+function deviceRect(b) {
+  const d = [b.x, b.y, b.w, b.h].map((v) => v * b.ratio);
+  const r = d.map(Math.round);
+  // Layout keeps 1/64 of a CSS pixel: closer than that is the same device pixel.
+  if (d.some((v, i) => Math.abs(v - r[i]) > 0.05))
+    throw new Error(`canvas at ${JSON.stringify(b)}: not on whole device pixels`);
+  return r;
+}
+
 // A screenshot of the canvas as the page shows it, turned back into canvas pixels: each
-// canvas pixel must show as one whole square of the scale factor (image-rendering: pixelated).
+// canvas pixel must show as one whole square of device pixels, the same for all of them
+// (image-rendering: pixelated at a whole factor), and the whole canvas must be on the screen.
 export async function canvasShot(page) {
   const b = await canvasBox(page);
-  const factor = b.w / b.cw;
-  if (!Number.isInteger(factor) || b.h / b.ch !== factor || !Number.isInteger(b.x) || !Number.isInteger(b.y))
-    throw new Error(`canvas at ${JSON.stringify(b)}: not a whole factor on whole pixels`);
-  const png = PNG.sync.read(Buffer.from(await page.screenshot({
-    type: 'png', clip: { x: b.x, y: b.y, width: b.w, height: b.h } })));
+  const [x0, y0, w, h] = deviceRect(b);
+  const factor = w / b.cw;
+  if (!Number.isInteger(factor) || h / b.ch !== factor)
+    throw new Error(`canvas of ${w} x ${h} device pixels: not a whole factor of ${b.cw} x ${b.ch}`);
+  const png = await screenShot(page);
+  if (x0 < 0 || y0 < 0 || x0 + w > png.width || y0 + h > png.height)
+    throw new Error(`canvas at ${[x0, y0, w, h]}: not wholly on the screen of ${png.width} x ${png.height}`);
   const rgb = new Uint32Array(b.cw * b.ch);
   let split = 0;
   for (let y = 0; y < b.ch; ++y) {
@@ -123,7 +153,7 @@ export async function canvasShot(page) {
       let first = -1;
       for (let dy = 0; dy < factor; ++dy) {
         for (let dx = 0; dx < factor; ++dx) {
-          const i = ((y * factor + dy) * png.width + x * factor + dx) * 4;
+          const i = ((y0 + y * factor + dy) * png.width + x0 + x * factor + dx) * 4;
           const v = (png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2];
           if (first < 0) first = v;
           else if (v !== first) ++split;
@@ -133,6 +163,39 @@ export async function canvasShot(page) {
     }
   }
   return { width: b.cw, height: b.ch, rgb, factor, split };
+}
+
+// How the canvas at any scale differs from `expected`, or null: the whole canvas must be on the
+// screen, and among the device pixels each canvas pixel's place touches must be its colour.
+export async function scaledDifference(page, expected) {
+  const b = await canvasBox(page);
+  const [x0, y0, w, h] = [b.x, b.y, b.w, b.h].map((v) => v * b.ratio);
+  const png = await screenShot(page);
+  if (x0 < -0.05 || y0 < -0.05 || x0 + w > png.width + 0.05 || y0 + h > png.height + 0.05)
+    return `canvas at ${[x0, y0, w, h]}: not wholly on the screen of ${png.width} x ${png.height}`;
+  if (b.cw !== expected.width || b.ch !== expected.height)
+    return `size ${b.cw}x${b.ch} against ${expected.width}x${expected.height}`;
+  const sx = w / b.cw, sy = h / b.ch;
+  let count = 0, first = null;
+  for (let y = 0; y < b.ch; ++y) {
+    const ya = Math.max(0, Math.floor(y0 + y * sy)), yb = Math.min(png.height, Math.ceil(y0 + (y + 1) * sy));
+    for (let x = 0; x < b.cw; ++x) {
+      const want = expected.rgb[y * b.cw + x];
+      const xa = Math.max(0, Math.floor(x0 + x * sx)), xb = Math.min(png.width, Math.ceil(x0 + (x + 1) * sx));
+      let found = false;
+      for (let py = ya; py < yb && !found; ++py) {
+        for (let px = xa; px < xb && !found; ++px) {
+          const i = (py * png.width + px) * 4;
+          found = ((png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2]) === want;
+        }
+      }
+      if (!found) {
+        ++count;
+        first ??= [x, y];
+      }
+    }
+  }
+  return count ? `${count} canvas pixels not shown, the first at (${first})` : null;
 }
 
 export function readPng(file) {
@@ -161,17 +224,22 @@ export function difference(a, b) {
 }
 
 // Waits until the canvas shows `expected`; returns null then, else the last difference.
-export async function waitForPicture(page, expected, timeoutMs = 10000) {
+// `differ` compares the screen with it (by default as whole squares of device pixels).
+export async function waitForPicture(page, expected, timeoutMs = 10000, differ = wholeDifference) {
   const end = Date.now() + timeoutMs;
   let diff = 'nothing shown';
   while (Date.now() < end) {
-    const shot = await canvasShot(page);
-    if (shot.split) return `${shot.split} screen pixels split a canvas pixel`;
-    diff = difference(shot, expected);
+    diff = await differ(page, expected);
     if (!diff) return null;
     await sleep(100);
   }
   return diff;
+}
+
+async function wholeDifference(page, expected) {
+  const shot = await canvasShot(page);
+  if (shot.split) return `${shot.split} screen pixels split a canvas pixel`;
+  return difference(shot, expected);
 }
 
 // Page coordinates of the middle of a canvas pixel.
@@ -184,6 +252,60 @@ export async function canvasPoint(page, x, y) {
 export async function moveTo(page, x, y) {
   const [px, py] = await canvasPoint(page, x, y);
   await page.mouse.move(px, py);
+}
+
+// Fingers on the screen, through the browser's own touch input: `points` are canvas pixels of
+// every finger down after the event (none for the last one lifted), as [x, y, finger]. One
+// session per page keeps the fingers down between calls.
+const touchSessions = new WeakMap();
+export async function touch(page, type, points) {
+  const touchPoints = [];
+  for (const [x, y, id = 0] of points) {
+    const [px, py] = await canvasPoint(page, x, y);
+    touchPoints.push({ x: px, y: py, id });
+  }
+  if (!touchSessions.has(page)) touchSessions.set(page, await page.createCDPSession());
+  await touchSessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints });
+}
+
+export async function tap(page, x, y) {
+  await touch(page, 'touchStart', [[x, y]]);
+  await touch(page, 'touchEnd', []);
+}
+
+// The page's animation frames by hand, so that a test knows how many pictures the program has
+// shown when its input arrives, as the headless host's script does: give this as openPage's
+// `before`; frames run freely until `stepFrames` is first called; `await stepFrames(page, n)`
+// then shows n more pictures and returns once the program waits for the next frame again
+// (n = 0: until it first does).
+export async function steppedFrames(page) {
+  await page.evaluateOnNewDocument(() => {
+    const free = window.requestAnimationFrame.bind(window);
+    const asked = [];
+    let held = false;
+    let wanted = null;
+    window.requestAnimationFrame = (callback) => {
+      if (!held) return free(callback);
+      asked.push(callback);
+      if (wanted) wanted();
+      return 0;
+    };
+    const frameAsked = () => (asked.length ? Promise.resolve() : new Promise((r) => {
+      wanted = () => { wanted = null; r(); };
+    }));
+    window.stepFrames = async (n) => {
+      held = true;
+      for (let i = 0; i < n; ++i) {
+        await frameAsked();
+        for (const callback of asked.splice(0)) callback(performance.now());
+      }
+      await frameAsked();
+    };
+  });
+}
+
+export async function stepFrames(page, n) {
+  await page.evaluate((count) => window.stepFrames(count), n);
 }
 
 // Runs a native program on the headless host with a script; returns its captures' folder.
@@ -199,11 +321,14 @@ export function headlessRun(program, script, args = [path.join(nativeBin, 'image
   return { dir, stderr: r.stderr, picture: (name) => readPng(path.join(dir, name + '.png')) };
 }
 
+// The page's status line while the program's title waits for its click.
+export const atTitle = /^Click the picture to start$/;
+
 export async function statusText(page) {
   return page.$eval('#status', (e) => e.textContent);
 }
 
 export async function waitForStatus(page, pattern, timeoutMs = 10000) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
-                             { timeout: timeoutMs }, pattern.source);
+                             { timeout: timeoutMs, polling: 50 }, pattern.source);
 }

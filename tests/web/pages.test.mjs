@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import {
-  canvasShot, difference, frames, headlessRun, moveTo, openPage, siteAndBrowser,
+  atTitle, canvasShot, difference, frames, headlessRun, moveTo, openPage, siteAndBrowser,
   waitForPicture, waitForStatus,
 } from './lib.mjs';
 
@@ -30,7 +30,7 @@ ${[0, 1, 2, 3, 4, 5, 6, 7].map((n) => `${26 + 2 * n} key ${n}\n${27 + 2 * n} cap
 async function startPage(p, options) {
   const opened = await openPage(shared.browser, shared.url + p.page, options);
   if (p.page === 'fullscreen.html') await opened.page.click('#start');
-  await waitForStatus(opened.page, /^Walking/);
+  await waitForStatus(opened.page, atTitle);
   return opened;
 }
 
@@ -74,6 +74,7 @@ for (const p of pages) {
       await click(page, p.cx, p.cy);
       const start = ref.picture('view');
       assert.equal(await waitForPicture(page, start), null);
+      await waitForStatus(page, /^Walking\.$/);
 
       // Right of the centre turns: the view changes, as it does on the headless host.
       const turned = headlessRun(p.program, `0 move ${p.cx} ${p.cy}
@@ -112,7 +113,7 @@ for (const p of pages) {
 
       // Walking again, without reloading, starts at the title again and walks.
       await page.click('#again');
-      await waitForStatus(page, /^Walking/);
+      await waitForStatus(page, atTitle);
       await moveTo(page, p.cx, p.cy);
       assert.equal(await waitForPicture(page, ref.picture('title')), null, 'title again');
       await click(page, p.cx, p.cy);

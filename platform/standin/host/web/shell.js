@@ -1,6 +1,8 @@
 // The page's side of the web host (web_host.cpp): runs the page's program, one instance per
 // walk, and gives each instance `korvath`, the object its host talks to. Page events are only
-// queued here; the program takes them when it polls or wakes from a wait.
+// queued here; the program takes them when it polls or wakes from a wait. Mouse, touch and
+// keyboard all reach the program as the pointer, button and key messages of a mouse and a
+// keyboard, nothing else.
 'use strict';
 
 (() => {
@@ -9,9 +11,15 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const stage = $('stage');
+  const picture = $('picture');
   const status = $('status');
   const again = $('again');
+  const bundled = $('bundled');
+  const endButton = $('end');
+  const closeButton = $('close');
+  const fullscreenButton = $('fullscreen');
   const startButton = $('start');
+  const fileInput = $('file');
   const box = $('box');
   const context = canvas.getContext('2d', { alpha: false });
 
@@ -21,10 +29,11 @@
   const MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
   const EVENT_POINTER = 1, EVENT_KEY = 2, EVENT_CLOSE = 3, EVENT_FOCUS = 4;
 
-  // KeyboardEvent.code (the key's place) to virtual-key codes.
+  // KeyboardEvent.code (the key's place) to virtual-key codes. Tab is not among them: it moves
+  // the page's focus.
   const keyCodes = (() => {
     const m = {
-      Enter: 0x0d, NumpadEnter: 0x0d, Escape: 0x1b, Backspace: 0x08, Tab: 0x09, Space: 0x20,
+      Enter: 0x0d, NumpadEnter: 0x0d, Escape: 0x1b, Backspace: 0x08, Space: 0x20,
       Minus: 0xbd, Equal: 0xbb, BracketLeft: 0xdb, BracketRight: 0xdd, Backslash: 0xdc,
       IntlBackslash: 0xe2, Semicolon: 0xba, Quote: 0xde, Backquote: 0xc0, Comma: 0xbc,
       Period: 0xbe, Slash: 0xbf, CapsLock: 0x14, Insert: 0x2d, Home: 0x24, PageUp: 0x21,
@@ -42,11 +51,64 @@
     return m;
   })();
 
-  const wasmBinary = fetch(program + '.wasm').then((r) => {
-    if (!r.ok) throw new Error(program + '.wasm: ' + r.status);
-    return r.arrayBuffer();
+  let current = null;  // the running instance's korvath object
+  let loaded = false;  // the program and the bundled image are here (or failed to come)
+  // The wall image of the next walk: null for the bundled one, else the user's file
+  // { name, file, bytes }, the walk's one argument. `walked` is the last image (null: the
+  // bundled one) that reached the title, for "Walk again" after a file that did not.
+  let wall = null;
+  let walked = null;
+
+  function setStatus(text) { status.textContent = text; }
+
+  // ---- Loading: the program and the bundled image, with the bytes received so far.
+
+  const received = {};
+  function showProgress() {
+    if (loaded || (current && current.phase !== 'starting') || (!current && fullscreenPage && wall)) return;
+    let got = 0, total = 0, known = Object.keys(received).length === 2;
+    for (const r of Object.values(received)) {
+      got += r.got;
+      total += r.total;
+      if (!r.total) known = false;
+    }
+    const kB = (n) => Math.round(n / 1000).toLocaleString('en');
+    setStatus(known && got <= total ? `Loading: ${kB(got)} of ${kB(total)} kB received`
+                                    : `Loading: ${kB(got)} kB received`);
+  }
+
+  async function download(name) {
+    const r = await fetch(name);
+    if (!r.ok) throw new Error(name + ': ' + r.status);
+    const progress = received[name] = { got: 0, total: Number(r.headers.get('Content-Length')) || 0 };
+    if (!r.body) return new Uint8Array(await r.arrayBuffer());
+    const reader = r.body.getReader();
+    const parts = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      progress.got += value.length;
+      showProgress();
+    }
+    const bytes = new Uint8Array(progress.got);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return bytes;
+  }
+
+  // Compiled once; every walk instantiates it afresh.
+  const compiled = download(program + '.wasm').then((bytes) => WebAssembly.compile(bytes));
+  const bundledImage = download('image.mur').catch(() => null);
+  Promise.allSettled([compiled, bundledImage]).then(([program]) => {
+    loaded = true;
+    if (current || !fullscreenPage) return;  // the walk says how it went
+    if (program.status === 'rejected') setStatus('The program could not be loaded: ' + program.reason.message);
+    else if (!wall) setStatus('Click to walk full screen.');
   });
-  const bundledImage = fetch('image.mur').then((r) => (r.ok ? r.arrayBuffer() : null), () => null);
 
   // The stand-in's desktop settings from the page's address, e.g. fullscreen.html?depth=16;
   // only these names pass, and the stand-in checks their values as it checks its environment.
@@ -56,24 +118,47 @@
   for (const [name, value] of new URLSearchParams(location.search))
     if (Object.hasOwn(settingNames, name)) settings[settingNames[name]] = value;
 
-  let current = null;  // the running instance's korvath object
-  let picked = null;   // { name, bytes }: the user's wall image, the walk's one argument
+  // ---- Fitting the picture to the space the page gives it.
 
-  function setStatus(text) { status.textContent = text; }
-
-  // The largest whole factor at which the picture fits the stage, centred on whole pixels of
-  // the page so that no pixel of the picture is split.
+  // Below a device pixel ratio of 2 every picture pixel is the same square of whole device
+  // pixels, the largest that fits, on whole device pixels of the page; from 2 up device pixels
+  // are too small to matter and the picture is as large as fits, in its own proportions, as it
+  // is where not even one device pixel per picture pixel fits: it is never cut.
   function layout() {
     const w = canvas.width, h = canvas.height;
-    const f = Math.max(1, Math.floor(Math.min(stage.clientWidth / w, stage.clientHeight / h)));
-    const r = stage.getBoundingClientRect();
-    canvas.style.width = w * f + 'px';
-    canvas.style.height = h * f + 'px';
-    canvas.style.left = Math.round(r.left + (r.width - w * f) / 2) - r.left + 'px';
-    canvas.style.top = Math.max(0, Math.round(r.top + (r.height - h * f) / 2) - r.top) + 'px';
+    const ratio = window.devicePixelRatio || 1;
+    const r = picture.getBoundingClientRect();
+    const freeW = Math.max(1, r.width * ratio), freeH = Math.max(1, r.height * ratio);  // device pixels
+    const f = Math.floor(Math.min(freeW / w, freeH / h) + 1e-6);
+    let deviceW, deviceH;
+    if (ratio < 2 && f >= 1) {
+      deviceW = w * f;
+      deviceH = h * f;
+    } else if (freeW * h <= freeH * w) {
+      deviceW = Math.floor(freeW + 1e-6);
+      deviceH = Math.round(deviceW * h / w);
+    } else {
+      deviceH = Math.floor(freeH + 1e-6);
+      deviceW = Math.round(deviceH * w / h);
+    }
+    const left = Math.round(r.left * ratio + (freeW - deviceW) / 2);
+    const top = Math.max(Math.round(r.top * ratio), Math.round(r.top * ratio + (freeH - deviceH) / 2));
+    canvas.style.width = deviceW / ratio + 'px';
+    canvas.style.height = deviceH / ratio + 'px';
+    canvas.style.left = left / ratio - r.left + 'px';
+    canvas.style.top = top / ratio - r.top + 'px';
   }
-  new ResizeObserver(layout).observe(stage);
+  new ResizeObserver(layout).observe(picture);
   window.addEventListener('resize', layout);
+  // A zoom or a move to another screen changes the ratio, not always the size.
+  (function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+      layout();
+      watchRatio();
+    }, { once: true });
+  })();
+
+  // ---- The object each instance's host talks to.
 
   function makeHost() {
     const k = {
@@ -84,6 +169,12 @@
       active: true,
       wake: null,       // resolves the program's wait for an event
       frameWake: null,  // resolves the program's wait for the next frame
+      // starting (until the program first waits for the user: its title), title, walking
+      phase: 'starting',
+      leaving: false,   // a button that leaves the title was queued
+      said: [],         // the program's console lines
+      image: null,      // the wall image it walks on (null: the bundled one)
+      at: [canvas.width >> 1, canvas.height >> 1],  // the pointer's last place, picture pixels
     };
     k.push = (event) => {
       if (k.dead) return;
@@ -92,11 +183,21 @@
       k.wake = null;
       if (wake) wake();
     };
+    // The program waits for the user only on its title screen.
     k.nextEvent = () => new Promise((resolve) => {
+      if (k.phase === 'starting' && !k.dead) {
+        k.phase = 'title';
+        setStatus('Click the picture to start');
+      }
       if (k.queue.length) resolve();
       else k.wake = () => { if (!k.dead) resolve(); };
     });
     k.nextFrame = () => new Promise((resolve) => {
+      if (k.phase === 'title' && k.leaving) {
+        k.phase = 'walking';
+        walked = k.image;
+        setStatus(k.image ? 'Walking on ' + k.image.name + '.' : 'Walking.');
+      }
       let done = false;
       const go = () => {
         if (done || k.dead) return;
@@ -132,7 +233,7 @@
       if (title) document.title = title;
       k.exclusive = exclusive;
     };
-    k.finished = () => ended(k, 'The walk has ended.');
+    k.finished = () => ended(k);
     k.pointerVisible = (visible) => {
       if (!k.dead) canvas.style.cursor = visible ? '' : 'none';
     };
@@ -153,22 +254,48 @@
     return k;
   }
 
+  // ---- Pointer, buttons and keys.
+
   // Canvas pixels (the desktop's) of a page position, kept inside the picture.
-  function pictureXY(event) {
+  function pictureXY(where) {
     const r = canvas.getBoundingClientRect();
     const clamp = (v, n) => Math.min(n - 1, Math.max(0, Math.floor(v)));
-    return [clamp((event.clientX - r.left) * canvas.width / r.width, canvas.width),
-            clamp((event.clientY - r.top) * canvas.height / r.height, canvas.height)];
+    return [clamp((where.clientX - r.left) * canvas.width / r.width, canvas.width),
+            clamp((where.clientY - r.top) * canvas.height / r.height, canvas.height)];
   }
 
-  function pointer(message, event) {
-    const k = current;
+  // A pointer message at a page position (null: where the pointer last was), with the buttons
+  // held after it. A button that leaves the title is noted: the windowed title leaves on any,
+  // the full-screen one on a left press.
+  function send(k, message, where, event, buttons = k.buttons) {
     if (!k || box.open) return;
-    let flags = k.buttons;
-    if (event.shiftKey) flags |= MK_SHIFT;
-    if (event.ctrlKey) flags |= MK_CONTROL;
-    const [x, y] = pictureXY(event);
-    k.push([EVENT_POINTER, message, x, y, flags]);
+    let flags = buttons;
+    if (event && event.shiftKey) flags |= MK_SHIFT;
+    if (event && event.ctrlKey) flags |= MK_CONTROL;
+    if (where) k.at = pictureXY(where);
+    if (message !== WM_MOUSEMOVE && k.phase === 'title' && (!fullscreenPage || message === WM_LBUTTONDOWN))
+      k.leaving = true;
+    k.push([EVENT_POINTER, message, k.at[0], k.at[1], flags]);
+  }
+
+  function pressLeft(k, where, event) {
+    if (k.buttons & MK_LBUTTON) return;
+    k.buttons |= MK_LBUTTON;
+    send(k, WM_LBUTTONDOWN, where, event);
+  }
+  function releaseLeft(k, where, event) {
+    if (!(k.buttons & MK_LBUTTON)) return;
+    k.buttons &= ~MK_LBUTTON;
+    send(k, WM_LBUTTONUP, where, event);
+  }
+
+  // Touching or clicking the picture is the user's return to the program: full screen comes
+  // back on the full-screen page (the browser leaves it with the page, or on Escape), unless
+  // the user left it with the page's own control.
+  function touched(k, focus) {
+    if (fullscreenPage && k.exclusive && !document.fullscreenElement && !leftOnPurpose) enterFullscreen();
+    k.setActive(true);
+    if (focus) canvas.focus({ preventScroll: true });
   }
 
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -176,41 +303,117 @@
     const k = current;
     if (!k) return;
     e.preventDefault();
-    canvas.focus();
-    // The browser leaves full screen with the page (or on Escape); a click brings it back.
-    if (fullscreenPage && k.exclusive && !document.fullscreenElement) enterFullscreen();
-    k.setActive(true);
+    touched(k, true);
     if (e.button === 0) {
-      k.buttons |= MK_LBUTTON;
-      pointer(WM_LBUTTONDOWN, e);
+      pressLeft(k, e, e);
     } else if (e.button === 2) {
       k.buttons |= MK_RBUTTON;
-      pointer(WM_RBUTTONDOWN, e);
+      send(k, WM_RBUTTONDOWN, e, e);
     }
   });
   // Releases and moves count anywhere while a button is held, as with a captured pointer.
   window.addEventListener('mouseup', (e) => {
     const k = current;
     if (!k) return;
-    if (e.button === 0 && k.buttons & MK_LBUTTON) {
-      k.buttons &= ~MK_LBUTTON;
-      pointer(WM_LBUTTONUP, e);
+    if (e.button === 0) {
+      releaseLeft(k, e, e);
     } else if (e.button === 2 && k.buttons & MK_RBUTTON) {
       k.buttons &= ~MK_RBUTTON;
-      pointer(WM_RBUTTONUP, e);
+      send(k, WM_RBUTTONUP, e, e);
     }
   });
   window.addEventListener('mousemove', (e) => {
     const k = current;
     if (!k) return;
-    if (e.target === canvas || k.buttons) pointer(WM_MOUSEMOVE, e);
+    if (e.target === canvas || k.buttons) send(k, WM_MOUSEMOVE, e, e);
   });
 
+  // Touch: the first finger on the picture is the pointer while it touches (lifted, the
+  // pointer stays where it was, as a mouse at rest); any second finger held with it is the
+  // left button. Lifting the finger on the title is a click, which leaves it.
+  const fingers = { pointer: null, others: new Set(), two: false };
+  function forgetFingers() {
+    fingers.pointer = null;
+    fingers.others.clear();
+    fingers.two = false;
+  }
+  picture.addEventListener('touchstart', (e) => {
+    const k = current;
+    if (!k || box.open) return;  // a tap on the page's own buttons stays a click
+    e.preventDefault();  // no scrolling, no zoom, no mouse events made up from the touch
+    touched(k, false);  // the keys' focus stays where it was
+    for (const t of e.changedTouches) {
+      if (fingers.pointer === null && t.target === canvas) {
+        fingers.pointer = t.identifier;
+        fingers.two = false;
+        send(k, WM_MOUSEMOVE, t, e);
+      } else if (fingers.pointer !== null) {
+        fingers.others.add(t.identifier);  // beside the picture too; alone there, nothing
+      }
+    }
+    if (fingers.pointer !== null && fingers.others.size) {
+      fingers.two = true;
+      pressLeft(k, null, e);
+    }
+  }, { passive: false });
+  picture.addEventListener('touchmove', (e) => {
+    e.preventDefault();
+    const k = current;
+    if (!k) return;
+    for (const t of e.changedTouches)
+      if (t.identifier === fingers.pointer) send(k, WM_MOUSEMOVE, t, e);
+  }, { passive: false });
+  function lifted(e) {
+    const k = current;
+    for (const t of e.changedTouches) {
+      if (t.identifier === fingers.pointer) {
+        fingers.pointer = null;
+        if (!k) continue;
+        if (k.buttons & MK_LBUTTON) {
+          releaseLeft(k, null, e);
+        } else if (e.type === 'touchend' && !fingers.two && k.phase === 'title') {
+          pressLeft(k, null, e);
+          releaseLeft(k, null, e);
+        }
+      } else if (fingers.others.delete(t.identifier) && !fingers.others.size && k) {
+        releaseLeft(k, null, e);
+      }
+    }
+  }
+  picture.addEventListener('touchend', lifted);
+  picture.addEventListener('touchcancel', lifted);
+
+  // The right button for those without one.
+  endButton.addEventListener('click', () => {
+    const k = current;
+    if (!k) return;
+    send(k, WM_RBUTTONDOWN, null, null, k.buttons | MK_RBUTTON);
+    send(k, WM_RBUTTONUP, null, null, k.buttons & ~MK_RBUTTON);
+  });
+
+  // Keys reach the program unless they belong to the page: Tab moves the focus, Alt+Enter
+  // toggles full screen, a control or the file chooser keeps Enter and Space, the file chooser
+  // every key. Enter and Space on the canvas (or with nothing focused) are the left button.
+  const keyButton = new Set();
   function key(down, e) {
     const k = current;
+    if (e.code === 'Tab' || box.open || e.metaKey) return;
+    if (e.altKey && !e.ctrlKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+      e.preventDefault();
+      if (down && !e.repeat) toggleFullscreen();
+      return;
+    }
     const vk = keyCodes[e.code];
-    if (!k || box.open || vk === undefined || e.metaKey) return;
-    if (e.target instanceof HTMLInputElement) return;
+    if (!k || vk === undefined || e.target instanceof HTMLInputElement) return;
+    const onPage = e.target === canvas || e.target === document.body || e.target === stage;
+    if (vk === 0x0d || vk === 0x20) {
+      if (!onPage) return;
+      e.preventDefault();
+      if (down && !e.repeat && !keyButton.size) pressLeft(k, null, e);
+      if (down) keyButton.add(e.code);
+      else if (keyButton.delete(e.code) && !keyButton.size) releaseLeft(k, null, e);
+      return;
+    }
     const system = e.altKey && !e.ctrlKey;
     const message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     if (!e.ctrlKey) e.preventDefault();
@@ -225,13 +428,33 @@
     if (current) current.setActive(document.visibilityState === 'visible');
   });
 
-  $('close').addEventListener('click', () => current && current.push([EVENT_CLOSE, 0, 0, 0, 0]));
+  closeButton.addEventListener('click', () => current && current.push([EVENT_CLOSE, 0, 0, 0, 0]));
 
+  // ---- The browser's full screen: the stage, with the picture and its controls.
+
+  let leftOnPurpose = false;  // the user left full screen with the page's control
   function enterFullscreen() {
     if (!stage.requestFullscreen || document.fullscreenElement) return;
+    leftOnPurpose = false;
     // Refused (no user gesture, or a browser without it): the walk goes on in the page.
     stage.requestFullscreen().catch(() => {});
   }
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      leftOnPurpose = true;
+      document.exitFullscreen().catch(() => {});
+    } else {
+      enterFullscreen();
+    }
+  }
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  document.addEventListener('fullscreenchange', () => {
+    const on = !!document.fullscreenElement;
+    fullscreenButton.setAttribute('aria-pressed', String(on));
+    fullscreenButton.textContent = on ? 'Leave full screen' : 'Full screen';
+  });
+
+  // ---- Walks.
 
   function fileName(file, bytes) {
     // The program tells a GIF by its name; a file of any other name is read as raw. Our own
@@ -241,68 +464,101 @@
     return gif ? 'picked.gif' : 'picked.mur';
   }
 
+  function showWalkControls(running) {
+    endButton.hidden = closeButton.hidden = !running;
+    if (running) again.hidden = bundled.hidden = true;
+    if (startButton && running) startButton.hidden = true;
+  }
+
   async function start() {
     if (current) current.dead = true;  // the instance is left suspended and forgotten
     const k = makeHost();
     current = k;
-    again.hidden = true;
-    if (startButton) startButton.hidden = true;
-    setStatus(picked ? 'Walking on ' + picked.name + '.' : 'Walking.');
-    let binary, wall;
+    const image = k.image = wall;
+    forgetFingers();
+    keyButton.clear();
+    showWalkControls(true);
+    if (loaded) setStatus('Starting…');
+    else showProgress();
+    let module, bundledBytes;
     try {
-      [binary, wall] = await Promise.all([wasmBinary, bundledImage]);
+      [module, bundledBytes] = await Promise.all([compiled, bundledImage]);
     } catch (e) {
-      setStatus('The program could not be loaded: ' + e.message);
+      if (k === current) ended(k, 'The program could not be loaded: ' + e.message);
       return;
     }
     if (k.dead) return;
-    const args = picked ? [picked.file] : [];
+    setStatus('Starting…');
     korvathProgram({
       korvath: k,
-      arguments: args,
-      wasmBinary: binary,
+      arguments: image ? [image.file] : [],
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+                                                      (e) => ended(k, 'The program stopped: ' + e));
+        return {};
+      },
       print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
+      printErr: (text) => {
+        console.warn(text);
+        if (!text.startsWith('message box: ')) k.said.push(text);
+      },
       preRun: [(m) => {
         Object.assign(m.ENV, settings);
-        if (wall) m.FS.writeFile('/image.mur', new Uint8Array(wall));
-        if (picked) m.FS.writeFile('/' + picked.file, picked.bytes);
+        if (bundledBytes) m.FS.writeFile('/image.mur', bundledBytes);
+        if (image) m.FS.writeFile('/' + image.file, image.bytes);
       }],
-      onExit: () => ended(k, 'The walk has ended.'),
+      onExit: () => ended(k),
       onAbort: (what) => ended(k, 'The program stopped: ' + what),
     }).catch((e) => ended(k, 'The program stopped: ' + e));
   }
 
+  // The instance is done: by the user, or because it could not use its wall image, which the
+  // page then says in the program's own words.
   function ended(k, text) {
     if (k.dead || k !== current) return;
     k.dead = true;
     current = null;
     canvas.style.cursor = '';
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    setStatus(text);
+    showWalkControls(false);
+    if (fullscreenPage && document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    const image = k.image;
+    const refused = !text && k.phase === 'starting' && k.said.length > 0;
+    if (refused) {
+      text = (image ? image.name : 'The bundled wall image') + ' could not be walked on: ' +
+        k.said.join(' ');
+      // Walking again means the last image that walked, not this one.
+      if (image) wall = walked;
+    }
+    setStatus(text || 'The walk has ended.');
     again.hidden = false;
+    bundled.hidden = !image;
   }
 
   function startFromClick() {
     if (fullscreenPage) enterFullscreen();
     start();
+    canvas.focus({ preventScroll: true });
   }
 
   async function pick(file) {
     if (!file) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    picked = { name: file.name, file: fileName(file, bytes), bytes };
+    wall = { name: file.name, file: fileName(file, bytes), bytes };
     if (fullscreenPage && !current && startButton) {
       // Full screen needs a click of the user's own.
       startButton.hidden = false;
-      again.hidden = true;
+      again.hidden = bundled.hidden = true;
       setStatus(file.name + ' is ready.');
       return;
     }
     start();
   }
 
-  $('file').addEventListener('change', (e) => pick(e.target.files[0]));
+  fileInput.addEventListener('change', () => {
+    const file = fileInput.files[0];
+    fileInput.value = '';  // so that picking the same file again is a change too
+    pick(file);
+  });
   const drop = $('drop');
   stage.addEventListener('dragover', (e) => {
     e.preventDefault();
@@ -316,11 +572,21 @@
   });
 
   again.addEventListener('click', startFromClick);
+  bundled.addEventListener('click', () => {
+    wall = null;
+    startFromClick();
+  });
   layout();
   if (fullscreenPage) {
+    // The first click anywhere on the picture starts, as the button does.
     startButton.addEventListener('click', startFromClick);
-    setStatus('Click to walk.');
+    picture.addEventListener('click', (e) => {
+      if (!current && !startButton.hidden && e.target !== startButton) startFromClick();
+    });
   } else {
     start();
   }
+
+  // Offline: the site's files are kept by a service worker after the first visit.
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 })();

@@ -1,0 +1,23 @@
+# Writes the site's service worker (cmake -P): SITE_DIR holds the site, FILES names its files
+# (:-separated), TEMPLATE is service_worker.js, OUTPUT the worker to write. The cache name
+# carries a hash of every file's name and content, so each build of the site has its own.
+foreach(v SITE_DIR FILES TEMPLATE OUTPUT)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "service_worker.cmake: ${v} is not set")
+  endif()
+endforeach()
+string(REPLACE ":" ";" FILES "${FILES}")
+set(hashes "")
+set(list "")
+foreach(f IN LISTS FILES)
+  file(SHA256 "${SITE_DIR}/${f}" h)
+  string(APPEND hashes "${f} ${h}\n")
+  if(list)
+    string(APPEND list ", ")
+  endif()
+  string(APPEND list "'${f}'")
+endforeach()
+string(SHA256 all "${hashes}")
+string(SUBSTRING "${all}" 0 16 KORVATH_SITE_HASH)
+set(KORVATH_SITE_FILES "${list}")
+configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
