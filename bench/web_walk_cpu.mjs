@@ -6,7 +6,9 @@
 // at every animation frame, which is what the browser itself costs a walk. Needs the site
 // (scripts/web.sh --build) and tests/web's packages (npm ci there).
 //   node bench/web_walk_cpu.mjs [seconds]
-import { launchBrowser, moveTo, openPage, serveSite, sleep } from '../tests/web/lib.mjs';
+import {
+  atTitle, launchBrowser, moveTo, openPage, serveSite, sleep, waitForStatus,
+} from '../tests/web/lib.mjs';
 
 const seconds = Number(process.argv[2] || 5);
 
@@ -16,14 +18,6 @@ async function busy(page) {
   await sleep(seconds * 1000);
   const m1 = await page.metrics();
   return (m1.TaskDuration - m0.TaskDuration) / ((Date.now() - t0) / 1000);
-}
-
-async function statusIs(page, pattern) {
-  for (let i = 0; i < 200; ++i) {
-    if (pattern.test(await page.$eval('#status', (s) => s.textContent))) return;
-    await sleep(50);
-  }
-  throw new Error('the page did not start');
 }
 
 // The floor page: the same canvas, a few bytes changed and the rectangle put every frame.
@@ -45,9 +39,10 @@ const site = await serveSite();
 const chrome = await launchBrowser();
 try {
   for (const [name, width, height] of [['index.html', 640, 400], ['fullscreen.html', 640, 480]]) {
-    const { page } = await openPage(chrome.browser, site.url + name);
+    // Room for the whole picture at factor 1 on both pages.
+    const { page } = await openPage(chrome.browser, site.url + name, { width: 1000, height: 800 });
     if (name === 'fullscreen.html') await page.click('#start');
-    await statusIs(page, /^Walking/);
+    await waitForStatus(page, atTitle);
     await moveTo(page, width / 2, height / 2);
     await sleep(2000);  // the compiler's background tier-up of the fresh module settles
     const title = await busy(page);
@@ -63,6 +58,7 @@ try {
                 `walking ${pct(walking)} (${seconds} s each)`);
     await page.close();
     const floor = await chrome.browser.newPage();
+    await floor.setViewport({ width: 1000, height: 800 });
     await floor.setContent(floorPage(width, height));
     await sleep(1000);
     console.log(`  the floor, a page putting ${width} x ${height}'s 3D view every frame: ` +

@@ -213,12 +213,12 @@
     // picture moved or changed size. Only the rectangle that changed goes to the canvas.
     k.draw = (heap, address, width, height, x, y, w, h) => {
       if (k.dead) return;
-      const image = k.image;
-      if (!image || image.data.buffer !== heap.buffer || k.imageAddress !== address ||
-          image.width !== width || image.height !== height) {
-        k.image = new ImageData(new Uint8ClampedArray(heap.buffer, address, width * height * 4),
-                                width, height);
-        k.imageAddress = address;
+      const pixels = k.pixels;
+      if (!pixels || pixels.data.buffer !== heap.buffer || k.pixelsAddress !== address ||
+          pixels.width !== width || pixels.height !== height) {
+        k.pixels = new ImageData(new Uint8ClampedArray(heap.buffer, address, width * height * 4),
+                                 width, height);
+        k.pixelsAddress = address;
       }
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
@@ -226,7 +226,7 @@
         layout();
         [x, y, w, h] = [0, 0, width, height];  // a canvas made anew holds nothing
       }
-      context.putImageData(k.image, 0, 0, x, y, w, h);
+      context.putImageData(k.pixels, 0, 0, x, y, w, h);
     };
     k.window = (title, shown, exclusive) => {
       if (k.dead) return;

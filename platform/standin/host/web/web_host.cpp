@@ -6,8 +6,8 @@
 // below resolve on). The program never runs while the page handles an event: the page only
 // queues, and poll() takes the queue in. Waits suspend the program through Asyncify and give
 // the browser its thread back, so nothing spins: GetMessageA waits for the next event, a
-// present for the next animation frame (which a hidden page never gets; a picture that did
-// not change waits out the frame on a timer instead), a message box for its OK.
+// present for the next animation frame (which a hidden page never gets), a message box for
+// its OK.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -43,15 +43,6 @@ EM_ASYNC_JS(void, web_wait_event, (), { await Module.korvath.nextEvent(); });
 
 // Resolves at the next animation frame; a hidden page has none, so it waits until shown.
 EM_ASYNC_JS(void, web_wait_frame, (), { await Module.korvath.nextFrame(); });
-
-// Resolves after `ms` milliseconds, or as a frame does when the page is hidden (whose timers
-// would still wake the program now and then).
-EM_ASYNC_JS(void, web_wait_still, (int ms), {
-  if (document.hidden)
-    await Module.korvath.nextFrame();
-  else
-    await new Promise((resolve) => setTimeout(resolve, ms));
-});
 
 EM_ASYNC_JS(void, web_message_box, (const char* caption, const char* text), {
   await Module.korvath.messageBox(UTF8ToString(caption), UTF8ToString(text));
@@ -99,16 +90,9 @@ class WebHost final : public Host {
   }
 
   void show_frame() override {
-    bool changed = draw();
+    draw();
     // Unpaced only when the settings ask for it; the browser's frames are the refresh.
-    if (desktop().settings.refresh_hz == 0) return;
-    // A picture that did not change needs no frame of the browser's: a timer keeps the pace
-    // without the browser running its frame for nothing.
-    if (changed)
-      web_wait_frame();
-    else
-      web_wait_still(still_wait_ms());
-    last_frame_ms_ = emscripten_get_now();
+    if (desktop().settings.refresh_hz != 0) web_wait_frame();
   }
 
   void palette_changed() override { dirty_ = true; }
@@ -153,24 +137,14 @@ class WebHost final : public Host {
  private:
   // The picture in the canvas's RGBA, converted where it changed into pixels kept here, which
   // the page reads in place; a picture the same as the last one is not handed over at all.
-  // True when something went to the canvas.
-  bool draw() {
+  void draw() {
     dirty_ = false;
     shown_picture(&shown_);
     changes_.update(shown_);
     PixelRect changed = refresh_pixels(shown_, changes_, WordOrder::rgba, &rgba_);
-    if (changed.w <= 0 || changed.h <= 0) return false;
+    if (changed.w <= 0 || changed.h <= 0) return;
     web_draw(rgba_.data(), shown_.width, shown_.height, changed.x, changed.y, changed.w,
              changed.h);
-    return true;
-  }
-
-  // What is left of one refresh period since the last frame.
-  int still_wait_ms() {
-    int hz = refresh_hz();
-    double left = last_frame_ms_ + 1000.0 / (hz > 0 ? hz : default_refresh_hz) -
-                  emscripten_get_now();
-    return left > 0 ? int(left) : 0;
   }
 
   void take_events() {
@@ -198,7 +172,6 @@ class WebHost final : public Host {
   std::string title_;
   bool exclusive_ = false;
   bool dirty_ = false;
-  double last_frame_ms_ = 0;
   ShownPicture shown_;
   PictureChanges changes_;
   std::vector<uint32_t> rgba_;
