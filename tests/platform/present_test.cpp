@@ -18,6 +18,7 @@
 #include "platform/standin/user/user.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
+#include "tests/support/generated_picture.h"
 
 namespace {
 
@@ -79,9 +80,7 @@ struct Model {
     } else if (depth == 4) {
       c = sixteen[v];
     } else if (depth == 16) {
-      // Five and six bits widened to eight by repeating their top bits.
-      int r = int(v >> 11), g = int(v >> 5 & 63), b = int(v & 31);
-      c = {r * 8 + r / 4, g * 4 + g / 16, b * 8 + b / 4};
+      return generated::five_six_five_colour(v);
     } else {
       return v;
     }
@@ -251,62 +250,8 @@ TEST(PresentPaths, ExclusiveModeShowsItsPageThroughTheSystemPalette) {
 
 // ---- the hosts' one pass into their words ------------------------------------------------------
 
-// A picture of the kind a host reads: indices with their colours, or values (5-6-5 or
-// 0xRRGGBB).
-enum class Form { indices, five_six_five, rgb };
-
-struct Generated {
-  int width = 0, height = 0;
-  Form form = Form::indices;
-  std::vector<uint8_t> indices;
-  std::vector<uint32_t> values;
-  uint32_t colours[256] = {};
-
-  ShownPicture shown() const {
-    ShownPicture p;
-    p.width = width;
-    p.height = height;
-    if (form == Form::indices) {
-      p.indices = indices.data();
-      std::memcpy(p.colours, colours, sizeof colours);
-    } else {
-      p.values = values.data();
-      p.five_six_five = form == Form::five_six_five;
-    }
-    return p;
-  }
-
-  // The colour pixel (x, y) shows, 0xRRGGBB.
-  uint32_t colour(int x, int y) const {
-    size_t i = size_t(y) * size_t(width) + size_t(x);
-    if (form == Form::indices) return colours[indices[i]];
-    Model m;
-    m.depth = form == Form::five_six_five ? 16 : 32;
-    return m.shown(values[i]);
-  }
-
-  void randomize_pixel(std::mt19937& rng, size_t i) {
-    if (form == Form::indices)
-      indices[i] = uint8_t(rng());
-    else
-      values[i] = form == Form::five_six_five ? rng() & 0xFFFF : rng() & 0xFFFFFF;
-  }
-};
-
-Generated generate(std::mt19937& rng, int width, int height, Form form) {
-  Generated g;
-  g.width = width;
-  g.height = height;
-  g.form = form;
-  size_t n = size_t(width) * size_t(height);
-  if (form == Form::indices)
-    g.indices.resize(n);
-  else
-    g.values.resize(n);
-  for (size_t i = 0; i < n; ++i) g.randomize_pixel(rng, i);
-  for (uint32_t& c : g.colours) c = rng() & 0xFFFFFF;
-  return g;
-}
+using generated::Form;
+using Generated = generated::Picture;
 
 // The word a host's pixel holds for a colour, written as the bytes it is made of: xrgb is the
 // number 0x00RRGGBB, rgba the bytes red, green, blue, 255 in memory.
@@ -336,7 +281,7 @@ TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
   };
   const uint32_t untouched = 0xDEADBEEF;
   for (const SpanCase& c : cases) {
-    Generated g = generate(rng, 53, 3, c.form);
+    Generated g = generated::picture(rng, 53, 3, c.form);
     ShownPicture p = g.shown();
     uint32_t words[256];
     stand_in::index_words(p, c.order, words);
@@ -385,7 +330,7 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
   for (WordOrder order : {WordOrder::xrgb, WordOrder::rgba}) {
     PictureChanges changes;
     std::vector<uint32_t> kept;
-    Generated now = generate(rng, 70, 9, Form::indices);
+    Generated now = generated::picture(rng, 70, 9, Form::indices);
     Generated before;  // empty: nothing was shown
     bool everything_new = true;
 
@@ -402,11 +347,10 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
           break;
         case some_pixels:
           for (int k = 0; k < 5; ++k)
-            now.randomize_pixel(rng, rng() % (size_t(now.width) * size_t(now.height)));
+            now.change(rng, size_t(rng() % (size_t(now.width) * size_t(now.height))));
           break;
         case one_block:
-          for (int y = 2; y < 5; ++y)
-            for (int x = 31; x < 45; ++x) now.randomize_pixel(rng, size_t(y * now.width + x));
+          now.change(rng, 31, 2, 45, 5);
           break;
         case one_colour:
           now.colours[now.indices[7]] ^= 0x010000;  // a colour in use, so the screen changes
@@ -414,11 +358,11 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
         case same_colour:
           break;
         case new_size:
-          now = generate(rng, 33, 14, Form::indices);
+          now = generated::picture(rng, 33, 14, Form::indices);
           everything_new = true;
           break;
         case values:
-          now = generate(rng, 33, 14, Form::five_six_five);
+          now = generated::picture(rng, 33, 14, Form::five_six_five);
           everything_new = true;
           break;
         case forget:

@@ -14,6 +14,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/sdl/sdl.h"
+#include "tests/support/generated_picture.h"
 #include "x_session.h"
 
 namespace {
@@ -71,60 +72,7 @@ class SdlScreenTest : public ::testing::Test {
   int width_ = 0, height_ = 0;
 };
 
-// A picture of indices through 256 colours, or of 5-6-5 values.
-struct Picture {
-  int width = 0, height = 0;
-  bool values = false;
-  std::vector<uint8_t> indices;
-  std::vector<uint32_t> five_six_five;
-  uint32_t colours[256] = {};
-
-  ShownPicture shown() const {
-    ShownPicture p;
-    p.width = width;
-    p.height = height;
-    if (values) {
-      p.values = five_six_five.data();
-      p.five_six_five = true;
-    } else {
-      p.indices = indices.data();
-      std::copy(std::begin(colours), std::end(colours), p.colours);
-    }
-    return p;
-  }
-
-  uint32_t colour(int x, int y) const {
-    size_t i = size_t(y) * size_t(width) + size_t(x);
-    if (!values) return colours[indices[i]];
-    uint32_t v = five_six_five[i];
-    uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
-    return (r * 8 + r / 4) << 16 | (g * 4 + g / 16) << 8 | (b * 8 + b / 4);
-  }
-
-  void change(std::mt19937& rng, int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        size_t i = size_t(y) * size_t(width) + size_t(x);
-        if (values)
-          five_six_five[i] = rng() & 0xFFFF;
-        else
-          indices[i] = uint8_t(rng());
-      }
-  }
-};
-
-Picture generate(std::mt19937& rng, int width, int height, bool values) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.values = values;
-  size_t n = size_t(width) * size_t(height);
-  p.indices.resize(values ? 0 : n);
-  p.five_six_five.resize(values ? n : 0);
-  p.change(rng, 0, 0, width, height);
-  for (uint32_t& c : p.colours) c = rng() & 0xFFFFFF;
-  return p;
-}
+using Picture = generated::Picture;
 
 // The window as the rule shows the picture: the largest whole factor that fits, centred.
 std::vector<uint32_t> reference(const Picture& p, int out_w, int out_h) {
@@ -175,7 +123,9 @@ TEST_F(SdlScreenTest, EveryFrameShowsWhatChangedAndAnUnchangedOneHandsOverNothin
     open(c.window_w, c.window_h);
     if (HasFatalFailure()) return;
 
-    Picture p = generate(rng, c.picture_w, c.picture_h, c.values);
+    Picture p = generated::picture(rng, c.picture_w, c.picture_h,
+                                   c.values ? generated::Form::five_six_five
+                                            : generated::Form::indices);
     ShownPicture shown = p.shown();
     screen_.show(shown);
     ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "") << "first";
