@@ -1,10 +1,11 @@
 // The web pages' main-thread use, for the record (not a test): each page in the system's
 // Chromium at the title, walking with the pointer off centre (the viewer turns, so the view
 // changes every frame) and standing still (pointer at the centre, the same view every frame),
-// each over a few seconds, by Chromium's own task durations. Beside them the floor: a page
-// that does nothing but put the 3D view's rectangle (576 x 336) of a canvas of the same size
-// at every animation frame, which is what the browser itself costs a walk. Needs the site
-// (scripts/web.sh --build) and tests/web's packages (npm ci there).
+// each over a few seconds, by Chromium's own task durations. Beside them the floors: a page
+// that does nothing but ask for every animation frame (what the browser itself costs a still
+// view, whose every present waits for a frame), and one that also puts the 3D view's
+// rectangle (576 x 336) of a canvas of the same size at every frame (what it costs a walk).
+// Needs the site (scripts/web.sh --build) and tests/web's packages (npm ci there).
 //   node bench/web_walk_cpu.mjs [seconds]
 import {
   atTitle, launchBrowser, moveTo, openPage, serveSite, sleep, waitForStatus,
@@ -20,16 +21,19 @@ async function busy(page) {
   return (m1.TaskDuration - m0.TaskDuration) / ((Date.now() - t0) / 1000);
 }
 
-// The floor page: the same canvas, a few bytes changed and the rectangle put every frame.
-const floorPage = (width, height) => `<!doctype html><canvas id="c" width="${width}"
+// The floor pages: the same canvas, and at every frame nothing, or a few bytes changed and
+// the rectangle put.
+const floorPage = (width, height, put) => `<!doctype html><canvas id="c" width="${width}"
 height="${height}"></canvas><script>
 const context = document.getElementById('c').getContext('2d', { alpha: false });
 const image = new ImageData(${width}, ${height});
 let frame = 0;
 const step = () => {
-  for (let i = 0; i < image.data.length; i += 4096) image.data[i] = frame & 255;
+  if (${put}) {
+    for (let i = 0; i < image.data.length; i += 4096) image.data[i] = frame & 255;
+    context.putImageData(image, 0, 0, 32, ${height / 2 - 168}, 576, 336);
+  }
   ++frame;
-  context.putImageData(image, 0, 0, 32, ${height / 2 - 168}, 576, 336);
   requestAnimationFrame(step);
 };
 requestAnimationFrame(step);
@@ -57,13 +61,17 @@ try {
     console.log(`${name}: main thread busy at the title ${pct(title)}, still view ${pct(still)}, ` +
                 `walking ${pct(walking)} (${seconds} s each)`);
     await page.close();
-    const floor = await chrome.browser.newPage();
-    await floor.setViewport({ width: 1000, height: 800 });
-    await floor.setContent(floorPage(width, height));
-    await sleep(1000);
-    console.log(`  the floor, a page putting ${width} x ${height}'s 3D view every frame: ` +
-                `${pct(await busy(floor))}`);
-    await floor.close();
+    const floors = [];
+    for (const put of [false, true]) {
+      const floor = await chrome.browser.newPage();
+      await floor.setViewport({ width: 1000, height: 800 });
+      await floor.setContent(floorPage(width, height, put));
+      await sleep(1000);
+      floors.push(pct(await busy(floor)));
+      await floor.close();
+    }
+    console.log(`  the floors: a page asking for every frame ${floors[0]}, and putting ` +
+                `${width} x ${height}'s 3D view in each ${floors[1]}`);
   }
 } finally {
   await chrome.close();
