@@ -44,25 +44,16 @@ int app_main(int argc, char** argv) {
     }
   }
 
-  if (!name_fits || !file_exists(name)) {
-    console_write("can't find file");
-  } else {
-    // The GIF reader fills only the entries its file has; the rest must be defined.
-    std::memset(WallImage.palette, 0, sizeof WallImage.palette);
-    if (names_gif_file(name)) {
-      WallImage.pixels =
-          load_gif(name, WallImage.palette, &WallImage.width, &WallImage.height, 1);
-    } else {
-      load_raw_wall_image(name);
-      if (WallImage.pixels == nullptr) console_write("can't load wall image");
-    }
-    if (WallImage.pixels != nullptr) {
-      apply_wall_palette(WallImage.palette);
-      use_double_buffer();
-      cursor_show();
-      run_maze();
-      heap_release(&WallImage.pixels);
-    }
+  // The GIF reader says itself why it failed; a raw file without pixels says nothing.
+  int loaded = name_fits ? load_wall_image(name, 1) : WALL_IMAGE_MISSING;
+  if (loaded == WALL_IMAGE_MISSING) console_write("can't find file");
+  if (loaded == WALL_IMAGE_BAD_RAW) console_write("can't load wall image");
+  if (loaded == WALL_IMAGE_LOADED) {
+    apply_wall_palette(WallImage.palette);
+    use_double_buffer();
+    cursor_show();
+    run_maze();
+    heap_release(&WallImage.pixels);
   }
 
   present_and_keep();

@@ -16,10 +16,10 @@ int cell_of(int p) { return (p >> 4) / 128; }
 enum { WALL_MARGIN = 256 };
 
 void steer_viewer() {
-  int t = (mouse_state.x - 320) / 64;
+  int t = (input_state.mouse_state.x - 320) / 64;
   Viewer.heading = static_cast<unsigned char>(Viewer.heading - 2 * t);
 
-  int v = mouse_state.y - 200;
+  int v = input_state.mouse_state.y - 200;
   int s = sine_table[Viewer.heading];
   int c = sine_table[Viewer.heading + 64];
   int dx = -2 * ((c * v) >> 14);
@@ -52,7 +52,7 @@ int run_maze() {
 
   for (;;) {
     steer_viewer();
-    if (mouse_state.buttons & 1) {
+    if (input_state.mouse_state.buttons & 1) {
       draw_map_view();
     } else {
       draw_3d_view();

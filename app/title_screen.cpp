@@ -42,7 +42,7 @@ void show_title_screen() {
 
   // The full-screen title takes a left click; the windowed one returns on any button event
   // and leaves it queued for the walk's first frame.
-  if (fullscreen_build) {
+  if (fullscreen_build()) {
     wait_left_click();
   } else {
     wait_mouse_event();

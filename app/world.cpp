@@ -121,7 +121,7 @@ void init_world() {
   Viewer.map_shift = 2;
   for (int k = 0; k < SECTOR_COUNT; ++k) sector_lists.count[k] = 0;
   marker_list.count = 0;
-  WallImage.pixels = nullptr;
+  reset_wall_image();
 }
 
 void build_wall_lists() {

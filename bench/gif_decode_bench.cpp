@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kSize = 2048;
+constexpr int SIDE = 2048;
 
 struct Picture {
   std::string path;
@@ -39,11 +39,11 @@ std::vector<unsigned char> encode_with_giflib(const std::vector<unsigned char>& 
                       static_cast<GifByteType>(i * 7)};
   }
   bool ok = file != nullptr && map != nullptr &&
-            EGifPutScreenDesc(file, kSize, kSize, 8, 0, map) == GIF_OK &&
-            EGifPutImageDesc(file, 0, 0, kSize, kSize, false, nullptr) == GIF_OK;
-  for (int y = 0; ok && y < kSize; ++y) {
-    ok = EGifPutLine(file, const_cast<GifPixelType*>(&pixels[static_cast<size_t>(y) * kSize]),
-                     kSize) == GIF_OK;
+            EGifPutScreenDesc(file, SIDE, SIDE, 8, 0, map) == GIF_OK &&
+            EGifPutImageDesc(file, 0, 0, SIDE, SIDE, false, nullptr) == GIF_OK;
+  for (int y = 0; ok && y < SIDE; ++y) {
+    ok = EGifPutLine(file, const_cast<GifPixelType*>(&pixels[static_cast<size_t>(y) * SIDE]),
+                     SIDE) == GIF_OK;
   }
   if (file != nullptr) EGifCloseFile(file, &error);
   GifFreeMapObject(map);
@@ -72,7 +72,7 @@ const Picture& picture(bool noisy) {
   static Picture pictures[2];
   Picture& p = pictures[noisy ? 1 : 0];
   if (!p.bytes.empty()) return p;
-  std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize, 93);
+  std::vector<unsigned char> pixels(static_cast<size_t>(SIDE) * SIDE, 93);
   if (noisy) {
     uint32_t s = 0x2545F491u;
     for (auto& v : pixels) {
@@ -95,7 +95,7 @@ const Picture& picture(bool noisy) {
   int width = 0;
   int height = 0;
   unsigned char* ours = load_gif(p.path.c_str(), palette, &width, &height, 0);
-  const bool same = ours != nullptr && width == kSize && height == kSize &&
+  const bool same = ours != nullptr && width == SIDE && height == SIDE &&
                     std::memcmp(ours, pixels.data(), pixels.size()) == 0 &&
                     decode_with_giflib(p.path.c_str()) == pixels;
   heap_release(&ours);
@@ -107,7 +107,7 @@ const Picture& picture(bool noisy) {
 }
 
 void set_counters(benchmark::State& state, const Picture& p) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize * kSize);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE);
   state.counters["file_bytes"] = static_cast<double>(p.bytes.size());
 }
 

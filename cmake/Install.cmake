@@ -6,7 +6,7 @@ set(KORVATH_VERSION 1.0)
 set(dist_dir ${PROJECT_SOURCE_DIR}/dist)
 set(dist_out ${CMAKE_BINARY_DIR}/dist)
 set(wall_image_file ${CMAKE_BINARY_DIR}/bin/image.mur)
-set(man_pages korvath maze_windowed maze_fullscreen wallimage maze_render)
+set(man_pages korvath maze_windowed maze_fullscreen wallimage maze_render walk_gif)
 set(icon_sizes 16 22 24 32 48 64 128 256)
 
 set(icon_files)
@@ -26,13 +26,18 @@ configure_file(${dist_dir}/korvath.in ${dist_out}/korvath @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
 
-# Manual pages and the changelog are installed compressed, as Debian wants them.
+# Manual pages, with the words of docs/words.txt put in (dist_out/man-pages/), and the
+# changelog are installed compressed, as Debian wants them.
 set(gzipped_files)
+set(man_sources)
 foreach(page IN LISTS man_pages)
+  set(source ${dist_out}/man-pages/${page}.1)
+  korvath_words(${source} man TEMPLATE ${dist_dir}/man/${page}.1)
+  list(APPEND man_sources ${source})
   add_custom_command(OUTPUT ${dist_out}/man/${page}.1.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${dist_dir}/man/${page}.1 ${dist_out}/man/${page}.1
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dist_out}/man/${page}.1
     COMMAND gzip -9nf ${dist_out}/man/${page}.1
-    DEPENDS ${dist_dir}/man/${page}.1 VERBATIM)
+    DEPENDS ${source} VERBATIM)
   list(APPEND gzipped_files ${dist_out}/man/${page}.1.gz)
 endforeach()
 add_custom_command(OUTPUT ${dist_out}/changelog.gz
@@ -44,13 +49,13 @@ add_custom_target(korvath_dist_files ALL DEPENDS ${icon_files} ${gzipped_files})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS maze_windowed maze_fullscreen wallimage maze_render
+install(TARGETS maze_windowed maze_fullscreen wallimage maze_render walk_gif
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${dist_out}/korvath DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${wall_image_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvath)
 install(FILES ${dist_out}/man/korvath.1.gz ${dist_out}/man/maze_windowed.1.gz
   ${dist_out}/man/maze_fullscreen.1.gz ${dist_out}/man/wallimage.1.gz
-  ${dist_out}/man/maze_render.1.gz
+  ${dist_out}/man/maze_render.1.gz ${dist_out}/man/walk_gif.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${dist_dir}/org.korvath.korvath.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dist_dir}/org.korvath.korvath.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -62,6 +67,10 @@ if(KORVATH_TESTS)
   add_test(NAME install_launcher
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/launcher_test.sh
       --build ${CMAKE_BINARY_DIR} ${KORVATH_VERSION})
+  # Hostile inputs from outside (the script, full disks, refused raw files, a name the programs
+  # cannot take), one table, with the line the user reads.
+  add_test(NAME hostile_inputs
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/hostile_inputs_test.sh ${CMAKE_BINARY_DIR})
   # The desktop files and pages as written, where the validators are installed.
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
   find_program(APPSTREAMCLI appstreamcli)
@@ -75,15 +84,13 @@ if(KORVATH_TESTS)
       COMMAND ${APPSTREAMCLI} validate --no-net ${dist_dir}/org.korvath.korvath.metainfo.xml)
   endif()
   if(MAN)
-    list(TRANSFORM man_pages PREPEND ${dist_dir}/man/ OUTPUT_VARIABLE man_sources)
-    list(TRANSFORM man_sources APPEND .1)
     add_test(NAME install_man_pages
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages_test.sh ${man_sources})
     # The programs' pages against their --help: every setting and window key it names.
     add_test(NAME install_man_settings
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_settings_test.sh
-        $<TARGET_FILE:maze_windowed> ${dist_dir}/man/maze_windowed.1
-        $<TARGET_FILE:maze_fullscreen> ${dist_dir}/man/maze_fullscreen.1)
+        $<TARGET_FILE:maze_windowed> ${dist_out}/man-pages/maze_windowed.1
+        $<TARGET_FILE:maze_fullscreen> ${dist_out}/man-pages/maze_fullscreen.1)
   endif()
 endif()
 

@@ -15,17 +15,16 @@
 
 namespace {
 
-constexpr int kTableSize = 4096;       // strings a 12-bit code can name
-constexpr int kMaxCodeWidth = 12;
-constexpr int kMaxMinimumCodeSize = 11;
+constexpr int TABLE_SIZE = 4096;       // strings a 12-bit code can name
+constexpr int MAX_CODE_WIDTH = 12;
+constexpr int MAX_MINIMUM_CODE_SIZE = 11;
 // The longest string a full table can make, plus the one pixel a code for the string being
 // defined adds: valid files never overflow it, a cyclic table of a damaged file always does.
-constexpr int kStackSize = kTableSize + 1;
+constexpr int STACK_SIZE = TABLE_SIZE + 1;
 // Enough for the code reader's third byte at the very end of the data.
-constexpr long long kBufferPadding = 4;
-constexpr long long kMaxPixels = 1LL << 26;
-constexpr int kSeparatorWindow = 100;
-constexpr int kImageSeparator = 44;
+constexpr long long BUFFER_PADDING = 4;
+constexpr int SEPARATOR_WINDOW = 100;
+constexpr int IMAGE_SEPARATOR = 44;
 
 // The decoder's state, reset at the start of every call.
 struct GifDecoder {
@@ -44,11 +43,11 @@ struct GifDecoder {
   int color_mask;
   int old_code;
   int final_char;
-  uint16_t prefix[kTableSize];
-  unsigned char suffix[kTableSize];
-  uint16_t length[kTableSize];  // pixels in each string defined since the last clear code
-  int32_t written[kTableSize];  // where in the pixels each was written whole already, or -1
-  unsigned char stack[kStackSize];  // one string, gathered back to front
+  uint16_t prefix[TABLE_SIZE];
+  unsigned char suffix[TABLE_SIZE];
+  uint16_t length[TABLE_SIZE];  // pixels in each string defined since the last clear code
+  int32_t written[TABLE_SIZE];  // where in the pixels each was written whole already, or -1
+  unsigned char stack[STACK_SIZE];  // one string, gathered back to front
   unsigned char* pixels;
   unsigned char* cursor;
   unsigned char* pixels_end;
@@ -71,14 +70,14 @@ void report(const char* message) {
 int read_u16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
 // The row each interlace pass starts at, and its step; pass 4 means every row is filled.
-constexpr int kPassStartRow[5] = {0, 4, 2, 1, 0};
-constexpr int kPassStep[4] = {8, 8, 4, 2};
+constexpr int PASS_START_ROW[5] = {0, 4, 2, 1, 0};
+constexpr int PASS_STEP[4] = {8, 8, 4, 2};
 
 void start_pass(int pass) {
   // A pass whose start row lies outside the image has no rows (images of fewer than 5 rows).
-  while (pass < 4 && kPassStartRow[pass] >= gif.height) ++pass;
+  while (pass < 4 && PASS_START_ROW[pass] >= gif.height) ++pass;
   gif.pass = pass;
-  gif.row = pass < 4 ? kPassStartRow[pass] : gif.height;
+  gif.row = pass < 4 ? PASS_START_ROW[pass] : gif.height;
   gif.cursor = gif.pixels + static_cast<long long>(gif.row) * gif.width;
 }
 
@@ -90,7 +89,7 @@ void put_interlaced_pixel(int pixel) {
   if (++gif.column < gif.width) return;
   gif.column = 0;
   gif.cursor -= gif.width;
-  const int step = kPassStep[gif.pass];
+  const int step = PASS_STEP[gif.pass];
   gif.row += step;
   gif.cursor += static_cast<long long>(step) * gif.width;
   if (gif.row >= gif.height) start_pass(gif.pass + 1);
@@ -136,7 +135,7 @@ int decode_run(int code, RunState& st) {
       if (cursor == pixels_end) break;
       *cursor++ = static_cast<unsigned char>(code);
       final_char = code;
-    } else if (code >= first_free_code && code <= next_free_code && code < kTableSize) {
+    } else if (code >= first_free_code && code <= next_free_code && code < TABLE_SIZE) {
       // A string defined since the last clear code, or the one being defined (the previous
       // string and its first pixel).
       const bool defined = code < next_free_code;
@@ -169,7 +168,7 @@ int decode_run(int code, RunState& st) {
     } else {
       break;
     }
-    if (next_free_code < kTableSize) {
+    if (next_free_code < TABLE_SIZE) {
       gif.prefix[next_free_code] = static_cast<uint16_t>(old_code);
       gif.suffix[next_free_code] = static_cast<unsigned char>(final_char);
       gif.length[next_free_code] = static_cast<uint16_t>(gif.length[old_code] + 1);
@@ -178,7 +177,7 @@ int decode_run(int code, RunState& st) {
     }
     last_start = start;
     old_code = code;
-    if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
+    if (next_free_code >= max_code && code_width < MAX_CODE_WIDTH) {
       ++code_width;
       max_code *= 2;
       code_mask = (1 << code_width) - 1;
@@ -218,7 +217,7 @@ int decode() {
   unsigned char* const suffix = gif.suffix;
   uint16_t* const length = gif.length;
   // Single pixels are strings of one, written nowhere in particular.
-  for (int c = 0; c <= color_mask && c < kTableSize; ++c) {
+  for (int c = 0; c <= color_mask && c < TABLE_SIZE; ++c) {
     length[c] = 1;
     gif.written[c] = -1;
   }
@@ -292,7 +291,12 @@ int decode() {
   // defined from the previous code, and the code width grows when the table reaches it. A
   // full table takes no new strings until the next clear code.
   auto take_code = [&](int code, long long start) {
-    if (next_free_code < kTableSize) {
+    // The next string is copied from where this code's pixels lie only if they are the code's
+    // own string. A code that came as the string being defined wrote the previous string and
+    // the previous code's first pixel: not its own string where the code is a single pixel
+    // (a code size below the depth), nor where the previous code's pixels were not its own.
+    if (code >= next_free_code && (code <= color_mask || last_start < 0)) start = -1;
+    if (next_free_code < TABLE_SIZE) {
       if (!code_is_known(old_code, next_free_code)) clean = false;
       prefix[next_free_code] = static_cast<uint16_t>(old_code);
       suffix[next_free_code] = static_cast<unsigned char>(final_char);
@@ -301,7 +305,7 @@ int decode() {
     }
     last_start = start;
     old_code = code;
-    if (next_free_code >= max_code && code_width < kMaxCodeWidth) {
+    if (next_free_code >= max_code && code_width < MAX_CODE_WIDTH) {
       ++code_width;
       max_code *= 2;
       code_mask = (1 << code_width) - 1;
@@ -405,7 +409,7 @@ int decode() {
         stack[depth++] = static_cast<unsigned char>(final_char);
       }
       while (current > color_mask) {
-        if (depth > kStackSize - 2) {
+        if (depth > STACK_SIZE - 2) {
           report("Corrupt GIF file (OutCount)!");
           result = -1;
           break;
@@ -449,14 +453,14 @@ unsigned char* load_gif(const char* name, unsigned char* palette, int* width, in
 
   long long length = file_length(name);
   if (length < 0) length = 0;
-  gif.buffer = static_cast<unsigned char*>(heap_get(2 * length + kBufferPadding));
+  gif.buffer = static_cast<unsigned char*>(heap_get(2 * length + BUFFER_PADDING));
   if (gif.buffer == nullptr) {
     report("not enough memory");
     return nullptr;
   }
   // Only the bytes the code reader may touch past the file are cleared: the rest of the
   // buffer is never read, and leaving it alone spares its pages.
-  std::memset(gif.buffer + length, 0, static_cast<size_t>(kBufferPadding));
+  std::memset(gif.buffer + length, 0, static_cast<size_t>(BUFFER_PADDING));
   // A file that changed or vanished since its length was taken reads as zeros, not as
   // whatever the heap held.
   if (read_file_range(name, gif.buffer, 0, static_cast<int>(length)) != 0) {
@@ -491,8 +495,8 @@ unsigned char* load_gif(const char* name, unsigned char* palette, int* width, in
   }
 
   long long separator = -1;
-  for (long long i = p; i < p + kSeparatorWindow && i < length; ++i) {
-    if (file[i] == kImageSeparator) {
+  for (long long i = p; i < p + SEPARATOR_WINDOW && i < length; ++i) {
+    if (file[i] == IMAGE_SEPARATOR) {
       separator = i;
       break;
     }
@@ -520,7 +524,7 @@ unsigned char* load_gif(const char* name, unsigned char* palette, int* width, in
   }
   p += 9;
   const int minimum_code_size = file[p++];
-  if (minimum_code_size > kMaxMinimumCodeSize || gif.width == 0 || gif.height == 0) {
+  if (minimum_code_size > MAX_MINIMUM_CODE_SIZE || gif.width == 0 || gif.height == 0) {
     report("corrupt GIF file (unblock)");
     return fail();
   }
@@ -553,7 +557,8 @@ unsigned char* load_gif(const char* name, unsigned char* palette, int* width, in
   report("Decompressing...");
 
   const long long pixel_count = static_cast<long long>(gif.width) * gif.height;
-  if (pixel_count <= kMaxPixels) gif.pixels = static_cast<unsigned char*>(heap_get(pixel_count));
+  if (pixel_count <= MAX_WALL_IMAGE_PIXELS)
+    gif.pixels = static_cast<unsigned char*>(heap_get(pixel_count));
   if (gif.pixels == nullptr) {
     report("not enough memory");
     return fail();

@@ -71,7 +71,10 @@ typedef void* HLOCAL;
 typedef void* HMMIO;
 typedef uint16_t ATOM;
 
-typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+// The platform's calling convention of window procedures (stdcall on 32-bit Windows); the
+// stand-in has only one.
+#define CALLBACK
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 struct POINT {
   LONG x;

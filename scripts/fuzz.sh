@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Builds the image readers' fuzz targets with clang and runs each for a bounded time, starting
-# from the committed seed files. Fails when a target finds a crash, a leak or a hang.
-#   FUZZ_SECONDS   time per target (default 110)
+# from the committed seed files; the differential target (the GIF reader against the tests'
+# plain decoder) also from the tests' generated streams. Fails when a target finds a crash, a
+# leak, a hang or a difference.
+#   FUZZ_SECONDS   time per target (default: 150 s the differential target, which takes the
+#                  GIF reader through the sanitizers as well, 40 s the GIF reader alone, 30 s
+#                  the raw reader)
 #   FUZZ_BUILD     build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${FUZZ_SECONDS:-110}"
 build="${FUZZ_BUILD:-build-fuzz}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKORVATH_FUZZ=ON -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF
-cmake --build "$build" --target fuzz_gif_reader fuzz_raw_reader -j"$(nproc)"
+cmake --build "$build" --target fuzz_gif_reader fuzz_raw_reader fuzz_gif_differential \
+  make_gif_seeds -j"$(nproc)"
+
+generated="$build/seeds/generated"
+rm -rf "$generated"
+mkdir -p "$generated"
+"$build/bin/make_gif_seeds" "$generated"
 
 run_target() {
-  local target="$1" seeds="$2"
+  local target="$1" seconds="${FUZZ_SECONDS:-$2}"
+  shift 2
   local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
   echo "== $target for ${seconds}s"
@@ -24,7 +34,7 @@ run_target() {
   if ! KORVATH_HOST=headless "$build/bin/$target" \
     -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
     -artifact_prefix="$artifacts" -print_final_stats=1 \
-    "$corpus" "$seeds" >"$log" 2>&1; then
+    "$corpus" "$@" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target failed"
     return 1
@@ -32,5 +42,6 @@ run_target() {
   tail -n 12 "$log"
 }
 
-run_target fuzz_gif_reader fuzz/seeds/gif
-run_target fuzz_raw_reader fuzz/seeds/raw
+run_target fuzz_gif_differential 150 fuzz/seeds/gif "$generated"
+run_target fuzz_gif_reader 40 fuzz/seeds/gif
+run_target fuzz_raw_reader 30 fuzz/seeds/raw

@@ -10,3 +10,5 @@ cmake --build build -j"$(nproc)"
 # The Windows build, its tests under Wine, and its tools and programs against this build's.
 echo "== Windows build and its tests under Wine"
 KORVATH_LINUX_BIN="$PWD/build/bin" bash scripts/windows.sh --test
+# The Windows build script itself: it fails when a file it promises is missing or cut short.
+KORVATH_LINUX_BIN="$PWD/build/bin" bash tests/windows/windows_script_test.sh

@@ -48,12 +48,21 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVATH_LINUX_BIN="$linux_bin"
 cmake --build "$build" -j"$jobs"
 
+# Every file promised above, whole: a tool that Wine could not run leaves none, or a part of
+# one, and the build alone would not notice.
+for f in maze_windowed.exe maze_fullscreen.exe wallimage.exe maze_render.exe image.mur; do
+  [ -s "$build/bin/$f" ] || { echo "scripts/windows.sh: the build made no $build/bin/$f" >&2; exit 1; }
+done
+read -r w1 w0 h1 h0 < <(od -An -tu1 -N4 "$build/bin/image.mur")
+[ "$(stat -c %s "$build/bin/image.mur")" = $((772 + (w1 * 256 + w0) * (h1 * 256 + h0))) ] ||
+  { echo "scripts/windows.sh: $build/bin/image.mur is not a whole wall image" >&2; exit 1; }
+
 # The package: the two programs, the tools, the wall image and how to run them.
 rm -rf "$build/package" "$build/korvath-windows.zip"
 mkdir -p "$build/package/korvath"
 cp "$build"/bin/{maze_windowed.exe,maze_fullscreen.exe,wallimage.exe,maze_render.exe,image.mur} \
   "$build/package/korvath/"
-cp docs/windows.txt "$build/package/korvath/README.txt"
+cp "$build/windows.txt" "$build/package/korvath/README.txt"
 (cd "$build/package" && zip -q -r -X ../korvath-windows.zip korvath)
 echo "== $build/korvath-windows.zip"
 

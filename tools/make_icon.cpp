@@ -25,11 +25,11 @@
 namespace {
 
 // Heading 0 from the start cell looks down the long corridor, the picture of the walk.
-constexpr int kHeading = 0;
+constexpr int HEADING = 0;
 // The viewport is 336 rows high; its middle square is the icon's source.
-constexpr int kSide = 336;
-constexpr int kLeft = 320 - kSide / 2, kTop = 32;
-constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int SIDE = 336;
+constexpr int LEFT = 320 - SIDE / 2, TOP = 32;
+constexpr int ICON_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "make_icon: %s\n", message.c_str());
@@ -43,10 +43,10 @@ struct Pixel {
 
 // Inside the rounded square: the corner radius is an eighth of the side.
 float coverage(int x, int y) {
-  const float radius = kSide / 8.0f;
+  const float radius = SIDE / 8.0f;
   float cx = x + 0.5f, cy = y + 0.5f;
-  float dx = std::max({radius - cx, cx - (kSide - radius), 0.0f});
-  float dy = std::max({radius - cy, cy - (kSide - radius), 0.0f});
+  float dx = std::max({radius - cx, cx - (SIDE - radius), 0.0f});
+  float dy = std::max({radius - cy, cy - (SIDE - radius), 0.0f});
   float outside = std::sqrt(dx * dx + dy * dy) - radius;
   return std::clamp(0.5f - outside, 0.0f, 1.0f);
 }
@@ -55,29 +55,24 @@ std::vector<Pixel> rendered_square(const std::string& image_name) {
   setenv("KORVATH_HOST", "headless", 1);
   memory_backend_start(memory_layout_windowed());
   init_world();
-  Viewer.heading = kHeading;
-  std::memset(WallImage.palette, 0, sizeof WallImage.palette);
-  if (names_gif_file(image_name.c_str())) {
-    WallImage.pixels = load_gif(image_name.c_str(), WallImage.palette, &WallImage.width,
-                                &WallImage.height, 1);
-  } else {
-    load_raw_wall_image(image_name.c_str());
-  }
-  if (WallImage.pixels == nullptr) fail("the wall image " + image_name + " could not be loaded");
+  Viewer.heading = HEADING;
+  if (load_wall_image(image_name.c_str(), 1) != WALL_IMAGE_LOADED)
+    fail("the wall image " + image_name + " could not be loaded");
   apply_wall_palette(WallImage.palette);
   build_wall_lists();
   clear_work_screen();
   draw_3d_view();  // ends with the present that shows it
 
   const unsigned char* base = memory_shown_buffer() + work_screen.work_offset;
-  std::vector<Pixel> square(kSide * kSide);
-  for (int y = 0; y < kSide; ++y) {
-    int row = kTop + y;
+  std::vector<Pixel> square(SIDE * SIDE);
+  for (int y = 0; y < SIDE; ++y) {
+    int row = TOP + y;
     int memory_row = work_screen.screen_orientation == -1 ? row : SCREEN_HEIGHT - 1 - row;
-    for (int x = 0; x < kSide; ++x) {
-      const PaletteEntry& e = palette_store[base[memory_row * SCREEN_WIDTH + kLeft + x]];
+    for (int x = 0; x < SIDE; ++x) {
+      const PaletteEntry& e =
+          palette_state.palette_store[base[memory_row * SCREEN_WIDTH + LEFT + x]];
       float a = coverage(x, y);
-      square[y * kSide + x] = {a * (e.red >> 8), a * (e.green >> 8), a * (e.blue >> 8), a * 255};
+      square[y * SIDE + x] = {a * (e.red >> 8), a * (e.green >> 8), a * (e.blue >> 8), a * 255};
     }
   }
   heap_release(&WallImage.pixels);
@@ -87,17 +82,17 @@ std::vector<Pixel> rendered_square(const std::string& image_name) {
 
 // Each target pixel is the area-weighted mean of the source pixels it covers.
 std::vector<unsigned char> scaled(const std::vector<Pixel>& source, int size) {
-  const double step = static_cast<double>(kSide) / size;
+  const double step = static_cast<double>(SIDE) / size;
   std::vector<unsigned char> rgba(size * size * 4);
   for (int ty = 0; ty < size; ++ty) {
     for (int tx = 0; tx < size; ++tx) {
       double y0 = ty * step, y1 = y0 + step, x0 = tx * step, x1 = x0 + step;
       Pixel sum;
-      for (int sy = static_cast<int>(y0); sy < kSide && sy < y1; ++sy) {
+      for (int sy = static_cast<int>(y0); sy < SIDE && sy < y1; ++sy) {
         double wy = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
-        for (int sx = static_cast<int>(x0); sx < kSide && sx < x1; ++sx) {
+        for (int sx = static_cast<int>(x0); sx < SIDE && sx < x1; ++sx) {
           double w = wy * (std::min<double>(sx + 1, x1) - std::max<double>(sx, x0));
-          const Pixel& p = source[sy * kSide + sx];
+          const Pixel& p = source[sy * SIDE + sx];
           sum.r += static_cast<float>(w * p.r);
           sum.g += static_cast<float>(w * p.g);
           sum.b += static_cast<float>(w * p.b);
@@ -138,7 +133,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<Pixel> square = rendered_square(argv[1]);
-  for (int size : kSizes) {
+  for (int size : ICON_SIZES) {
     std::filesystem::path dir = std::filesystem::path(argv[2]) /
                                 (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::error_code error;

@@ -9,16 +9,16 @@
 
 namespace {
 
-constexpr int kSize = 128;
-constexpr int kBrickWidth = 32;
-constexpr int kBrickHeight = 16;
-constexpr int kMortar = 2;
+constexpr int SIZE = 128;
+constexpr int BRICK_WIDTH = 32;
+constexpr int BRICK_HEIGHT = 16;
+constexpr int MORTAR = 2;
 
 // Palette layout: 1..15 dark greys, 16..143 brick shades (dark to light), 144..207 mortar
 // greys, 208..254 a soft ramp of moss greens for stains.
-constexpr int kBrickFirst = 16, kBrickCount = 128;
-constexpr int kMortarFirst = 144, kMortarCount = 64;
-constexpr int kMossFirst = 208, kMossCount = 47;
+constexpr int BRICK_FIRST = 16, BRICK_COUNT = 128;
+constexpr int MORTAR_FIRST = 144, MORTAR_COUNT = 64;
+constexpr int MOSS_FIRST = 208, MOSS_COUNT = 47;
 
 uint32_t state = 0x2545F491u;
 uint32_t next_random() {  // xorshift32
@@ -39,48 +39,48 @@ void make_palette(uint8_t* p) {
   };
   set(0, 0, 0, 0);
   for (int i = 1; i < 16; ++i) set(i, i * 6, i * 6, i * 6);
-  for (int i = 0; i < kBrickCount; ++i) {
-    int t = i * 255 / (kBrickCount - 1);  // 0 dark .. 255 light
-    set(kBrickFirst + i, 70 + t * 150 / 255, 28 + t * 80 / 255, 18 + t * 55 / 255);
+  for (int i = 0; i < BRICK_COUNT; ++i) {
+    int t = i * 255 / (BRICK_COUNT - 1);  // 0 dark .. 255 light
+    set(BRICK_FIRST + i, 70 + t * 150 / 255, 28 + t * 80 / 255, 18 + t * 55 / 255);
   }
-  for (int i = 0; i < kMortarCount; ++i) {
-    int t = i * 255 / (kMortarCount - 1);
-    set(kMortarFirst + i, 90 + t * 110 / 255, 86 + t * 106 / 255, 78 + t * 98 / 255);
+  for (int i = 0; i < MORTAR_COUNT; ++i) {
+    int t = i * 255 / (MORTAR_COUNT - 1);
+    set(MORTAR_FIRST + i, 90 + t * 110 / 255, 86 + t * 106 / 255, 78 + t * 98 / 255);
   }
-  for (int i = 0; i < kMossCount; ++i) {
-    int t = i * 255 / (kMossCount - 1);
-    set(kMossFirst + i, 50 + t * 60 / 255, 70 + t * 90 / 255, 30 + t * 40 / 255);
+  for (int i = 0; i < MOSS_COUNT; ++i) {
+    int t = i * 255 / (MOSS_COUNT - 1);
+    set(MOSS_FIRST + i, 50 + t * 60 / 255, 70 + t * 90 / 255, 30 + t * 40 / 255);
   }
   set(255, 255, 255, 255);
 }
 
 void make_pixels(std::vector<uint8_t>& px) {
   // One base shade per brick, so neighbouring bricks differ.
-  constexpr int rows = kSize / kBrickHeight;
-  constexpr int cols = kSize / kBrickWidth + 1;
+  constexpr int rows = SIZE / BRICK_HEIGHT;
+  constexpr int cols = SIZE / BRICK_WIDTH + 1;
   int shade[rows][cols];
   for (auto& row : shade)
     for (int& s : row) s = 30 + random_below(70);
 
-  for (int y = 0; y < kSize; ++y) {
-    int brick_row = y / kBrickHeight;
-    int offset = (brick_row % 2) ? kBrickWidth / 2 : 0;
-    for (int x = 0; x < kSize; ++x) {
-      int bx = (x + offset) % kSize;
-      int brick_col = (x + offset) / kBrickWidth;
-      bool mortar = (y % kBrickHeight) < kMortar || (bx % kBrickWidth) < kMortar;
+  for (int y = 0; y < SIZE; ++y) {
+    int brick_row = y / BRICK_HEIGHT;
+    int offset = (brick_row % 2) ? BRICK_WIDTH / 2 : 0;
+    for (int x = 0; x < SIZE; ++x) {
+      int bx = (x + offset) % SIZE;
+      int brick_col = (x + offset) / BRICK_WIDTH;
+      bool mortar = (y % BRICK_HEIGHT) < MORTAR || (bx % BRICK_WIDTH) < MORTAR;
       int value;
       if (mortar) {
-        value = kMortarFirst + clamp(20 + random_below(30), 0, kMortarCount - 1);
+        value = MORTAR_FIRST + clamp(20 + random_below(30), 0, MORTAR_COUNT - 1);
       } else {
-        int in_y = y % kBrickHeight;
-        int edge = (in_y == kMortar || bx % kBrickWidth == kMortar) ? 18 : 0;  // lit top-left edge
-        int dark = (in_y == kBrickHeight - 1) ? 20 : 0;                      // shadowed bottom
+        int in_y = y % BRICK_HEIGHT;
+        int edge = (in_y == MORTAR || bx % BRICK_WIDTH == MORTAR) ? 18 : 0;  // lit top-left edge
+        int dark = (in_y == BRICK_HEIGHT - 1) ? 20 : 0;                    // shadowed bottom
         int s = shade[brick_row][brick_col % cols] + edge - dark + random_below(17) - 8;
-        value = kBrickFirst + clamp(s, 0, kBrickCount - 1);
-        if (random_below(100) < 2) value = kMossFirst + random_below(kMossCount);
+        value = BRICK_FIRST + clamp(s, 0, BRICK_COUNT - 1);
+        if (random_below(100) < 2) value = MOSS_FIRST + random_below(MOSS_COUNT);
       }
-      px[static_cast<size_t>(y) * kSize + x] = static_cast<uint8_t>(value);
+      px[static_cast<size_t>(y) * SIZE + x] = static_cast<uint8_t>(value);
     }
   }
 }
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_wall_image OUTPUT.mur\n");
     return 1;
   }
-  uint8_t header[4] = {kSize >> 8, kSize & 255, kSize >> 8, kSize & 255};
+  uint8_t header[4] = {SIZE >> 8, SIZE & 255, SIZE >> 8, SIZE & 255};
   uint8_t palette[768];
-  std::vector<uint8_t> pixels(kSize * kSize);
+  std::vector<uint8_t> pixels(SIZE * SIZE);
   make_palette(palette);
   make_pixels(pixels);
 

@@ -128,7 +128,7 @@ void write_raw(const std::string& path, const std::vector<unsigned char>& indice
 void write_png(const std::string& path, const std::vector<unsigned char>& indices) {
   std::vector<unsigned char> rgb(indices.size() * 3);
   for (size_t i = 0; i < indices.size(); ++i) {
-    const PaletteEntry& e = palette_store[indices[i]];
+    const PaletteEntry& e = palette_state.palette_store[indices[i]];
     rgb[3 * i] = static_cast<unsigned char>(e.red >> 8);
     rgb[3 * i + 1] = static_cast<unsigned char>(e.green >> 8);
     rgb[3 * i + 2] = static_cast<unsigned char>(e.blue >> 8);
@@ -166,15 +166,8 @@ int main(int argc, char** argv) {
   Viewer.heading = static_cast<unsigned char>(o.heading);
   Viewer.map_shift = o.shift;
 
-  // Entries a GIF's colour table does not give stay black.
-  std::memset(WallImage.palette, 0, sizeof WallImage.palette);
-  if (names_gif_file(o.image.c_str())) {
-    WallImage.pixels =
-        load_gif(o.image.c_str(), WallImage.palette, &WallImage.width, &WallImage.height, 1);
-  } else {
-    load_raw_wall_image(o.image.c_str());
-  }
-  if (WallImage.pixels == nullptr) fail("the wall image " + o.image + " could not be loaded");
+  if (load_wall_image(o.image.c_str(), 1) != WALL_IMAGE_LOADED)
+    fail("the wall image " + o.image + " could not be loaded");
   apply_wall_palette(WallImage.palette);
   build_wall_lists();
 

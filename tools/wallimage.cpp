@@ -5,9 +5,10 @@
 // Usage: wallimage FILE [--out PREFIX] [--repeat N]
 //   The reader is chosen by the name as the program chooses it (a name longer than 3
 //   characters ending in "gif" in any letter case: GIF; anything else: raw). Every console
-//   message of the load and then "W x H" go to standard output. Exit 0 when an image was
-//   loaded, 1 otherwise.
-//   --out PREFIX  also writes PREFIX.mur (raw wall-image format) and PREFIX.png (RGB).
+//   message of the load and then "W x H" go to standard output, or for a raw file refused
+//   one line saying why. Exit 0 when an image was loaded, 1 otherwise.
+//   --out PREFIX  also writes PREFIX.mur (raw wall-image format) and PREFIX.png (RGB), each
+//                 whole or not at all.
 //   --repeat N    loads the file N times (for timing); the last load counts.
 //
 // The library's console runs on the memory backend. It echoes each line to standard error;
@@ -24,8 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/memory/memory_backend.h"
@@ -97,23 +100,54 @@ class EchoToStdout {
   int saved_ = -1;
 };
 
-// One load, as the program does it; WallImage holds the result.
-void load_once(const std::string& name) {
-  heap_release(&WallImage.pixels);
-  WallImage.width = 0;
-  WallImage.height = 0;
-  std::memset(WallImage.palette, 0, sizeof WallImage.palette);  // entries the file lacks: black
-  if (!file_exists(name.c_str())) {
+// One load, as the program does it; WallImage holds the image. Returns what came of it.
+int load_once(const std::string& name) {
+  int loaded = load_wall_image(name.c_str(), 1);
+  if (loaded == WALL_IMAGE_MISSING) {
     console_write("can't find file");
     present_and_keep();
-    return;
   }
-  if (names_gif_file(name.c_str())) {
-    WallImage.pixels = load_gif(name.c_str(), WallImage.palette, &WallImage.width,
-                                &WallImage.height, 1);
+  return loaded;
+}
+
+// Why the raw reader gave no image, as one line: the readers say nothing of it themselves.
+std::string raw_refusal(const std::string& name) {
+  const long long length = file_length(name.c_str());
+  const long long count = static_cast<long long>(WallImage.width) * WallImage.height;
+  std::string why;
+  if (length < 4) {
+    why = "the file holds " + std::to_string(length) + (length == 1 ? " byte" : " bytes") +
+          ", fewer than the 4 of a raw file's width and height";
+  } else if (count == 0) {
+    why = std::to_string(WallImage.width) + " x " + std::to_string(WallImage.height) +
+          " is an image without pixels";
+  } else if (count > MAX_WALL_IMAGE_PIXELS) {
+    why = std::to_string(WallImage.width) + " x " + std::to_string(WallImage.height) +
+          " is more than the " + std::to_string(MAX_WALL_IMAGE_PIXELS) +
+          " pixels a wall image may have";
   } else {
-    load_raw_wall_image(name.c_str());
+    why = "not enough memory for its " + std::to_string(count) + " pixels";
   }
+  return "can't load wall image: " + why;
+}
+
+// Writes a file under a temporary name beside it and renames it once it is whole, so that a
+// full disk or a failed write leaves nothing half-written behind. "" when written, else why not.
+std::string write_whole(const std::string& path, bool (*write)(const std::string&)) {
+  const std::string temporary = path + ".part";
+  std::string why;
+  errno = 0;
+  if (write(temporary)) {
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (!error) return "";
+    why = error.message();
+  } else {
+    why = errno ? std::strerror(errno) : "the image could not be encoded";
+  }
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return why;
 }
 
 bool write_raw(const std::string& path) {
@@ -186,9 +220,10 @@ int main(int argc, char** argv) {
   memory_backend_start(memory_layout_windowed());
 
   WallImage.pixels = nullptr;
+  int loaded = WALL_IMAGE_MISSING;
   {
     EchoToStdout echo;
-    for (long i = 0; i < options->repeat; ++i) load_once(options->file);
+    for (long i = 0; i < options->repeat; ++i) loaded = load_once(options->file);
   }
 
   int status = 1;
@@ -198,15 +233,17 @@ int main(int argc, char** argv) {
     if (!options->out_prefix.empty()) {
       const std::string mur = options->out_prefix + ".mur";
       const std::string png = options->out_prefix + ".png";
-      if (!write_raw(mur)) {
-        std::fprintf(stderr, "wallimage: cannot write %s\n", mur.c_str());
-        status = 1;
-      }
-      if (!write_png(png)) {
-        std::fprintf(stderr, "wallimage: cannot write %s\n", png.c_str());
+      using Writer = bool (*)(const std::string&);
+      const std::pair<std::string, Writer> outputs[] = {{mur, write_raw}, {png, write_png}};
+      for (const auto& [path, write] : outputs) {
+        const std::string why = write_whole(path, write);
+        if (why.empty()) continue;
+        std::fprintf(stderr, "wallimage: cannot write %s: %s\n", path.c_str(), why.c_str());
         status = 1;
       }
     }
+  } else if (loaded == WALL_IMAGE_BAD_RAW) {
+    std::printf("%s\n", raw_refusal(options->file).c_str());
   }
   std::fflush(stdout);
   heap_release(&WallImage.pixels);

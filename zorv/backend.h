@@ -5,7 +5,7 @@
 //   - The library calls the backend operations below; exactly one backend defines them (and
 //     the display operations of zorv/zorv.h) in each deliverable.
 //   - The backend's window procedure calls back into the frame at shutdown
-//     (`finish_shutdown`), which unwinds to WinMain's resume point (zorv/program.cpp) and
+//     (`finish_shutdown`), which resumes at WinMain's resume point (zorv/program.cpp) and
 //     never returns.
 #pragma once
 
@@ -19,7 +19,11 @@ void adopt_system_colors();
 int backend_open_window(HINSTANCE instance, int show_command);
 void backend_create_buffers();
 [[noreturn]] void backend_shutdown();
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam);
+// Test-only: the backend back to its state at start, without calling the platform (a test's
+// reset of the stand-in throws the platform's objects away).
+void reset_backend_state();
 
 // ---- input, as the backends' window procedures feed it -----------------------------------------
 
@@ -31,17 +35,27 @@ void update_mouse_state(int x, int y, int flags);
 
 // ---- the frame's records ----------------------------------------------------------------------
 
-extern HWND main_window;
-extern HCURSOR hidden_cursor;
-extern HCURSOR arrow_cursor;
-extern HINSTANCE program_instance;
+// The frame's records (frame.cpp): the one window, made by the backend's
+// backend_open_window, and the instance WinMain was given.
+struct FrameState {
+  HWND main_window;
+  HINSTANCE program_instance;
+};
+extern FrameState frame_state;
+// The window class the frame registers; each backend creates main_window of this class.
+extern const char output_class_name[];
+
+// The pointer's shape (cursor.cpp): above 0 the arrow shows, at 0 or below the hidden cursor.
+struct CursorState {
+  HCURSOR hidden_cursor;
+  HCURSOR arrow_cursor;
+  int cursor_visibility;  // 1 at start
+};
+extern CursorState cursor_state;
 
 void load_cursors(HINSTANCE instance);
 LRESULT apply_cursor_rule();  // the window procedures' answer to WM_SETCURSOR
 int register_output_class(HINSTANCE instance);  // with backend_window_procedure
-
-// Thrown by finish_shutdown, caught only by WinMain: reaching its handler is the resume.
-struct ResumeToken {};
 
 // The shutdown's common steps after the backend's own releases: post the quit message, show
 // the arrow, dispatch until the quit message arrives, then resume at WinMain. Backends call

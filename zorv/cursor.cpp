@@ -1,27 +1,34 @@
 // The pointer's shape: a visibility counter over two cursors. Above 0 the arrow shows, at 0
 // or below the hidden cursor, which the programs do not carry, so no pointer shows at all.
+#include "platform/resources.h"
 #include "zorv/backend.h"
+#include "zorv/testing.h"
 
-HCURSOR hidden_cursor;
-HCURSOR arrow_cursor;
-int cursor_visibility = 1;
+namespace {
+constexpr CursorState initial_cursor_state = {nullptr, nullptr, 1};
+}  // namespace
+
+CursorState cursor_state = initial_cursor_state;
 
 void load_cursors(HINSTANCE instance) {
-  hidden_cursor = LoadCursorA(instance, MAKEINTRESOURCEA(101));
-  arrow_cursor = LoadCursorA(nullptr, IDC_ARROW);
+  cursor_state.hidden_cursor = LoadCursorA(instance, MAKEINTRESOURCEA(HIDDEN_CURSOR_RESOURCE));
+  cursor_state.arrow_cursor = LoadCursorA(nullptr, IDC_ARROW);
 }
 
 void cursor_hide() {
-  if (--cursor_visibility == 0) SetCursor(hidden_cursor);
+  if (--cursor_state.cursor_visibility == 0) SetCursor(cursor_state.hidden_cursor);
 }
 
 void cursor_show() {
-  if (++cursor_visibility == 1) SetCursor(arrow_cursor);
+  if (++cursor_state.cursor_visibility == 1) SetCursor(cursor_state.arrow_cursor);
 }
 
-void show_arrow_cursor() { SetCursor(arrow_cursor); }
+void show_arrow_cursor() { SetCursor(cursor_state.arrow_cursor); }
 
 LRESULT apply_cursor_rule() {
-  SetCursor(cursor_visibility > 0 ? arrow_cursor : hidden_cursor);
+  SetCursor(cursor_state.cursor_visibility > 0 ? cursor_state.arrow_cursor
+                                                : cursor_state.hidden_cursor);
   return 0;
 }
+
+void reset_cursor_state() { cursor_state = initial_cursor_state; }

@@ -11,12 +11,15 @@
 #include "zorv/testing.h"
 #include "zorv/backend.h"
 
-int pen_color = 15;
-int pen_pixel = 15;
+namespace {
+constexpr PenState initial_pen_state = {15, 15};
+}  // namespace
+
+PenState pen_state = initial_pen_state;
 
 namespace {
 
-unsigned char pen_byte() { return static_cast<unsigned char>(pen_pixel & 0xFF); }
+unsigned char pen_byte() { return static_cast<unsigned char>(pen_state.pen_pixel & 0xFF); }
 
 void select_color(int color) {
   if (color >= 0) set_pen_color(color);
@@ -33,28 +36,23 @@ int screen_coordinate(long long value) {
 }  // namespace
 
 void set_pen_color(int color) {
-  if (color == pen_color) return;
-  pen_color = color;
+  if (color == pen_state.pen_color) return;
+  pen_state.pen_color = color;
   if (color == 511) {
-    pen_pixel = 0;
+    pen_state.pen_pixel = 0;
   } else if (color == 256) {
-    pen_pixel = 255;
+    pen_state.pen_pixel = 255;
   } else {
-    pen_pixel = color;
+    pen_state.pen_pixel = color;
   }
 }
 
-void reset_pen_and_console() {
-  pen_color = 15;
-  pen_pixel = 15;
-  console_x = 0;
-  console_y = 0;
-}
+void reset_pen_state() { pen_state = initial_pen_state; }
 
 void clear_work_screen() {
-  int kept = pen_color;
-  console_x = 0;
-  console_y = 0;
+  int kept = pen_state.pen_color;
+  text_state.console_x = 0;
+  text_state.console_y = 0;
   set_pen_color(0);
   if (unsigned char* screen = acquire_work_screen()) {
     // The whole drawing buffer, margins included.

@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr int name_buffer_size = 200;
+constexpr int NAME_BUFFER_SIZE = 200;
 
 // Copies the name with every '/' turned into '\'; false when it does not fit.
-bool translate_name(const char* name, char (&into)[name_buffer_size]) {
+bool translate_name(const char* name, char (&into)[NAME_BUFFER_SIZE]) {
   if (!name) return false;
   for (int i = 0;; ++i) {
-    if (i == name_buffer_size) return false;
+    if (i == NAME_BUFFER_SIZE) return false;
     char c = name[i];
     into[i] = c == '/' ? '\\' : c;
     if (c == '\0') return true;
@@ -20,7 +20,7 @@ bool translate_name(const char* name, char (&into)[name_buffer_size]) {
 }
 
 HMMIO open_for_reading(const char* name) {
-  char translated[name_buffer_size];
+  char translated[NAME_BUFFER_SIZE];
   if (!translate_name(name, translated)) return nullptr;
   return mmioOpenA(translated, nullptr, MMIO_READ);
 }

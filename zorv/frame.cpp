@@ -1,34 +1,22 @@
 // The frame's library part: the window class, the library's screen start-up, and the
-// shutdown's common steps. WinMain and its resume point are in program.cpp.
-//
-// On the stand-in the resume is an unwinding, not a jump: finish_shutdown throws a ResumeToken
-// that only WinMain catches, so every frame in between (application, library, backend and the
-// stand-in's message calls) is left in the well-defined way. None of them catches it. On
-// Windows an exception cannot leave a window procedure, so there the program runs on a fiber of
-// its own and the resume switches back to WinMain's (platform/win32).
+// shutdown's common steps. WinMain and its resume point are in program.cpp; how the resume is
+// carried out is the platform's (platform/resume.h).
+#include "platform/resources.h"
+#include "platform/resume.h"
 #include "zorv/backend.h"
-#include "zorv/sound.h"
 #include "zorv/testing.h"
-#ifdef _WIN32
-#include "platform/win32/win32.h"
-#endif
 
-HWND main_window;
-HINSTANCE program_instance;
-
-namespace {
+FrameState frame_state;
 
 const char output_class_name[] = "OutputWClass";
-
-}  // namespace
 
 int register_output_class(HINSTANCE instance) {
   WNDCLASSA wc = {};
   wc.style = CS_BYTEALIGNCLIENT;
   wc.lpfnWndProc = backend_window_procedure;
   wc.hInstance = instance;
-  wc.hIcon = fullscreen_build ? LoadIconA(instance, MAKEINTRESOURCEA(32512))
-                              : LoadIconA(nullptr, IDI_APPLICATION);
+  wc.hIcon = fullscreen_build() ? LoadIconA(instance, MAKEINTRESOURCEA(PROGRAM_ICON_RESOURCE))
+                                : LoadIconA(nullptr, IDI_APPLICATION);
   wc.hCursor = nullptr;  // the window procedure sets the cursor
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszMenuName = nullptr;
@@ -36,13 +24,13 @@ int register_output_class(HINSTANCE instance) {
   ATOM atom = RegisterClassA(&wc);
   // The full-screen build goes on whatever: a failed registration shows when the window
   // cannot be created.
-  if (fullscreen_build) return 1;
+  if (fullscreen_build()) return 1;
   return atom != 0 ? 1 : 0;
 }
 
 int screen_init() {
   adopt_system_colors();  // does nothing where the backend keeps a palette of its own
-  load_default_colors(default_colors);
+  load_default_colors(palette_state.default_colors);
   clear_work_screen();
   present_screen();  // between the two clears, so both buffers start black
   clear_work_screen();
@@ -52,7 +40,7 @@ int screen_init() {
 }
 
 void destroy_main_window() {
-  DestroyWindow(main_window);
+  DestroyWindow(frame_state.main_window);
   // The destruction runs the shutdown, which does not come back. Reaching here means there was
   // no window to destroy, so nothing ran it: run it now, so that this call never returns.
   backend_shutdown();
@@ -66,18 +54,7 @@ void finish_shutdown() {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-#ifdef _WIN32
   resume_program();
-#else
-  throw ResumeToken{};
-#endif
 }
 
-void reset_frame_state() {
-  main_window = nullptr;
-  program_instance = nullptr;
-  hidden_cursor = nullptr;
-  arrow_cursor = nullptr;
-  cursor_visibility = 1;
-  forget_sound_device();
-}
+void reset_frame_state() { frame_state = FrameState{}; }

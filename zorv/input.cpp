@@ -11,33 +11,21 @@
 #include "zorv/testing.h"
 #include "zorv/backend.h"
 
-MouseState mouse_state;
-MouseEvent last_mouse_event;
-int last_move_x = 312;
-int last_move_y = 192;
-unsigned char keyboard_state[256];
-unsigned char key_held[256];
-
 namespace {
 
-enum { MOUSE_RING_SIZE = 32, KEY_RING_SIZE = 256 };
+// Everything empty and released; the last move at (312, 192) until the first one comes.
+constexpr InputState initial_input_state = [] {
+  InputState s{};
+  s.last_move_x = 312;
+  s.last_move_y = 192;
+  return s;
+}();
 
-struct MouseRing {
-  MouseEvent events[MOUSE_RING_SIZE];
-  int count;
-  int read;
-  int write;
-};
+}  // namespace
 
-struct KeyRing {
-  int keys[KEY_RING_SIZE];
-  int count;
-  int read;
-  int write;
-};
+InputState input_state = initial_input_state;
 
-MouseRing mouse_ring;
-KeyRing key_ring;
+namespace {
 
 // Virtual keys that give a character code of their own; a range maps its keys in order.
 // Every other key passes its virtual-key code on to the steps after the table. The
@@ -110,12 +98,13 @@ void pointer_position(LPARAM lparam, int* x, int* y) {
 
 void translate_key_down(const MSG* message) {
   int vk = static_cast<int>(message->wParam & 0xFF);
-  keyboard_state[vk] = 0x80;
+  input_state.keyboard_state[vk] = 0x80;
   int code = map_virtual_key(vk);
   WORD chars[2] = {0, 0};
   UINT scan_code = static_cast<UINT>((static_cast<uint32_t>(message->lParam) >> 16) & 0xFF);
   bool first = first_press(message->lParam);
-  if (ToAscii(static_cast<UINT>(message->wParam), scan_code, keyboard_state, chars, 0) != 0) {
+  if (ToAscii(static_cast<UINT>(message->wParam), scan_code, input_state.keyboard_state, chars,
+              0) != 0) {
     // Auto-repeats queue their character again each time. '^' alone is a dead accent.
     int c = chars[0] & 0xFF;
     if (c != '^') queue_key(c);
@@ -123,7 +112,7 @@ void translate_key_down(const MSG* message) {
     if (code == 0) return;
     if (first) queue_key(code);
   }
-  if (code != 0 && first) key_held[code] = 1;
+  if (code != 0 && first) input_state.key_held[code] = 1;
 }
 
 // Hands on a message that the translation did not consume.
@@ -151,8 +140,8 @@ bool wait_for_message() {
 }
 
 void empty_rings() {
-  mouse_ring.count = mouse_ring.read = mouse_ring.write = 0;
-  key_ring.count = key_ring.read = key_ring.write = 0;
+  input_state.mouse_ring = MouseRing{};
+  input_state.key_ring = KeyRing{};
 }
 
 }  // namespace
@@ -173,23 +162,26 @@ int map_virtual_key(int virtual_key) {
 }
 
 void queue_key(int code) {
-  if (key_ring.count >= KEY_RING_SIZE) return;
-  key_ring.keys[key_ring.write] = code;
-  key_ring.write = (key_ring.write + 1) % KEY_RING_SIZE;
-  ++key_ring.count;
+  KeyRing& ring = input_state.key_ring;
+  if (ring.count >= KEY_RING_SIZE) return;
+  ring.keys[ring.write] = code;
+  ring.write = (ring.write + 1) % KEY_RING_SIZE;
+  ++ring.count;
 }
 
 void queue_mouse_event(int kind, int x, int y, int time) {
-  if (mouse_ring.count >= MOUSE_RING_SIZE) return;
-  mouse_ring.events[mouse_ring.write] = {kind, x, y, time};
-  mouse_ring.write = (mouse_ring.write + 1) % MOUSE_RING_SIZE;
-  ++mouse_ring.count;
+  MouseRing& ring = input_state.mouse_ring;
+  if (ring.count >= MOUSE_RING_SIZE) return;
+  ring.events[ring.write] = {kind, x, y, time};
+  ring.write = (ring.write + 1) % MOUSE_RING_SIZE;
+  ++ring.count;
 }
 
 void update_mouse_state(int x, int y, int flags) {
-  mouse_state.x = std::clamp(x, 0, SCREEN_WIDTH - 1);
-  mouse_state.y = std::clamp(y, 0, SCREEN_HEIGHT - 1);
-  mouse_state.buttons = ((flags & MK_LBUTTON) ? 1 : 0) | ((flags & MK_RBUTTON) ? 2 : 0);
+  MouseState& m = input_state.mouse_state;
+  m.x = std::clamp(x, 0, SCREEN_WIDTH - 1);
+  m.y = std::clamp(y, 0, SCREEN_HEIGHT - 1);
+  m.buttons = ((flags & MK_LBUTTON) ? 1 : 0) | ((flags & MK_RBUTTON) ? 2 : 0);
 }
 
 int translate_input_message(const MSG* message) {
@@ -200,8 +192,8 @@ int translate_input_message(const MSG* message) {
   switch (message->message) {
     case WM_MOUSEMOVE:
       pointer_position(message->lParam, &x, &y);
-      last_move_x = x;
-      last_move_y = y;
+      input_state.last_move_x = x;
+      input_state.last_move_y = y;
       update_mouse_state(x, y, flags);
       return 1;
     case WM_LBUTTONDOWN: kind = 1; break;
@@ -213,9 +205,9 @@ int translate_input_message(const MSG* message) {
       return 1;
     case WM_KEYUP: {
       int vk = static_cast<int>(message->wParam & 0xFF);
-      keyboard_state[vk] = 0;
+      input_state.keyboard_state[vk] = 0;
       int code = map_virtual_key(vk);
-      if (code != 0) key_held[code] = 0;
+      if (code != 0) input_state.key_held[code] = 0;
       return 1;
     }
     default:
@@ -229,29 +221,31 @@ int translate_input_message(const MSG* message) {
 
 int poll_mouse_events() {
   pump_messages();
-  return mouse_ring.count;
+  return input_state.mouse_ring.count;
 }
 
 int poll_keys() {
   pump_messages();
-  return key_ring.count;
+  return input_state.key_ring.count;
 }
 
 int take_mouse_event() {
   if (poll_mouse_events() == 0) return 0;
-  last_mouse_event = mouse_ring.events[mouse_ring.read];
-  mouse_ring.read = (mouse_ring.read + 1) % MOUSE_RING_SIZE;
-  --mouse_ring.count;
-  return last_mouse_event.kind;
+  MouseRing& ring = input_state.mouse_ring;
+  input_state.last_mouse_event = ring.events[ring.read];
+  ring.read = (ring.read + 1) % MOUSE_RING_SIZE;
+  --ring.count;
+  return input_state.last_mouse_event.kind;
 }
 
 int wait_key() {
   while (poll_keys() == 0) {
     if (!wait_for_message()) return 0;
   }
-  int code = key_ring.keys[key_ring.read] & 0xFF;
-  key_ring.read = (key_ring.read + 1) % KEY_RING_SIZE;
-  --key_ring.count;
+  KeyRing& ring = input_state.key_ring;
+  int code = ring.keys[ring.read] & 0xFF;
+  ring.read = (ring.read + 1) % KEY_RING_SIZE;
+  --ring.count;
   return fold_accent(code);
 }
 
@@ -280,13 +274,4 @@ void wait_left_click() {
   }
 }
 
-void reset_input_state() {
-  mouse_state = MouseState{};
-  last_mouse_event = MouseEvent{};
-  last_move_x = 312;
-  last_move_y = 192;
-  std::memset(keyboard_state, 0, sizeof keyboard_state);
-  std::memset(key_held, 0, sizeof key_held);
-  mouse_ring = MouseRing{};
-  key_ring = KeyRing{};
-}
+void reset_input_state() { input_state = initial_input_state; }

@@ -7,19 +7,19 @@
 #include "zorv/testing.h"
 #include "zorv/backend.h"
 
-PaletteEntry palette_store[256];
-
-// 0xRGB in the low 12 bits, a level 0..15 a channel; bits 12..15 are read by nothing.
-// Spelled once: the start-up contents and what a test reset restores.
-#define ZORV_DEFAULT_COLORS                                                                 \
-  {0x0000, 0x1008, 0x3080, 0x5088, 0x2800, 0x3808, 0x4880, 0x5CCC,                         \
-   0x3888, 0x400F, 0x50F0, 0x60FF, 0x4F00, 0x5F0F, 0x7FF0, 0x8FFF}
-
-int default_colors[16] = ZORV_DEFAULT_COLORS;
-
 namespace {
-constexpr int initial_default_colors[16] = ZORV_DEFAULT_COLORS;
+
+// The store black; the default colours 0xRGB in the low 12 bits, a level 0..15 a channel
+// (bits 12..15 are read by nothing).
+constexpr PaletteState initial_palette_state = {
+    {},
+    {0x0000, 0x1008, 0x3080, 0x5088, 0x2800, 0x3808, 0x4880, 0x5CCC, 0x3888, 0x400F, 0x50F0,
+     0x60FF, 0x4F00, 0x5F0F, 0x7FF0, 0x8FFF},
+};
+
 }  // namespace
+
+PaletteState palette_state = initial_palette_state;
 
 void load_palette_range(int first, int count, const PaletteEntry* entries) {
   // Only entries that lie in the 256 of the store are stored or uploaded, so that a range
@@ -29,9 +29,9 @@ void load_palette_range(int first, int count, const PaletteEntry* entries) {
   if (entries != nullptr) {
     for (long long i = low; i < high; ++i) {
       const PaletteEntry& e = entries[i - first];
-      palette_store[i].red = e.red;
-      palette_store[i].green = e.green;
-      palette_store[i].blue = e.blue;
+      palette_state.palette_store[i].red = e.red;
+      palette_state.palette_store[i].green = e.green;
+      palette_state.palette_store[i].blue = e.blue;
     }
   }
   upload_palette_range(static_cast<int>(low), static_cast<int>(high - low));
@@ -39,16 +39,14 @@ void load_palette_range(int first, int count, const PaletteEntry* entries) {
 
 void load_default_colors(const int* table) {
   // The start-up passes default_colors itself: copying onto itself changes nothing.
-  if (table != default_colors) std::copy(table, table + 16, default_colors);
+  int* defaults = palette_state.default_colors;
+  if (table != defaults) std::copy(table, table + 16, defaults);
   for (int i = 0; i < 16; ++i) {
-    int v = default_colors[i];
+    int v = palette_state.default_colors[i];
     // A level n becomes n << 12, so 15 is 61440 and shows as 240.
-    palette_store[i] = {((v >> 8) & 15) << 12, ((v >> 4) & 15) << 12, (v & 15) << 12};
+    palette_state.palette_store[i] = {((v >> 8) & 15) << 12, ((v >> 4) & 15) << 12, (v & 15) << 12};
   }
-  load_palette_range(0, 16, palette_store);
+  load_palette_range(0, 16, palette_state.palette_store);
 }
 
-void reset_palette_state() {
-  std::fill(std::begin(palette_store), std::end(palette_store), PaletteEntry{0, 0, 0});
-  std::copy(std::begin(initial_default_colors), std::end(initial_default_colors), default_colors);
-}
+void reset_palette_state() { palette_state = initial_palette_state; }

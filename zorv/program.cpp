@@ -2,10 +2,8 @@
 // programs (and the tests that run WinMain), so that the library alone never names app_main.
 #include <cstring>
 
+#include "platform/resume.h"
 #include "zorv/backend.h"
-#ifdef _WIN32
-#include "platform/win32/win32.h"
-#endif
 
 namespace {
 
@@ -47,7 +45,7 @@ struct ProgramStart {
 // Steps 2 onwards of the start-up; the shutdown leaves it at any depth.
 int start_program(void* start_record) {
   const ProgramStart& start = *static_cast<ProgramStart*>(start_record);
-  program_instance = start.instance;
+  frame_state.program_instance = start.instance;
   load_cursors(start.instance);
   if (!register_output_class(start.instance)) {
     show_arrow_cursor();
@@ -71,15 +69,6 @@ int start_program(void* start_record) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {
   ProgramStart start{instance, command_line, show_command};
-#ifdef _WIN32
-  // The resume point: the resume switches back to this fiber, and WinMain returns 0.
+  // The resume point: once the window is destroyed and the shutdown complete, WinMain returns 0.
   return run_resumable(start_program, &start, 0);
-#else
-  try {
-    return start_program(&start);
-  } catch (const ResumeToken&) {
-    // The resume point: the window was destroyed and the shutdown is complete.
-    return 0;
-  }
-#endif
 }

@@ -5,25 +5,21 @@
 
 #include "zorv/sound.h"
 #include "zorv/backend.h"
+#include "zorv/testing.h"
 
-int sound_available;
-SoundSlot sound_slots[SOUND_SLOT_COUNT];
-
-namespace {
-LPDIRECTSOUND sound_device;
-}  // namespace
+SoundState sound_state;
 
 void open_sound_device() {
-  if (sound_device != nullptr) close_sound_device();  // never two devices at once
-  sound_available = 0;
+  if (sound_state.sound_device != nullptr) close_sound_device();  // never two devices at once
+  sound_state.sound_available = 0;
   LPDIRECTSOUND device = nullptr;
   if (DirectSoundCreate(nullptr, &device, nullptr) < 0 || device == nullptr) return;
-  if (device->SetCooperativeLevel(main_window, DSSCL_NORMAL) < 0) {
+  if (device->SetCooperativeLevel(frame_state.main_window, DSSCL_NORMAL) < 0) {
     device->Release();
     return;
   }
-  sound_device = device;
-  sound_available = 1;
+  sound_state.sound_device = device;
+  sound_state.sound_available = 1;
 }
 
 void free_sound_slot_object(SoundSlotObject* object) {
@@ -39,20 +35,18 @@ void free_sound_slot_object(SoundSlotObject* object) {
 }
 
 void close_sound_device() {
-  sound_available = 0;
-  if (sound_device == nullptr) return;
-  for (SoundSlot& slot : sound_slots) {
+  sound_state.sound_available = 0;
+  if (sound_state.sound_device == nullptr) return;
+  for (SoundSlot& slot : sound_state.sound_slots) {
     if (slot.in_use != 0) {
       free_sound_slot_object(slot.object);
       slot.object = nullptr;
     }
   }
-  sound_device->Release();
-  sound_device = nullptr;
+  sound_state.sound_device->Release();
+  sound_state.sound_device = nullptr;
 }
 
-void forget_sound_device() {
-  sound_device = nullptr;
-  sound_available = 0;
-  std::memset(sound_slots, 0, sizeof sound_slots);
-}
+// Forgets the device without releasing it: after a test's reset the stand-in it came from is
+// gone.
+void reset_sound_state() { sound_state = SoundState{}; }

@@ -1,5 +1,5 @@
-// Internal to the library: the sound device's records, for the frame's test reset and the
-// library's own tests. The application never sees them.
+// Internal to the library: the sound device's record, for the library's own tests. The
+// application never sees it.
 #pragma once
 
 #include "platform/dsound.h"
@@ -18,8 +18,12 @@ struct SoundSlot {
   SoundSlotObject* object;
 };
 
-extern SoundSlot sound_slots[SOUND_SLOT_COUNT];
+// The sound device (sound.cpp): opened with the display, closed at shutdown, never played.
+struct SoundState {
+  int sound_available;  // 1 only between a successful open and the next close
+  LPDIRECTSOUND sound_device;
+  SoundSlot sound_slots[SOUND_SLOT_COUNT];
+};
+extern SoundState sound_state;
 
 void free_sound_slot_object(SoundSlotObject* object);
-// Forgets the device without releasing it (the stand-in it came from is gone after a reset).
-void forget_sound_device();

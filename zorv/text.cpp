@@ -10,10 +10,10 @@
 
 #include "zorv/font.h"
 #include "zorv/pixel_address.h"
+#include "zorv/testing.h"
 #include "zorv/backend.h"
 
-int console_x = 0;
-int console_y = 0;
+TextState text_state = {0, 0};
 
 const Glyph font_glyphs[64] = {
     {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // 32 space
@@ -95,7 +95,7 @@ void draw_glyph(int x, int y, int code) {
   if (x <= -8 || x >= SCREEN_WIDTH || y <= -8 || y >= SCREEN_HEIGHT) return;
   unsigned char* screen = acquire_work_screen();
   if (!screen) return;
-  unsigned char pen = static_cast<unsigned char>(pen_pixel & 0xFF);
+  unsigned char pen = static_cast<unsigned char>(pen_state.pen_pixel & 0xFF);
   for (int row = 0; row < 8; ++row) {
     unsigned mask = glyph->mask[row];
     unsigned pattern = glyph->pattern[row];
@@ -137,7 +137,7 @@ void scroll_console() {
     }
     release_work_screen();
   }
-  int kept = pen_color;
+  int kept = pen_state.pen_color;
   fill_box(0, 392, SCREEN_WIDTH, 8, 0);
   set_pen_color(kept);
 }
@@ -146,22 +146,22 @@ void scroll_console() {
 
 void console_put(int code) {
   // Deferred: a line that ended on the last row scrolls only when the next character comes.
-  while (console_y > 392) {
-    console_y -= 8;
+  while (text_state.console_y > 392) {
+    text_state.console_y -= 8;
     scroll_console();
   }
   if (code == 10) {
-    console_x = 0;
+    text_state.console_x = 0;
   } else if (code == 13) {
-    console_y += 8;
-    console_x = 0;
+    text_state.console_y += 8;
+    text_state.console_x = 0;
   } else {
-    draw_glyph(console_x, console_y, code);
-    console_x += 8;
+    draw_glyph(text_state.console_x, text_state.console_y, code);
+    text_state.console_x += 8;
   }
-  if (console_x > 632) {
-    console_x = 0;
-    console_y += 8;
+  if (text_state.console_x > 632) {
+    text_state.console_x = 0;
+    text_state.console_y += 8;
   }
 }
 
@@ -169,8 +169,8 @@ void console_write(const char* text) {
   std::fputs(text, stderr);
   std::fputc('\n', stderr);
   for (const char* at = text; *at; ++at) console_put(static_cast<unsigned char>(*at));
-  console_x = 0;
-  console_y += 8;
+  text_state.console_x = 0;
+  text_state.console_y += 8;
 }
 
 void overlap_copy(const unsigned char* source, unsigned char* destination, int count) {
@@ -178,3 +178,5 @@ void overlap_copy(const unsigned char* source, unsigned char* destination, int c
   // Correct for overlapping ranges in either direction.
   std::memmove(destination, source, static_cast<std::size_t>(count));
 }
+
+void reset_text_state() { text_state = TextState{0, 0}; }

@@ -80,11 +80,19 @@ void present_screen();
 void present_and_keep();
 void use_single_buffer();
 void use_double_buffer();
+// 1 when the backend takes the whole display in an exclusive mode (the full-screen program),
+// 0 for a window. The frame's window class and the title screen's wait depend on it, so the
+// two programs differ only by the backend they link.
+int fullscreen_build();
 
 // ---- work screen and drawing primitives ----------------------------------------------------------
 
-extern int pen_color;  // the colour last selected; starts at 15
-extern int pen_pixel;  // the byte primitives store
+// The pen (draw.cpp). Only set_pen_color changes it.
+struct PenState {
+  int pen_color;  // the colour last selected; starts at 15
+  int pen_pixel;  // the byte primitives store: pen_color, with 511 as 0 and 256 as 255
+};
+extern PenState pen_state;
 
 void set_pen_color(int color);
 void clear_work_screen();
@@ -98,8 +106,13 @@ void draw_polyline(int count, const int* points, int color);
 
 // ---- text, console and screen blocks -----------------------------------------------------------
 
-extern int console_x;  // console cursor, pixels
-extern int console_y;
+// The console cursor (text.cpp), in pixels; console_put, console_write and clear_work_screen
+// move it.
+struct TextState {
+  int console_x;
+  int console_y;
+};
+extern TextState text_state;
 
 void draw_glyph(int x, int y, int code);
 void draw_string(int x, int y, const char* text);
@@ -115,20 +128,43 @@ void paste_whole_block(ScreenBlock** block, int x, int y);
 
 // ---- palette -------------------------------------------------------------------------------------
 
-extern PaletteEntry palette_store[256];
-extern int default_colors[16];
+// The library's copy of the colours (palette.cpp): what every upload hands to the backend.
+struct PaletteState {
+  PaletteEntry palette_store[256];  // black at start
+  int default_colors[16];           // 0xRGB in the low 12 bits, a level 0..15 a channel
+};
+extern PaletteState palette_state;
 
 void load_palette_range(int first, int count, const PaletteEntry* entries);
 void load_default_colors(const int* table);
 
 // ---- input events --------------------------------------------------------------------------------
 
-extern MouseState mouse_state;
-extern MouseEvent last_mouse_event;
-extern int last_move_x;
-extern int last_move_y;
-extern unsigned char keyboard_state[256];
-extern unsigned char key_held[256];
+// The input state (input.cpp): filled only while an input call or a present takes messages.
+enum { MOUSE_RING_SIZE = 32, KEY_RING_SIZE = 256 };
+struct MouseRing {
+  MouseEvent events[MOUSE_RING_SIZE];
+  int count;
+  int read;
+  int write;
+};
+struct KeyRing {
+  int keys[KEY_RING_SIZE];
+  int count;
+  int read;
+  int write;
+};
+struct InputState {
+  MouseState mouse_state;        // the polled pointer
+  MouseEvent last_mouse_event;   // the event take_mouse_event took last
+  int last_move_x;               // the last pointer move; 312, 192 at start
+  int last_move_y;
+  unsigned char keyboard_state[256];  // by virtual key: 0x80 while down
+  unsigned char key_held[256];        // by library key code: 1 while down
+  MouseRing mouse_ring;
+  KeyRing key_ring;
+};
+extern InputState input_state;
 
 int poll_mouse_events();
 int poll_keys();
@@ -154,13 +190,6 @@ inline void heap_release(T** variable) {
 }
 
 // ---- program frame -------------------------------------------------------------------------------
-
-extern int cursor_visibility;
-extern int sound_available;
-
-// Set by the deliverable (one build setting, see app/): 1 for maze_fullscreen, 0 for
-// maze_windowed. The frame reads it for the window class; the title screen for its wait.
-extern const int fullscreen_build;
 
 int app_main(int argc, char** argv);  // the application's entry, called by the program frame
 [[noreturn]] void destroy_main_window();

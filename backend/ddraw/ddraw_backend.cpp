@@ -13,23 +13,26 @@
 namespace {
 
 // Display pixels per work-screen pixel: a build setting of the deliverable.
-constexpr int zoom = 1;
+constexpr int ZOOM = 1;
 
 // At zoom 1 the 400 work-screen rows sit in the middle of a 480-row mode; at another zoom the
 // mode is the work screen's size and there is no margin.
-constexpr int mode_width = SCREEN_WIDTH * zoom;
-constexpr int mode_height = zoom == 1 ? 480 : SCREEN_HEIGHT * zoom;
-constexpr int margin_rows = zoom == 1 ? 40 : 0;
+constexpr int MODE_WIDTH = SCREEN_WIDTH * ZOOM;
+constexpr int MODE_HEIGHT = ZOOM == 1 ? 480 : SCREEN_HEIGHT * ZOOM;
+constexpr int MARGIN_ROWS = ZOOM == 1 ? 40 : 0;
 
-constexpr WorkScreen published = {zoom, -1, margin_rows, margin_rows * mode_width,
-                                  mode_width * mode_height, 2};
+constexpr WorkScreen published = {ZOOM, -1, MARGIN_ROWS, MARGIN_ROWS * MODE_WIDTH,
+                                  MODE_WIDTH * MODE_HEIGHT, 2};
 
 }  // namespace
 
 WorkScreen work_screen = published;
 DdrawBackend ddraw_backend = {};
 
-void ddraw_backend_forget() {
+// The whole display, in DirectDraw's exclusive mode.
+int fullscreen_build() { return 1; }
+
+void reset_backend_state() {
   ddraw_backend = {};
   work_screen = published;
 }
@@ -51,11 +54,11 @@ int backend_open_window(HINSTANCE instance, int show_command) {
 
   ddraw_backend.instance = instance;
   // The show command is not used: the window is created visible.
-  main_window = CreateWindowExA(0, "OutputWClass", "Nom fen\xEAtre",
-                                WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * zoom,
-                                SCREEN_HEIGHT * zoom, nullptr, nullptr, instance, nullptr);
-  if (!main_window) return 0;
-  UpdateWindow(main_window);
+  frame_state.main_window = CreateWindowExA(0, output_class_name, "Nom fen\xEAtre",
+                                WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * ZOOM,
+                                SCREEN_HEIGHT * ZOOM, nullptr, nullptr, instance, nullptr);
+  if (!frame_state.main_window) return 0;
+  UpdateWindow(frame_state.main_window);
 
   HRESULT result = DirectDrawCreate(nullptr, &ddraw_backend.direct_draw, nullptr);
   report_dd_result("DirectDrawCreate", result);
@@ -66,12 +69,12 @@ int backend_open_window(HINSTANCE instance, int show_command) {
   }
 
   result = ddraw_backend.direct_draw->SetCooperativeLevel(
-      main_window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
+      frame_state.main_window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
   report_dd_result("SetCooperativeLevel", result);
 
   work_screen.work_offset = published.work_offset;
   work_screen.display_origin_y = published.display_origin_y;
-  result = ddraw_backend.direct_draw->SetDisplayMode(mode_width, mode_height, 8);
+  result = ddraw_backend.direct_draw->SetDisplayMode(MODE_WIDTH, MODE_HEIGHT, 8);
   report_dd_result("SetDisplayMode", result);
   return 1;
 }
@@ -104,7 +107,7 @@ void backend_create_buffers() {
   PALETTEENTRY entries[256];
   std::memset(entries, 0, sizeof entries);
   for (int i = 0; i < 16; ++i) {
-    int c = default_colors[i];
+    int c = palette_state.default_colors[i];
     entries[i].peRed = BYTE((c >> 8 & 15) * 17);
     entries[i].peGreen = BYTE((c >> 4 & 15) * 17);
     entries[i].peBlue = BYTE((c & 15) * 17);
@@ -177,7 +180,7 @@ void flip_pages() {
 void present_screen() {
   end_frame_access();
   flip_pages();
-  RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE);
+  RedrawWindow(frame_state.main_window, nullptr, nullptr, RDW_INVALIDATE);
   poll_mouse_events();
 }
 
@@ -196,7 +199,7 @@ void present_and_keep() {
   flip_pages();
   sync_back_buffer();
   end_frame_access();  // the paste locked the back buffer
-  RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE);
+  RedrawWindow(frame_state.main_window, nullptr, nullptr, RDW_INVALIDATE);
   poll_mouse_events();
 }
 
@@ -216,9 +219,9 @@ void upload_palette_range(int first, int count) {
   if (!ddraw_backend.display_palette) return;
   PALETTEENTRY entries[256];
   for (int i = 0; i < 256; ++i) {
-    entries[i].peRed = BYTE(palette_store[i].red >> 8);
-    entries[i].peGreen = BYTE(palette_store[i].green >> 8);
-    entries[i].peBlue = BYTE(palette_store[i].blue >> 8);
+    entries[i].peRed = BYTE(palette_state.palette_store[i].red >> 8);
+    entries[i].peGreen = BYTE(palette_state.palette_store[i].green >> 8);
+    entries[i].peBlue = BYTE(palette_state.palette_store[i].blue >> 8);
     entries[i].peFlags = 0;
   }
   HRESULT result = ddraw_backend.display_palette->SetEntries(0, 0, 256, entries);
@@ -230,7 +233,8 @@ void adopt_system_colors() {}
 
 // ---- the window -----------------------------------------------------------------------------------
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

@@ -38,6 +38,3 @@ void flip_pages();
 void sync_back_buffer();  // the back buffer becomes a copy of the visible page
 void end_frame_access();  // unlocks the back buffer if locked; forgets the kept address
 
-// Test-only: back to the state at start without calling anything (the stand-in's reset has
-// freed the objects).
-void ddraw_backend_forget();

@@ -110,9 +110,9 @@ void paint(HWND window) {
     info.header.biCompression = BI_RGB;
     info.header.biClrUsed = 256;
     for (int i = 0; i < 256; ++i) {
-      info.colors[i].rgbRed = BYTE(palette_store[i].red >> 8);
-      info.colors[i].rgbGreen = BYTE(palette_store[i].green >> 8);
-      info.colors[i].rgbBlue = BYTE(palette_store[i].blue >> 8);
+      info.colors[i].rgbRed = BYTE(palette_state.palette_store[i].red >> 8);
+      info.colors[i].rgbGreen = BYTE(palette_state.palette_store[i].green >> 8);
+      info.colors[i].rgbBlue = BYTE(palette_state.palette_store[i].blue >> 8);
     }
     SetDIBitsToDevice(dc, 0, 0, DWORD(width), DWORD(rows), 0, 0, 0, UINT(rows),
                       memory.buffers[memory.shown], reinterpret_cast<const BITMAPINFO*>(&info),
@@ -141,11 +141,13 @@ void memory_backend_start(const MemoryLayout& layout) { make_buffers(layout); }
 
 void memory_backend_stop() {
   free_buffers();
-  if (main_window == memory.window) main_window = nullptr;
+  if (frame_state.main_window == memory.window) frame_state.main_window = nullptr;
   memory = fresh_backend();
   present_hook = nullptr;
   work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2};
 }
+
+void reset_backend_state() { memory_backend_stop(); }
 
 unsigned char* memory_drawing_buffer() { return memory.buffers[memory.drawing]; }
 unsigned char* memory_shown_buffer() { return memory.buffers[memory.shown]; }
@@ -231,6 +233,9 @@ void upload_palette_range(int first, int count) {
   memory.last_upload_count = count;
 }
 
+// As the layout says: the full-screen one makes the program behave as the full-screen build.
+int fullscreen_build() { return memory.layout.full_screen ? 1 : 0; }
+
 // The memory display has no system palette to adopt.
 void adopt_system_colors() { record(MEMORY_ADOPT_SYSTEM_COLORS, true); }
 
@@ -239,7 +244,7 @@ int backend_open_window(HINSTANCE instance, int show_command) {
   const MemoryLayout& layout = memory.layout;
   HWND window;
   if (layout.full_screen) {
-    window = CreateWindowExA(0, "OutputWClass", "Korvath", WS_POPUP | WS_VISIBLE, 0, 0,
+    window = CreateWindowExA(0, output_class_name, "Korvath", WS_POPUP | WS_VISIBLE, 0, 0,
                              layout_width(layout), layout_rows(layout), nullptr, nullptr,
                              instance, nullptr);
   } else {
@@ -247,11 +252,11 @@ int backend_open_window(HINSTANCE instance, int show_command) {
     int width = SCREEN_WIDTH * zoom + 7 * GetSystemMetrics(SM_CXBORDER);
     int height = SCREEN_HEIGHT * zoom + 6 * GetSystemMetrics(SM_CYBORDER) +
                  GetSystemMetrics(SM_CYCAPTION);
-    window = CreateWindowExA(0, "OutputWClass", "Korvath", WS_SYSMENU, 0, 0, width, height,
+    window = CreateWindowExA(0, output_class_name, "Korvath", WS_SYSMENU, 0, 0, width, height,
                              nullptr, nullptr, instance, nullptr);
   }
   if (window == nullptr) return 0;
-  main_window = window;
+  frame_state.main_window = window;
   memory.window = window;
   ShowWindow(window, show_command);
   UpdateWindow(window);
@@ -273,7 +278,8 @@ void backend_shutdown() {
   finish_shutdown();
 }
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

@@ -19,6 +19,8 @@ struct MemoryLayout {
   int buffer_size;
   // The window backend_open_window makes: false, a captioned window with a 640 x 400 client
   // area; true, a pop-up covering the whole buffer (640 x 480, or 1280 x 800 at zoom 2).
+  // Also what fullscreen_build() answers, so the frame and the title screen behave as in the
+  // program whose layout this is.
   bool full_screen = false;
 };
 

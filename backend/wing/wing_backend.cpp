@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int zoom = 1;
-constexpr int bitmap_bytes = SCREEN_WIDTH * SCREEN_HEIGHT;
+constexpr int ZOOM = 1;
+constexpr int BITMAP_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 
-constexpr WorkScreen initial_layout = {zoom, -1, 0, 0, bitmap_bytes, 2};
+constexpr WorkScreen initial_layout = {ZOOM, -1, 0, 0, BITMAP_BYTES, 2};
 
 WingBackend initial_state() {
   WingBackend w{};
@@ -68,10 +68,10 @@ LRESULT on_paint(HWND window, UINT, WPARAM, LPARAM) {
     RealizePalette(dc);
   }
   SelectObject(wing.wing_dc, wing.bitmaps[wing.display_index]);
-  if (zoom == 1)
+  if (ZOOM == 1)
     WinGBitBlt(dc, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, wing.wing_dc, 0, 0);
   else
-    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * zoom, SCREEN_HEIGHT * zoom, wing.wing_dc, 0, 0,
+    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * ZOOM, SCREEN_HEIGHT * ZOOM, wing.wing_dc, 0, 0,
                    SCREEN_WIDTH, SCREEN_HEIGHT);
   SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]);
   EndPaint(window, &paint);
@@ -82,11 +82,11 @@ LRESULT on_activate_app(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   if (!wing.palette_mode) return DefWindowProcA(window, message, wparam, lparam);
   switch_system_colors(wparam ? 1 : 0);
   if (wing.display_palette) {
-    HDC dc = GetDC(main_window);
+    HDC dc = GetDC(frame_state.main_window);
     UnrealizeObject(wing.display_palette);
     SelectPalette(dc, wing.display_palette, FALSE);
     RealizePalette(dc);
-    ReleaseDC(main_window, dc);
+    ReleaseDC(frame_state.main_window, dc);
   }
   return 0;
 }
@@ -101,7 +101,7 @@ LRESULT on_query_new_palette(HWND window, UINT message, WPARAM wparam, LPARAM lp
 LRESULT on_palette_changed(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!wing.palette_mode) return DefWindowProcA(window, message, wparam, lparam);
   // Our own realization: the palette is already where it belongs.
-  if (reinterpret_cast<HWND>(wparam) == main_window) return 0;
+  if (reinterpret_cast<HWND>(wparam) == frame_state.main_window) return 0;
   return realize_display_palette();
 }
 
@@ -134,18 +134,18 @@ int backend_open_window(HINSTANCE instance, int show_command) {
     return 0;
   clear_system_palette();
 
-  int width = SCREEN_WIDTH * zoom + 7 * GetSystemMetrics(SM_CXBORDER);
+  int width = SCREEN_WIDTH * ZOOM + 7 * GetSystemMetrics(SM_CXBORDER);
   int height =
-      SCREEN_HEIGHT * zoom + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
+      SCREEN_HEIGHT * ZOOM + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
   int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  program_instance = instance;
-  HWND window = CreateWindowExA(0, "OutputWClass", "Korvath", WS_SYSMENU, x, y, width, height,
+  frame_state.program_instance = instance;
+  HWND window = CreateWindowExA(0, output_class_name, "Korvath", WS_SYSMENU, x, y, width, height,
                                 nullptr, nullptr, instance, nullptr);
   if (!window) return 0;
-  main_window = window;
-  ShowWindow(main_window, show_command);
-  UpdateWindow(main_window);
+  frame_state.main_window = window;
+  ShowWindow(frame_state.main_window, show_command);
+  UpdateWindow(frame_state.main_window);
 
   clear_system_palette();
   create_default_palette();
@@ -158,7 +158,7 @@ void backend_create_buffers() {
   work_screen.screen_orientation = header.biHeight;
   header.biWidth = SCREEN_WIDTH;
   header.biHeight = work_screen.screen_orientation * SCREEN_HEIGHT;
-  work_screen.buffer_size = bitmap_bytes;
+  work_screen.buffer_size = BITMAP_BYTES;
 
   const BITMAPINFO* format = reinterpret_cast<const BITMAPINFO*>(&wing.bitmap_format);
   wing.wing_dc = WinGCreateDC();
@@ -169,8 +169,8 @@ void backend_create_buffers() {
   }
   update_addresses();
   // A bitmap that could not be made has no pixels: leave it, acquire then yields none.
-  if (wing.shown_address) std::memset(wing.shown_address, 0, bitmap_bytes);
-  if (wing.work_address) std::memset(wing.work_address, 0, bitmap_bytes);
+  if (wing.shown_address) std::memset(wing.shown_address, 0, BITMAP_BYTES);
+  if (wing.work_address) std::memset(wing.work_address, 0, BITMAP_BYTES);
   wing.previous_bitmap =
       static_cast<HBITMAP>(SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]));
 }
@@ -182,7 +182,7 @@ unsigned char* acquire_work_screen() { return wing.work_address; }
 int release_work_screen() { return 1; }
 
 void present_and_keep() {
-  RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE);
+  RedrawWindow(frame_state.main_window, nullptr, nullptr, RDW_INVALIDATE);
   poll_mouse_events();  // dispatches the paint of bitmap display_index
   update_addresses();
 }
@@ -211,10 +211,14 @@ void use_double_buffer() {
   update_addresses();
 }
 
+// A captioned window among the desktop's others.
+int fullscreen_build() { return 0; }
+
 // ---- the window and the end ---------------------------------------------------------------------
 
-LRESULT backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  main_window = window;
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+  frame_state.main_window = window;
   for (const MessageHandler& h : message_handlers)
     if (h.message == message) return h.handle(window, message, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
@@ -242,7 +246,7 @@ int wing_palette_mode() { return wing.palette_mode; }
 int wing_display_index() { return wing.display_index; }
 int wing_work_index() { return wing.work_index; }
 
-void wing_backend_reset() {
+void reset_backend_state() {
   wing = initial_state();
   work_screen = initial_layout;
 }

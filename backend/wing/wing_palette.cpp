@@ -63,26 +63,26 @@ void upload_palette_range(int first, int count) {
   if (start < 0 || start > 255) return;
   if (n > 256 - start) n = 256 - start;
 
-  HDC dc = GetDC(main_window);
+  HDC dc = GetDC(frame_state.main_window);
   for (int i = start; i < start + n; ++i) {
-    const PaletteEntry& c = palette_store[i];
+    const PaletteEntry& c = palette_state.palette_store[i];
     wing.animation_entries[i] = PALETTEENTRY{BYTE(c.red >> 8), BYTE(c.green >> 8),
                                              BYTE(c.blue >> 8), PC_RESERVED};
   }
   SelectPalette(dc, wing.display_palette, FALSE);
   AnimatePalette(wing.display_palette, UINT(start), UINT(n), &wing.animation_entries[start]);
-  ReleaseDC(main_window, dc);
+  ReleaseDC(frame_state.main_window, dc);
   refresh_color_tables();
-  InvalidateRect(main_window, nullptr, FALSE);
-  UpdateWindow(main_window);
+  InvalidateRect(frame_state.main_window, nullptr, FALSE);
+  UpdateWindow(frame_state.main_window);
 }
 
 void adopt_system_colors() {
   if (wing.palette_mode || !wing.wing_dc) return;
   PALETTEENTRY system[16] = {};
-  HDC dc = GetDC(main_window);
+  HDC dc = GetDC(frame_state.main_window);
   GetSystemPaletteEntries(dc, 0, 16, system);
-  ReleaseDC(main_window, dc);
+  ReleaseDC(frame_state.main_window, dc);
   RGBQUAD colors[16];
   for (int i = 0; i < 16; ++i) colors[i] = table_entry(system[i]);
   set_color_tables(0, 16, colors);
@@ -176,10 +176,10 @@ void switch_system_colors(int active) {
 }
 
 LRESULT realize_display_palette() {
-  HDC dc = GetDC(main_window);
+  HDC dc = GetDC(frame_state.main_window);
   if (wing.display_palette) SelectPalette(dc, wing.display_palette, FALSE);
   UINT changed = RealizePalette(dc);
-  ReleaseDC(main_window, dc);
-  if (changed) InvalidateRect(main_window, nullptr, TRUE);
+  ReleaseDC(frame_state.main_window, dc);
+  if (changed) InvalidateRect(frame_state.main_window, nullptr, TRUE);
   return LRESULT(changed);
 }

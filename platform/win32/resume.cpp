@@ -2,6 +2,8 @@
 // exception cannot leave one there: 64-bit Windows and Wine swallow it at the callback boundary
 // (or hang). So the program runs on a fiber of its own and the resume switches back to the
 // fiber that started it; the program's fiber is never resumed and nothing on it is unwound.
+#include "platform/resume.h"
+
 #include <cstdlib>
 
 #include "platform/win32/win32.h"

@@ -1,5 +1,6 @@
-// The Windows side's own additions to the real DLLs: WinG from wing32.dll or over DIB sections,
-// the pacing of the windowed present, and the resume at shutdown.
+// The Windows side's own additions to the real DLLs: WinG from wing32.dll or over DIB sections
+// and the pacing of the windowed present. (Its resume at shutdown is declared, like the
+// stand-in's, in platform/resume.h.)
 #pragma once
 
 #include "platform/windows.h"
@@ -13,9 +14,3 @@ WingImplementation wing_implementation();
 // Waits until the display's next refresh: DwmFlush where a compositor runs, else a waitable
 // timer at the display's refresh rate. The windowed present calls it before each copy.
 void wait_for_next_refresh();
-
-// Runs body(context) on a fiber of its own and returns its result. resume_program(), called at
-// any depth on that fiber (inside a window procedure too), switches back to the caller, which
-// then returns `resumed_result`: the fiber is left as it stands, nothing on it is unwound.
-int run_resumable(int (*body)(void*), void* context, int resumed_result);
-[[noreturn]] void resume_program();

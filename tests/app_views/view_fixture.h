@@ -22,10 +22,7 @@
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
-#ifndef _WIN32
-#include "platform/testing.h"
-#endif
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/zorv.h"
 
 // The viewport both views draw in, both bounds included.
@@ -122,10 +119,7 @@ class ViewTest : public ::testing::Test {
   }
 
   void start(int orientation) {
-#ifndef _WIN32
-    stand_in_testing::reset();
-#endif
-    reset_library_state();
+    reset_for_test();
     memory_backend_start(memory_layout_windowed(orientation));
     orientation_ = orientation;
     init_world();

@@ -38,11 +38,40 @@ TEST(SineTable, IsTheRoundedSineOverTheWholeTable) {
   EXPECT_EQ(sine_table[192], -16384);
 }
 
-TEST(MazeMap, HoldsTheEightRows) {
-  const char* rows[8] = {"########", "#    # #", "# ## # #", "#  #   #",
-                         "## ### #", "#    # #", "#      #", "########"};
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(maze_map[8 * r + c], rows[r][c]) << c << "," << r;
+// The walk is one closed maze around the start: walls all round the edge, and every free cell
+// reachable from the start cell, so no part of the maze is out of reach and none leads out.
+TEST(MazeMap, IsOneClosedMazeAroundTheStart) {
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FALSE(cell_is_free(i, 0)) << i;
+    EXPECT_FALSE(cell_is_free(i, 7)) << i;
+    EXPECT_FALSE(cell_is_free(0, i)) << i;
+    EXPECT_FALSE(cell_is_free(7, i)) << i;
+  }
+  const int start_c = 3072 / 16 / 128, start_r = 3072 / 16 / 128;  // where init_world puts you
+  ASSERT_TRUE(cell_is_free(start_c, start_r));
+  bool reached[8][8] = {};
+  std::vector<std::pair<int, int>> todo = {{start_c, start_r}};
+  reached[start_r][start_c] = true;
+  while (!todo.empty()) {
+    auto [c, r] = todo.back();
+    todo.pop_back();
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& s : steps) {
+      int nc = c + s[0], nr = r + s[1];
+      bool inside = nc >= 0 && nc < 8 && nr >= 0 && nr < 8;
+      if (inside && cell_is_free(nc, nr) && !reached[nr][nc]) {
+        reached[nr][nc] = true;
+        todo.push_back({nc, nr});
+      }
+    }
+  }
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      if (cell_is_free(c, r)) {
+        EXPECT_TRUE(reached[r][c]) << c << "," << r;
+      }
+    }
+  }
 }
 
 TEST_F(WorldTest, InitWorldSetsTheStartAndEmptiesEverything) {

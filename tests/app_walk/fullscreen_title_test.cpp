@@ -27,8 +27,8 @@ TEST_F(FullscreenTitleTest, ARightClickIsDroppedAndTheWalkStartsAfterTheLeftPres
       "100 move 320 240\n100 press right\n100 release right\n200 press left\n",
       [&](const Present& p) {
         if (p.call == MEMORY_PRESENT_SCREEN && p.screen_presents == LAST_PRESENT_BEFORE_WALK) {
-          kind_before_walk = last_mouse_event.kind;
-          buttons_before_walk = mouse_state.buttons;
+          kind_before_walk = input_state.last_mouse_event.kind;
+          buttons_before_walk = input_state.mouse_state.buttons;
         }
         if (p.walk_frame == 4) end_walk_now();
       });

@@ -165,13 +165,11 @@ TEST_F(MainLoopTest, ARightPressBehindThreeOtherEventsEndsTheWalkOnTheFourthFram
 
 // A view drawn afresh on a bare backend, with the viewer and image of a recorded frame.
 std::vector<unsigned char> reference_view(const Snapshot& s, bool map) {
-  memory_backend_stop();
-  reset_library_state();
-  stand_in_testing::reset();
+  reset_for_test();
   memory_backend_start(memory_layout_windowed());
   init_world();
   Viewer = {s.x, s.y, static_cast<unsigned char>(s.heading), s.map_shift};
-  load_raw_wall_image("image.mur");
+  load_wall_image("image.mur", 0);
   build_wall_lists();
   if (map) {
     draw_map_view();

@@ -183,7 +183,7 @@ TEST_F(StartUpTest, PaletteEntriesTheGifDoesNotGiveAreBlack) {
   std::vector<PaletteEntry> at_title;
   ASSERT_EQ(run("two.gif", one_frame_script, [&](const Present& p) {
               if (p.screen_presents == TITLE_PRESENT && p.call == MEMORY_PRESENT_SCREEN)
-                at_title.assign(palette_store, palette_store + 256);
+                at_title.assign(palette_state.palette_store, palette_state.palette_store + 256);
             }),
             0);
   ASSERT_EQ(at_title.size(), 256u);
@@ -235,7 +235,7 @@ TEST_F(StartUpTest, LoadingIsSingleBufferedWithoutPointer) {
   };
   std::vector<Seen> loading, walking;
   ASSERT_EQ(run("", one_frame_script, [&](const Present& p) {
-              Seen s = {work_screen.buffer_mode, pointer_visible(), pen_color};
+              Seen s = {work_screen.buffer_mode, pointer_visible(), pen_state.pen_color};
               if (p.call == MEMORY_PRESENT_AND_KEEP && p.screen_presents == 1)
                 loading.push_back(s);
               if (p.walk_frame > 0) walking.push_back(s);

@@ -28,9 +28,7 @@ const Box mouse_boxes[] = {{130, 100, 30, 30}, {160, 100, 30, 30}, {130, 130, 60
 // The title as it must look: the outlines of the boxes in 255, each text's cells as draw_string
 // makes them in pen 255 on a cleared screen, everything else 0.
 std::vector<unsigned char> expected_title() {
-  memory_backend_stop();
-  reset_library_state();
-  stand_in_testing::reset();
+  reset_for_test();
   memory_backend_start(memory_layout_windowed());
   clear_work_screen();
   set_pen_color(255);
@@ -68,8 +66,8 @@ TEST_F(TitleScreenTest, TextsAndMouseInColoursZeroAndTwoFiftyFiveOfTheImage) {
   int result = run("", "100 move 320 200\n100 press right\n", [&](const Present& p) {
     if (p.call != MEMORY_PRESENT_SCREEN || p.screen_presents != TITLE_PRESENT) return;
     title = work_screen_copy();
-    background = palette_store[0];
-    ink = palette_store[255];
+    background = palette_state.palette_store[0];
+    ink = palette_state.palette_store[255];
   });
   EXPECT_EQ(result, 0);
   ASSERT_EQ(title.size(), size_t(SCREEN_WIDTH * SCREEN_HEIGHT));

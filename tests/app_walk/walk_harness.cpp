@@ -119,13 +119,9 @@ void WalkTest::TearDown() {
 
 int WalkTest::run(const std::string& command_line, const std::string& script,
                   const PresentWatcher& watcher, int frame_limit, const MemoryLayout& layout) {
-  // A program that ended inside the walk (the window closed) never freed its image, and one
-  // that returned by itself would have left its sound device open.
+  // A program that ended inside the walk (the window closed) never freed its image.
   heap_release(&WallImage.pixels);
-  close_sound_device();
-  memory_backend_stop();
-  reset_library_state();
-  stand_in_testing::reset({}, script);
+  reset_for_test({}, script);
   memory_backend_configure(layout);
 
   state = RunState{};

@@ -17,7 +17,7 @@
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
 #include "platform/testing.h"
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/zorv.h"
 
 enum { TITLE_PRESENT = 2, LAST_PRESENT_BEFORE_WALK = 3 };

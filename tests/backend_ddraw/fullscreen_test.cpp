@@ -12,7 +12,7 @@
 #include "platform/testing.h"
 #include "tests/support/program_harness.h"
 #include "platform/standin/user/user.h"
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/backend.h"
 
 namespace {
@@ -22,17 +22,15 @@ using stand_in_testing::call_count;
 using stand_in_testing::exclusive_pages;
 using stand_in_testing::message_boxes;
 
-constexpr int page_width = 640;
-constexpr int page_height = 480;
+constexpr int PAGE_WIDTH = 640;
+constexpr int PAGE_HEIGHT = 480;
 
 class FullScreen : public ::testing::Test {
  protected:
   void SetUp() override { start({}); }
 
   void start(const stand_in::DesktopSettings& settings, const std::string& script = "") {
-    stand_in_testing::reset(settings, script);
-    reset_library_state();
-    ddraw_backend_forget();
+    reset_for_test(settings, script);
   }
 
   int run(std::function<void()> body) { return run_program_to_end(std::move(body)); }
@@ -51,17 +49,17 @@ class FullScreen : public ::testing::Test {
 
 std::vector<uint8_t> copy_page(const uint8_t* page) {
   if (!page) return {};
-  return std::vector<uint8_t>(page, page + page_width * page_height);
+  return std::vector<uint8_t>(page, page + PAGE_WIDTH * PAGE_HEIGHT);
 }
 
 // How many bytes of page rows [top, bottom) differ from `value`.
 int bytes_not(const std::vector<uint8_t>& page, int top, int bottom, uint8_t value) {
   int n = 0;
-  for (int i = top * page_width; i < bottom * page_width; ++i) n += page[i] != value;
+  for (int i = top * PAGE_WIDTH; i < bottom * PAGE_WIDTH; ++i) n += page[i] != value;
   return n;
 }
 
-uint8_t at(const std::vector<uint8_t>& page, int x, int row) { return page[row * page_width + x]; }
+uint8_t at(const std::vector<uint8_t>& page, int x, int row) { return page[row * PAGE_WIDTH + x]; }
 
 TEST_F(FullScreen, RefusesEveryDesktopButTheOneOf256Colours) {
   for (int depth : {4, 16, 24, 32}) {
@@ -90,7 +88,7 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
 
   EXPECT_EQ(run([&] {
               mode = stand_in_testing::last_display_mode_request();
-              if (stand_in::Window* w = stand_in::find_window(main_window)) {
+              if (stand_in::Window* w = stand_in::find_window(frame_state.main_window)) {
                 caption = w->caption;
                 style = w->style;
               }
@@ -109,8 +107,8 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
               for (int y : {40, 10, 0, 41, 240, 439, 479}) {
                 stand_in_testing::user_move(17, y);
                 poll_mouse_events();
-                EXPECT_EQ(mouse_state.x, 17);
-                pointer_rows.push_back(mouse_state.y);
+                EXPECT_EQ(input_state.mouse_state.x, 17);
+                pointer_rows.push_back(input_state.mouse_state.y);
               }
             }),
             0);
@@ -128,7 +126,7 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
   EXPECT_EQ(work_screen.buffer_size, 307200);
   EXPECT_EQ(work_screen.buffer_mode, 2);
 
-  ASSERT_EQ(page.size(), size_t(page_width * page_height));
+  ASSERT_EQ(page.size(), size_t(PAGE_WIDTH * PAGE_HEIGHT));
   EXPECT_EQ(bytes_not(page, 0, 40, 0), 0);    // the top margin stays black
   EXPECT_EQ(bytes_not(page, 40, 41, 7), 0);   // work-screen row 0
   EXPECT_EQ(at(page, 0, 41), 0);
@@ -181,7 +179,7 @@ TEST_F(FullScreen, AFrameLocksOnceHoweverManyPrimitivesDraw) {
       EXPECT_EQ(ddraw_backend.cached_work_pointer, nullptr);
       EXPECT_EQ(ddraw_backend.locked_surface, nullptr);
       // What was drawn is on the display now.
-      EXPECT_EQ(exclusive_pages().visible[(40 + 200) * page_width + 20], 5);
+      EXPECT_EQ(exclusive_pages().visible[(40 + 200) * PAGE_WIDTH + 20], 5);
     }
   });
   EXPECT_TRUE(message_boxes().empty());
@@ -379,13 +377,13 @@ TEST_F(FullScreen, AFlipStillDrawingIsRetriedAndAFailedOneDropped) {
     stand_in_testing::fail_call("Flip", DDERR_WASSTILLDRAWING);
     present_screen();
     EXPECT_EQ(call_count("Flip"), flips + 2);
-    EXPECT_EQ(exclusive_pages().visible[100 * page_width], 11);
+    EXPECT_EQ(exclusive_pages().visible[100 * PAGE_WIDTH], 11);
 
     fill_box(0, 0, 640, 400, 12);
     stand_in_testing::fail_call("Flip", DDERR_GENERIC);
     present_screen();
     EXPECT_EQ(call_count("Flip"), flips + 3);
-    EXPECT_EQ(exclusive_pages().visible[100 * page_width], 11);  // not shown
+    EXPECT_EQ(exclusive_pages().visible[100 * PAGE_WIDTH], 11);  // not shown
   });
   EXPECT_TRUE(message_boxes().empty());
 }
@@ -427,10 +425,10 @@ TEST_F(FullScreen, PresentAndKeepLeavesTheNewPictureOnBothPages) {
     EXPECT_EQ(at(*page, 249, 147), 41);
   }
   // Both pages hold the same work screen after each keep.
-  EXPECT_TRUE(std::equal(visible_a.begin() + 40 * page_width, visible_a.begin() + 440 * page_width,
-                         back_a.begin() + 40 * page_width));
-  EXPECT_TRUE(std::equal(visible_ab.begin() + 40 * page_width,
-                         visible_ab.begin() + 440 * page_width, back_ab.begin() + 40 * page_width));
+  EXPECT_TRUE(std::equal(visible_a.begin() + 40 * PAGE_WIDTH, visible_a.begin() + 440 * PAGE_WIDTH,
+                         back_a.begin() + 40 * PAGE_WIDTH));
+  EXPECT_TRUE(std::equal(visible_ab.begin() + 40 * PAGE_WIDTH,
+                         visible_ab.begin() + 440 * PAGE_WIDTH, back_ab.begin() + 40 * PAGE_WIDTH));
   expect_all_released();
 }
 
@@ -438,7 +436,7 @@ TEST_F(FullScreen, ThePaletteGoesToTheDisplayWhole) {
   run([&] {
     // The first palette: the default colours at full strength, the rest black.
     for (int i = 0; i < 256; ++i) {
-      int c = i < 16 ? default_colors[i] : 0;
+      int c = i < 16 ? palette_state.default_colors[i] : 0;
       stand_in::Rgb want = {uint8_t((c >> 8 & 15) * 17), uint8_t((c >> 4 & 15) * 17),
                             uint8_t((c & 15) * 17)};
       EXPECT_EQ(desktop().system_palette[i], want) << i;
@@ -446,7 +444,7 @@ TEST_F(FullScreen, ThePaletteGoesToTheDisplayWhole) {
 
     screen_init();
     for (int i = 0; i < 256; ++i)
-      palette_store[i] = {i * 256 + 255, (255 - i) * 257, ((i * 7) & 255) * 256};
+      palette_state.palette_store[i] = {i * 256 + 255, (255 - i) * 257, ((i * 7) & 255) * 256};
     int transfers = call_count("SetEntries");
     upload_palette_range(200, 1);
     EXPECT_EQ(call_count("SetEntries"), transfers + 1);

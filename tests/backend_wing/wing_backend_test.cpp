@@ -13,7 +13,7 @@
 #include "platform/standin/core/core.h"
 #include "platform/testing.h"
 #include "tests/support/program_harness.h"
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/backend.h"
 
 namespace {
@@ -32,9 +32,7 @@ stand_in::DesktopSettings desktop_of(int depth) {
 
 // A fresh stand-in, library and backend; the test may then set the desktop up further.
 void start(const stand_in::DesktopSettings& settings) {
-  stand_in_testing::reset(settings);
-  reset_library_state();
-  wing_backend_reset();
+  reset_for_test(settings);
 }
 
 int run(const stand_in::DesktopSettings& settings, std::function<void()> body) {
@@ -216,12 +214,12 @@ TEST(WingBackend, UploadsOfEntryZeroOr255AloneAnimateNothing) {
     for (int index : {0, 255}) {
       Rgb before = system_entry(index);
       load_palette_range(index, 1, &grey);
-      EXPECT_EQ(palette_store[index].red, 0x8000) << index;
+      EXPECT_EQ(palette_state.palette_store[index].red, 0x8000) << index;
       EXPECT_EQ(system_entry(index), before) << index;
     }
     EXPECT_EQ(stand_in_testing::call_count("AnimatePalette"), animations);
     // A range reaching both ends animates what lies between: 1 to 15.
-    load_palette_range(0, 16, palette_store);
+    load_palette_range(0, 16, palette_state.palette_store);
     EXPECT_EQ(stand_in_testing::call_count("AnimatePalette"), animations + 1);
   });
 }
@@ -298,7 +296,8 @@ TEST(WingBackend, OwnPaletteChangeIsIgnoredAnotherOneIsUndone) {
     screen_init();
     for (int i = 0; i < 6; ++i) ours[size_t(i)] = system_entry(i);
     realizations_before = stand_in_testing::call_count("RealizePalette");
-    own = SendMessageA(main_window, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(main_window), 0);
+    own = SendMessageA(frame_state.main_window, WM_PALETTECHANGED,
+                       reinterpret_cast<WPARAM>(frame_state.main_window), 0);
     realizations_after = stand_in_testing::call_count("RealizePalette");
 
     // Another palette takes entries 1 to 5 of the screen; the window takes them back.

@@ -16,14 +16,13 @@ Exit codes: 0 passed, 1 failed, 77 skipped (no display, a tool or the program mi
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screens import (SCRIPT, Failure, cpu_seconds, log, private_display, read_picture,  # noqa: E402
-                     read_ppm, run, write_ppm)
+from screens import (SCRIPT, Failure, Program, cpu_seconds, log, private_display,  # noqa: E402
+                     read_picture, read_ppm, run, write_ppm)
 
 SKIP = 77
 SCREEN = (1280, 1024)
@@ -81,46 +80,6 @@ def own_display():
     if not shutil.which("Xvfb"):
         return None, os.environ["DISPLAY"]
     return private_display(SCREEN, 24)
-
-
-LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl_host",
-                                 "lsan_suppressions.txt")
-
-
-def with_leak_excuses(env):
-    """In a sanitizer build, the leak check excuses the system libraries under SDL, with full
-    stacks so that their frames can be recognised."""
-    env = dict(env)
-    asan = env.get("ASAN_OPTIONS", "")
-    lsan = env.get("LSAN_OPTIONS", "")
-    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "fast_unwind_on_malloc=0"
-    env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + LSAN_SUPPRESSIONS
-    return env
-
-
-class Program:
-    def __init__(self, args, env, log_path):
-        env = with_leak_excuses(env)
-        self.log_path = log_path
-        self.log_file = open(log_path, "wb")
-        self.process = subprocess.Popen(args, env=env, stdout=self.log_file,
-                                        stderr=subprocess.STDOUT)
-
-    def output(self):
-        with open(self.log_path, "rb") as f:
-            return f.read().decode(errors="replace")
-
-    def wait(self, seconds):
-        try:
-            return self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.log_file.close()
 
 
 class Session:

@@ -34,14 +34,14 @@ struct BitWriter {
 
 // Open addressing over (prefix code, pixel) keys.
 struct StringTable {
-  static constexpr int kSlots = 1 << 14;
-  std::vector<uint32_t> keys = std::vector<uint32_t>(kSlots);
-  std::vector<uint16_t> codes = std::vector<uint16_t>(kSlots);
+  static constexpr int SLOTS = 1 << 14;
+  std::vector<uint32_t> keys = std::vector<uint32_t>(SLOTS);
+  std::vector<uint16_t> codes = std::vector<uint16_t>(SLOTS);
   void clear() { std::fill(keys.begin(), keys.end(), 0u); }
   static uint32_t slot(uint32_t key) { return (key * 2654435761u) >> 18; }
   int find(int prefix, int pixel) const {
     const uint32_t key = (static_cast<uint32_t>(prefix) << 8 | static_cast<uint32_t>(pixel)) + 1;
-    for (uint32_t s = slot(key);; s = (s + 1) & (kSlots - 1)) {
+    for (uint32_t s = slot(key);; s = (s + 1) & (SLOTS - 1)) {
       if (keys[s] == 0) return -1;
       if (keys[s] == key) return codes[s];
     }
@@ -49,7 +49,7 @@ struct StringTable {
   void add(int prefix, int pixel, int code) {
     const uint32_t key = (static_cast<uint32_t>(prefix) << 8 | static_cast<uint32_t>(pixel)) + 1;
     uint32_t s = slot(key);
-    while (keys[s] != 0) s = (s + 1) & (kSlots - 1);
+    while (keys[s] != 0) s = (s + 1) & (SLOTS - 1);
     keys[s] = key;
     codes[s] = static_cast<uint16_t>(code);
   }

@@ -9,10 +9,7 @@
 
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
-#ifndef _WIN32
-#include "platform/testing.h"
-#endif
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/zorv.h"
 
 namespace image_testing {
@@ -71,10 +68,7 @@ std::vector<std::string> console_lines_during(void (*fn)(void*), void* context) 
 }
 
 void ImageTest::SetUp() {
-#ifndef _WIN32
-  stand_in_testing::reset();
-#endif
-  reset_library_state();
+  reset_for_test();
   memory_backend_start(memory_layout_windowed());
 }
 

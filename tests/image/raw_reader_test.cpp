@@ -109,14 +109,14 @@ TEST_F(RawReader, PaletteBytesAreScaledBy257) {
   apply_wall_palette(palette);
   for (int i = 0; i < 256; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(palette_store[i].red, bytes[(3 * i) % 4] * 257);
-    EXPECT_EQ(palette_store[i].green, bytes[(3 * i + 1) % 4] * 257);
-    EXPECT_EQ(palette_store[i].blue, bytes[(3 * i + 2) % 4] * 257);
+    EXPECT_EQ(palette_state.palette_store[i].red, bytes[(3 * i) % 4] * 257);
+    EXPECT_EQ(palette_state.palette_store[i].green, bytes[(3 * i + 1) % 4] * 257);
+    EXPECT_EQ(palette_state.palette_store[i].blue, bytes[(3 * i + 2) % 4] * 257);
   }
-  EXPECT_EQ(palette_store[0].red, 0);
-  EXPECT_EQ(palette_store[0].green, 257);
-  EXPECT_EQ(palette_store[0].blue, 32896);
-  EXPECT_EQ(palette_store[1].red, 65535);
+  EXPECT_EQ(palette_state.palette_store[0].red, 0);
+  EXPECT_EQ(palette_state.palette_store[0].green, 257);
+  EXPECT_EQ(palette_state.palette_store[0].blue, 32896);
+  EXPECT_EQ(palette_state.palette_store[1].red, 65535);
 }
 
 }  // namespace

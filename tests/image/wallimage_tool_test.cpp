@@ -90,7 +90,8 @@ TEST_F(WallimageTool, ReaderIsChosenByTheLastThreeLetters) {
     // GIF bytes read as raw: "GI" x "F8" is far more than an image may have.
     const ToolRun refused = run(put(name, gif));
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.out, "can't load wall image: 18249 x 17976 is more than the 67108864 "
+                           "pixels a wall image may have\n");
   }
 }
 
@@ -105,7 +106,9 @@ TEST_F(WallimageTool, FailuresExitWithOne) {
   EXPECT_EQ(missing.out, "can't find file\n");
   const ToolRun empty_raw = run(put("empty.mur", {}));
   EXPECT_EQ(empty_raw.status, 1);
-  EXPECT_EQ(empty_raw.out, "");
+  EXPECT_EQ(empty_raw.out,
+            "can't load wall image: the file holds 0 bytes, fewer than the 4 of a raw file's "
+            "width and height\n");
 }
 
 TEST_F(WallimageTool, BadArgumentsGiveUsage) {

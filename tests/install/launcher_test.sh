@@ -37,12 +37,12 @@ else
   bindir=$where
   prefix=$(dirname -- "$bindir")
 fi
-for f in bin/korvath bin/maze_windowed bin/maze_fullscreen bin/wallimage bin/maze_render \
+for f in bin/korvath bin/maze_windowed bin/maze_fullscreen bin/wallimage bin/maze_render bin/walk_gif \
   share/korvath/image.mur share/applications/org.korvath.korvath.desktop \
   share/metainfo/org.korvath.korvath.metainfo.xml share/doc/korvath/copyright \
   share/man/man1/korvath.1.gz share/man/man1/maze_windowed.1.gz \
   share/man/man1/maze_fullscreen.1.gz share/man/man1/wallimage.1.gz \
-  share/man/man1/maze_render.1.gz; do
+  share/man/man1/maze_render.1.gz share/man/man1/walk_gif.1.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -63,7 +63,11 @@ expect() {
 expect 0 "^korvath $version\$" --version
 [ "$("$korvath" --version)" = "$("$bindir/maze_windowed" --version)" ] ||
   fail "the launcher and the program tell different versions"
-expect 0 '^Usage: korvath \[--fullscreen\] \[WALL-IMAGE\]' --help
+expect 0 '^Usage: korvath \[--fullscreen\] \[--record FILE \| --replay FILE\] \[WALL-IMAGE\]' --help
+expect 2 "--record needs a file name" --record
+expect 2 "--replay needs a file name" --replay ""
+expect 2 "--record and --replay go one at a time" --record a.txt --replay b.txt
+expect 1 "cannot read the recording 'no such.txt'" --replay "no such.txt"
 expect 2 "unknown option '--bogus'" --bogus
 expect 2 "one wall image at most" a.mur b.mur
 expect 1 "cannot read the wall image 'no such.mur'" "no such.mur"
@@ -110,6 +114,20 @@ mkdir -p "$scratch/my walls"
 cp "$bindir/../share/korvath/image.mur" "$scratch/my walls/bricks.mur"
 walk blanks 0 "$scratch/my walls/bricks.mur"
 STARTING_FILE=-bricks.mur walk dash 0 -- -bricks.mur
+
+# A walk recorded through the launcher, shown again through it (the recording's own capture
+# comes back), and turned into a GIF by the installed walk_gif.
+walk recorded 0 --record ../walk.txt
+recording=$scratch/run-recorded/walk.txt
+head -n 1 "$recording" | grep -q '^# korvath [^ ]* maze_windowed depth=8 ' ||
+  fail "the recording does not begin with its first line: $(head -n 1 "$recording")"
+walk replayed 0 --replay "$recording"
+if "$bindir/walk_gif" "$recording" "$scratch/walk.gif" >"$scratch/walk_gif.log" 2>&1; then
+  [ "$(identify "$scratch/walk.gif" 2>/dev/null | wc -l)" -gt 1 ] ||
+    fail "walk_gif wrote no animation: $(cat "$scratch/walk_gif.log")"
+else
+  fail "walk_gif failed: $(cat "$scratch/walk_gif.log")"
+fi
 
 if [ "$failures" != 0 ]; then
   echo "$failures failure(s)" >&2

@@ -57,11 +57,13 @@ TEST(Entry, HelpAndVersionAlone) {
   EXPECT_EQ(v.out, "korvath 1.0\n");
   ProbeRun h = run_probe({"--help"});
   EXPECT_EQ(h.code, 0);
-  for (const char* needle : {"maze", "image2.mur", "image.mur", "tuerk009.gif", "left button",
-                             "right button", "0 to 7", "KORVATH_HOST", "KORVATH_DEPTH",
+  // The program's own words first, with its name as started, then the stand-in's.
+  const std::string own = std::string("probe help for ") + ENTRY_PROBE + ", 100% of it\n";
+  EXPECT_EQ(h.out.substr(0, own.size()), own);
+  for (const char* needle : {"Alt+Enter", "PrintScreen", "KORVATH_HOST", "KORVATH_DEPTH",
                              "KORVATH_SCREEN", "KORVATH_DIB_ORIENTATION", "KORVATH_SOUND",
                              "KORVATH_REFRESH", "KORVATH_SCRIPT", "KORVATH_CAPTURE"})
-    EXPECT_NE(h.out.find(needle), std::string::npos) << needle;
+    EXPECT_NE(h.out.find(needle, own.size()), std::string::npos) << needle;
   EXPECT_EQ(h.out.find("[--help]"), std::string::npos);  // WinMain did not run
 }
 

@@ -16,7 +16,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/program_help.h"
 #include "platform/windows.h"
+
+const char program_help_text[] = "sdl_host_probe TAG [present]\n";
 
 namespace {
 

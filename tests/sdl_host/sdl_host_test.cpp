@@ -392,6 +392,33 @@ TEST_F(SdlHostTest, CloseButtonBecomesWmCloseAndTheProgramEndsWithZero) {
   EXPECT_EQ(x_session::wait_exit(probe_, 10000), 0) << log();
 }
 
+// A close at any moment of the start-up ends the program: the first window of the program is
+// closed (WM_DELETE_WINDOW) at once when it appears, or a little later, up to the title screen;
+// 20 moments for the full-screen program, which makes its window full screen meanwhile, 10 for
+// the windowed one.
+TEST_F(SdlHostTest, CloseDuringStartUpEndsEitherProgramWithZero) {
+  for (bool exclusive : {true, false}) {
+    for (int delay_ms = 0; delay_ms < 500; delay_ms += exclusive ? 25 : 50) {
+      SCOPED_TRACE(testing::Message() << (exclusive ? "maze_fullscreen" : "maze_windowed")
+                                      << ", closed " << delay_ms << " ms after its window appeared");
+      start_walk(exclusive);
+      std::string first;
+      for (int attempt = 0; attempt < 2000 && first.empty(); ++attempt) {
+        std::istringstream in(x_session::run("xdotool search --pid " + std::to_string(probe_.pid) +
+                                             " 2>/dev/null"));
+        in >> first;
+        if (first.empty()) x_session::sleep_ms(5);
+      }
+      ASSERT_NE(first, "") << log();
+      x_session::sleep_ms(delay_ms);
+      int status = 0;
+      x_session::run(std::string(KORVATH_X_WINDOW_TOOL) + " close " + first + " 2>&1", &status);
+      EXPECT_EQ(status, 0) << "the window was gone before the close reached it";
+      ASSERT_EQ(x_session::wait_exit(probe_, 10000), 0) << log();
+    }
+  }
+}
+
 TEST_F(SdlHostTest, FocusLeavingAndComingBackBecomesActivation) {
   start_probe();
   EXPECT_NE(next_line("activate 1", 0), "") << log();
@@ -653,6 +680,13 @@ TEST(SdlHostHelp, HelpListsTheWindowsKeysAndSettings) {
   int status = -1;
   std::string help = x_session::run(std::string(KORVATH_PROBE) + " --help", &status);
   EXPECT_EQ(status, 0);
+  // Wrapped text: a phrase may run over a line's end.
+  std::string words;
+  for (char c : help) {
+    bool blank = c == ' ' || c == '\n';
+    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
+  }
+  help = words;
   for (const char* needle : {"Alt+Enter", "Alt+S", "PrintScreen", "korvath-YYYYMMDD-HHMMSS.png",
                              "$XDG_PICTURES_DIR", "~/Pictures", "KORVATH_SCALE=N", "1 to 8",
                              "KORVATH_MONITOR_REFRESH", "default 60"})

@@ -1,6 +1,6 @@
 """What the end-to-end checks of the programs share: running the tools, the scripted actions
-for the headless host, reading the pictures imagemagick writes, a private X server, and the
-processor time a program used."""
+for the headless host, reading the pictures imagemagick writes, a private X server, the
+processor time a program used, and a program run with its output in a file."""
 
 import os
 import subprocess
@@ -107,3 +107,43 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     # After the name: state is field 3; utime and stime are fields 14 and 15.
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl_host",
+                                 "lsan_suppressions.txt")
+
+
+def with_leak_excuses(env):
+    """In a sanitizer build, the leak check excuses the system libraries under SDL, with full
+    stacks so that their frames can be recognised."""
+    env = dict(env)
+    asan = env.get("ASAN_OPTIONS", "")
+    lsan = env.get("LSAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "fast_unwind_on_malloc=0"
+    env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + LSAN_SUPPRESSIONS
+    return env
+
+
+class Program:
+    def __init__(self, args, env, log_path):
+        env = with_leak_excuses(env)
+        self.log_path = log_path
+        self.log_file = open(log_path, "wb")
+        self.process = subprocess.Popen(args, env=env, stdout=self.log_file,
+                                        stderr=subprocess.STDOUT)
+
+    def output(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def wait(self, seconds):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log_file.close()

@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import {
-  atTitle, canvasShot, difference, frames, headlessRun, moveTo, openPage, siteAndBrowser,
-  waitForPicture, waitForStatus,
+  atTitle, canvasPoint, canvasShot, difference, frames, headlessRun, moveTo, openPage,
+  siteAndBrowser, waitForPicture, waitForStatus,
 } from './lib.mjs';
 
 const shared = siteAndBrowser();
@@ -167,6 +167,34 @@ test('a message box is a dialog over the canvas that the program waits on until 
   assert.equal(await page.$eval('#again', (e) => e.hidden), true, 'the program waits for the OK');
   await page.click('#box button');
   await waitForStatus(page, /has ended/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Unpaced, the walk presents as fast as it can and must still give the page its turn: a page
+// that never got it back would answer nothing, so each step gives up after a while.
+test('unpaced (?refresh=0), the page stays alive: a right click ends the walk', async () => {
+  const { page, errors } = await openPage(shared.browser, shared.url + 'index.html?refresh=0');
+  const within = async (what, promise) => {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(what + ': the page did not answer')), 10000);
+    });
+    try {
+      return await Promise.race([promise, late]);
+    } finally {
+      clearTimeout(timer);
+    }
+  };
+  await waitForStatus(page, atTitle);
+  const ref = reference(pages[0]);
+  const [x, y] = await canvasPoint(page, 320, 200);
+  await within('move', page.mouse.move(x, y));
+  assert.equal(await within('the title', waitForPicture(page, ref.picture('title'))), null);
+  await within('left click', page.mouse.click(x, y));
+  assert.equal(await within('the walk', waitForPicture(page, ref.picture('view'))), null);
+  await within('right click', page.mouse.click(x, y, { button: 'right' }));
+  await within('the end of the walk', waitForStatus(page, /^The walk has ended\.$/));
   assert.deepEqual(errors, []);
   await page.close();
 });

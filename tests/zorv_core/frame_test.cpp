@@ -1,5 +1,5 @@
-// The program frame on the memory backend (windowed build): start-up order, the shutdown from
-// wherever the window is destroyed, the command line, the cursor counter and screen_init.
+// The program frame on the memory backend: start-up order, the shutdown from wherever the
+// window is destroyed, the command line, the cursor counter and screen_init.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/zorv_core/memory_fixture.h"
+#include "zorv/sound.h"
 
 using namespace stand_in_testing;
 
@@ -50,7 +51,7 @@ TEST(Shutdown, ClosingTheWindowEndsWinMainWithZeroFromAnyPump) {
     int result = run_program([&](int, char**) {
       screen_init();
       cursor_hide();
-      o.sound_during_run = sound_device_exists() && sound_available == 1;
+      o.sound_during_run = sound_device_exists() && sound_state.sound_available == 1;
       c.block(&o);
       o.ran_past_the_destruction = true;
       return 7;
@@ -60,15 +61,36 @@ TEST(Shutdown, ClosingTheWindowEndsWinMainWithZeroFromAnyPump) {
     EXPECT_FALSE(o.ran_past_the_destruction);
     EXPECT_LT(o.presents, 1000);
     EXPECT_FALSE(sound_device_exists());
-    EXPECT_EQ(sound_available, 0);
+    EXPECT_EQ(sound_state.sound_available, 0);
     EXPECT_FALSE(main_window_alive());
     EXPECT_TRUE(pointer_visible());
-    EXPECT_EQ(current_cursor(), arrow_cursor);
+    EXPECT_EQ(current_cursor(), cursor_state.arrow_cursor);
     ASSERT_GT(memory_call_log_length(), 0);
     EXPECT_EQ(memory_call_at(memory_call_log_length() - 1), MEMORY_SHUTDOWN);
     EXPECT_EQ(memory_calls_out_of_order(), 0);
     EXPECT_EQ(call_count("PostQuitMessage"), 1);
   }
+}
+
+TEST(Shutdown, ClosingDuringAPresentInTheFullScreenLayoutEndsWithZero) {
+  start_fresh({}, "4 move 320 479\n5 close\n", memory_layout_fullscreen(1));
+  bool ran_past = false;
+  int y = -1;
+  int result = run_program([&](int, char**) {
+    screen_init();
+    cursor_hide();
+    for (int i = 0; i < 1000; ++i) {
+      present_screen();
+      y = input_state.mouse_state.y;
+    }
+    ran_past = true;
+    return 7;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(ran_past);
+  EXPECT_EQ(y, 399);  // display row 479 is work-screen row 399
+  EXPECT_FALSE(sound_device_exists());
+  EXPECT_TRUE(pointer_visible());
 }
 
 TEST(Shutdown, NormalEndReturnsZeroNotTheApplicationsResult) {
@@ -91,7 +113,7 @@ TEST(Shutdown, DestroyWithoutAWindowStillShutsDown) {
   start_fresh();
   bool ran_past = false;
   int result = run_program([&](int, char**) {
-    main_window = nullptr;  // nothing for DestroyWindow to destroy
+    frame_state.main_window = nullptr;  // nothing for DestroyWindow to destroy
     destroy_main_window();
     ran_past = true;
     return 42;
@@ -130,7 +152,7 @@ TEST(StartUp, WithoutSoundTheProgramRunsWithoutIt) {
   int available = -1;
   bool exists = true;
   EXPECT_EQ(run_program([&](int, char**) {
-              available = sound_available;
+              available = sound_state.sound_available;
               exists = sound_device_exists();
               return 1;
             }),
@@ -185,7 +207,7 @@ TEST(StartUp, ScreenInitLeavesDefaultColoursPenFifteenAndBothBuffersBlack) {
       std::memset(memory_drawing_buffer(), 0x55, size_t(layout.buffer_size));
       std::memset(memory_shown_buffer(), 0x66, size_t(layout.buffer_size));
       set_pen_color(3);
-      palette_store[200] = {1, 2, 3};
+      palette_state.palette_store[200] = {1, 2, 3};
       cursor_hide();
 
       EXPECT_EQ(screen_init(), 1);
@@ -196,13 +218,13 @@ TEST(StartUp, ScreenInitLeavesDefaultColoursPenFifteenAndBothBuffersBlack) {
       };
       drawing_black = black(memory_drawing_buffer());
       shown_black = black(memory_shown_buffer());
-      pen = pen_color;
-      white = palette_store[15];
-      kept = palette_store[200];
+      pen = pen_state.pen_color;
+      white = palette_state.palette_store[15];
+      kept = palette_state.palette_store[200];
       rest_black = true;
       for (int i = 16; i < 256; ++i) {
         if (i == 200) continue;
-        const PaletteEntry& e = palette_store[i];
+        const PaletteEntry& e = palette_state.palette_store[i];
         if (e.red != 0 || e.green != 0 || e.blue != 0) rest_black = false;
       }
       EXPECT_TRUE(pointer_visible());  // the arrow, whatever the counter says
@@ -221,39 +243,49 @@ TEST(StartUp, ScreenInitLeavesDefaultColoursPenFifteenAndBothBuffersBlack) {
   }
 }
 
-TEST(StartUp, WindowedBuildStopsWhenTheClassCannotBeRegistered) {
-  start_fresh();
-  fail_call("RegisterClassA", 0);
-  load_cursors(nullptr);
-  cursor_hide();
-  bool ran = false;
-  EXPECT_EQ(run_program([&](int, char**) {
-              ran = true;
-              return 1;
-            }),
-            0);
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(windows_created(), 0);
-  EXPECT_TRUE(pointer_visible());
-  EXPECT_EQ(memory_call_log_length(), 0);
-}
+// What fullscreen_build() answers follows the memory backend's layout, so one test process
+// runs the frame as either program does.
+struct RegistrationCase {
+  const char* name;
+  MemoryLayout layout;
+  int second_registration;  // the class is there already: that registration fails
+  int calls_after_failure;  // contract calls when RegisterClassA fails
+};
 
-TEST(StartUp, RegisterClassGivesNonzeroExactlyOnSuccess) {
-  start_fresh();
-  EXPECT_NE(register_output_class(nullptr), 0);
-  EXPECT_EQ(register_output_class(nullptr), 0);  // already registered
+const RegistrationCase registration_cases[] = {
+    // The windowed program stops at once; the full-screen one reports success whatever and
+    // stops only when the window cannot be made.
+    {"windowed", memory_layout_windowed(), 0, 0},
+    {"fullscreen", memory_layout_fullscreen(1), 1, 1},
+};
+
+TEST(StartUp, ClassRegistrationAsEachProgramTreatsIt) {
+  for (const RegistrationCase& c : registration_cases) {
+    SCOPED_TRACE(c.name);
+    start_fresh({}, "", c.layout);
+    EXPECT_EQ(register_output_class(nullptr), 1);
+    EXPECT_EQ(register_output_class(nullptr), c.second_registration);
+
+    start_fresh({}, "", c.layout);
+    fail_call("RegisterClassA", 0);
+    load_cursors(nullptr);
+    cursor_hide();
+    EXPECT_EQ(run_program([](int, char**) { return 1; }), 0);
+    EXPECT_FALSE(program_body_ran());
+    EXPECT_EQ(windows_created(), 0);
+    EXPECT_TRUE(pointer_visible());
+    ASSERT_EQ(memory_call_log_length(), c.calls_after_failure);
+    if (c.calls_after_failure > 0) {
+      EXPECT_EQ(memory_call_at(0), MEMORY_OPEN_WINDOW);
+    }
+  }
 }
 
 TEST(StartUp, NoWindowMeansNoProgram) {
   start_fresh();
   fail_call("CreateWindowExA", 0);
-  bool ran = false;
-  EXPECT_EQ(run_program([&](int, char**) {
-              ran = true;
-              return 1;
-            }),
-            0);
-  EXPECT_FALSE(ran);
+  EXPECT_EQ(run_program([](int, char**) { return 1; }), 0);
+  EXPECT_FALSE(program_body_ran());
   EXPECT_TRUE(pointer_visible());
   EXPECT_EQ(memory_call_log_length(), 1);  // the attempt to open it, nothing after
   EXPECT_EQ(call_count("DirectSoundCreate"), 0);
@@ -340,56 +372,56 @@ TEST(CommandLine, WinMainCutsALongLineAndIgnoresExtraWords) {
 TEST(Cursor, CounterAndTheTwoCursors) {
   start_fresh();
   load_cursors(nullptr);
-  ASSERT_NE(arrow_cursor, nullptr);
-  EXPECT_EQ(hidden_cursor, nullptr);  // the program carries no cursor resource
+  ASSERT_NE(cursor_state.arrow_cursor, nullptr);
+  EXPECT_EQ(cursor_state.hidden_cursor, nullptr);  // the program carries no cursor resource
   int sets = call_count("SetCursor");
 
-  EXPECT_EQ(cursor_visibility, 1);
+  EXPECT_EQ(cursor_state.cursor_visibility, 1);
   cursor_hide();
-  EXPECT_EQ(cursor_visibility, 0);
+  EXPECT_EQ(cursor_state.cursor_visibility, 0);
   EXPECT_EQ(call_count("SetCursor"), sets + 1);
   EXPECT_FALSE(pointer_visible());
   cursor_hide();
-  EXPECT_EQ(cursor_visibility, -1);
+  EXPECT_EQ(cursor_state.cursor_visibility, -1);
   EXPECT_EQ(call_count("SetCursor"), sets + 1);
   cursor_show();
-  EXPECT_EQ(cursor_visibility, 0);
+  EXPECT_EQ(cursor_state.cursor_visibility, 0);
   EXPECT_EQ(call_count("SetCursor"), sets + 1);
   EXPECT_FALSE(pointer_visible());
   cursor_show();
-  EXPECT_EQ(cursor_visibility, 1);
+  EXPECT_EQ(cursor_state.cursor_visibility, 1);
   EXPECT_EQ(call_count("SetCursor"), sets + 2);
   EXPECT_TRUE(pointer_visible());
-  EXPECT_EQ(current_cursor(), arrow_cursor);
+  EXPECT_EQ(current_cursor(), cursor_state.arrow_cursor);
 }
 
 TEST(Cursor, RuleFollowsTheCounter) {
   start_fresh();
   load_cursors(nullptr);
-  cursor_visibility = 0;
+  cursor_state.cursor_visibility = 0;
   EXPECT_EQ(apply_cursor_rule(), 0);
   EXPECT_FALSE(pointer_visible());
-  cursor_visibility = 1;
+  cursor_state.cursor_visibility = 1;
   apply_cursor_rule();
   EXPECT_TRUE(pointer_visible());
-  cursor_visibility = -3;
+  cursor_state.cursor_visibility = -3;
   show_arrow_cursor();
   EXPECT_TRUE(pointer_visible());
-  EXPECT_EQ(cursor_visibility, -3);
+  EXPECT_EQ(cursor_state.cursor_visibility, -3);
 }
 
 TEST(Cursor, WindowProcedureAnswersSetCursorByTheRule) {
   start_fresh();
   open_window_for_test();
-  cursor_visibility = 0;
+  cursor_state.cursor_visibility = 0;
   user_move(5, 5);  // the stand-in sends WM_SETCURSOR before handing out the move
   poll_mouse_events();
   EXPECT_FALSE(pointer_visible());
-  cursor_visibility = 1;
+  cursor_state.cursor_visibility = 1;
   user_move(6, 6);
   poll_mouse_events();
   EXPECT_TRUE(pointer_visible());
-  EXPECT_EQ(current_cursor(), arrow_cursor);
+  EXPECT_EQ(current_cursor(), cursor_state.arrow_cursor);
   memory_backend_stop();
 }
 

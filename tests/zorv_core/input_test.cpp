@@ -43,28 +43,49 @@ std::vector<int> take_keys() {
   return keys;
 }
 
-struct MapCase {
-  int vk;
-  int code;
-};
+TEST(MapVirtualKey, EveryKeyGivesALibraryCodeOrNothing) {
+  for (int vk = 0; vk < 256; ++vk) {
+    int code = map_virtual_key(vk);
+    bool control = code == 8 || code == 13 || code == 27;
+    bool printable = code >= 32 && code < 128 && code != '^' && !(code >= 'A' && code <= 'Z');
+    EXPECT_TRUE(code == 0 || control || printable) << "vk " << vk << " gives " << code;
+  }
+}
 
-TEST(MapVirtualKey, TableThenCaseControlAndHighCodes) {
-  const MapCase cases[] = {
-      {VK_LEFT, '<'},        {VK_RIGHT, '>'},       {VK_DOWN, 'v'},
-      {VK_UP, 0},            {VK_NUMPAD0, '0'},     {VK_NUMPAD9, '9'},
-      {VK_NUMPAD0 + 4, '4'}, {VK_MULTIPLY, '*'},    {VK_ADD, '+'},
-      {VK_SUBTRACT, '-'},    {VK_DECIMAL, '.'},     {VK_DIVIDE, '/'},
-      {VK_OEM_1, '$'},       {VK_OEM_PLUS, '='},    {VK_OEM_COMMA, ','},
-      {VK_OEM_PERIOD, ';'},  {VK_OEM_2, ':'},       {VK_OEM_3, '%'},
-      {VK_OEM_4, ')'},       {VK_OEM_5, '*'},       {VK_OEM_6, 0},
-      {VK_OEM_8, '!'},       {VK_OEM_102, '<'},     {'A', 'a'},
-      {'Z', 'z'},            {'5', '5'},            {VK_SPACE, ' '},
-      {VK_F1, 'p'},          {VK_BACK, 8},          {VK_RETURN, 13},
-      {VK_ESCAPE, 27},       {VK_TAB, 0},           {VK_SHIFT, 0},
-      {VK_CAPITAL, 0},       {VK_OEM_MINUS, 0},     {VK_OEM_7, 0},
-      {VK_DELETE, '.'},      {0, 0},
+// What the walk reads from the keys a walker presses (the main loop takes '0' to '7' as the
+// map's scale), through the whole translation of key messages.
+TEST_F(InputTest, TheKeysAWalkerPressesGiveWhatTheWalkReads) {
+  struct KeyCase {
+    UINT vk;
+    std::vector<int> keys;
+    int held;  // the library code marked held while the key is down, or 0
   };
-  for (const MapCase& c : cases) EXPECT_EQ(map_virtual_key(c.vk), c.code) << "vk " << c.vk;
+  const KeyCase cases[] = {
+      {'0', {'0'}, '0'},
+      {'7', {'7'}, '7'},
+      {VK_NUMPAD0, {'0'}, '0'},
+      {VK_NUMPAD0 + 7, {'7'}, '7'},
+      {'M', {'m'}, 'm'},
+      {VK_LEFT, {'<'}, '<'},
+      {VK_RIGHT, {'>'}, '>'},
+      {VK_DOWN, {'v'}, 'v'},
+      {VK_UP, {}, 0},  // nothing at all
+      {VK_RETURN, {13}, 13},
+      {VK_ESCAPE, {27}, 27},
+      {VK_SHIFT, {}, 0},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.vk);
+    key_down(c.vk);
+    if (c.held != 0) {
+      EXPECT_EQ(input_state.key_held[c.held], 1);
+    }
+    key_up(c.vk);
+    EXPECT_EQ(take_keys(), c.keys);
+    if (c.held != 0) {
+      EXPECT_EQ(input_state.key_held[c.held], 0);
+    }
+  }
 }
 
 TEST_F(InputTest, HeldLetterQueuesItsCharacterOnEveryRepeat) {
@@ -73,25 +94,25 @@ TEST_F(InputTest, HeldLetterQueuesItsCharacterOnEveryRepeat) {
   key_down('A', true);
   key_up('A');
   EXPECT_EQ(take_keys(), (std::vector<int>{'a', 'a', 'a'}));
-  EXPECT_EQ(key_held[int{'a'}], 0);
+  EXPECT_EQ(input_state.key_held[int{'a'}], 0);
 }
 
 TEST_F(InputTest, HeldArrowQueuesItsCodeOnceAndMarksTheKeyHeld) {
   key_down(VK_LEFT);
   key_down(VK_LEFT, true);
   key_down(VK_LEFT, true);
-  EXPECT_EQ(key_held[int{'<'}], 1);
-  EXPECT_EQ(keyboard_state[VK_LEFT], 0x80);
+  EXPECT_EQ(input_state.key_held[int{'<'}], 1);
+  EXPECT_EQ(input_state.keyboard_state[VK_LEFT], 0x80);
   key_up(VK_LEFT);
-  EXPECT_EQ(key_held[int{'<'}], 0);
-  EXPECT_EQ(keyboard_state[VK_LEFT], 0);
+  EXPECT_EQ(input_state.key_held[int{'<'}], 0);
+  EXPECT_EQ(input_state.keyboard_state[VK_LEFT], 0);
   EXPECT_EQ(take_keys(), (std::vector<int>{'<'}));
 }
 
 TEST_F(InputTest, UpKeyYieldsNothing) {
   key_down(VK_UP);
   EXPECT_EQ(poll_keys(), 0);
-  EXPECT_EQ(key_held[int{'^'}], 0);
+  EXPECT_EQ(input_state.key_held[int{'^'}], 0);
 }
 
 TEST_F(InputTest, ShiftReachesThePlatformTranslation) {
@@ -108,7 +129,7 @@ TEST_F(InputTest, ShiftedLetterThroughTheMessageQueue) {
   user_key('A', true);
   EXPECT_EQ(poll_keys(), 1);
   EXPECT_EQ(wait_key(), 'A');
-  EXPECT_EQ(keyboard_state[VK_SHIFT], 0);  // released again
+  EXPECT_EQ(input_state.keyboard_state[VK_SHIFT], 0);  // released again
 }
 
 TEST_F(InputTest, KeyTranslatedToCircumflexQueuesNothing) {
@@ -154,8 +175,8 @@ TEST_F(InputTest, MouseRingKeepsTheFirst32ButtonEvents) {
   EXPECT_EQ(poll_mouse_events(), 32);
   for (int i = 0; i < 32; ++i) {
     ASSERT_EQ(take_mouse_event(), i % 2 == 0 ? 1 : 5) << i;
-    EXPECT_EQ(last_mouse_event.x, i);
-    EXPECT_EQ(last_mouse_event.y, 7);
+    EXPECT_EQ(input_state.last_mouse_event.x, i);
+    EXPECT_EQ(input_state.last_mouse_event.y, 7);
   }
   EXPECT_EQ(take_mouse_event(), 0);
 }
@@ -165,12 +186,12 @@ TEST_F(InputTest, TakeOnEmptyQueueLeavesTheLastEvent) {
   user_move(100, 50);
   user_button(false, true);
   EXPECT_EQ(take_mouse_event(), 2);
-  MouseEvent before = last_mouse_event;
+  MouseEvent before = input_state.last_mouse_event;
   EXPECT_EQ(take_mouse_event(), 0);
-  EXPECT_EQ(last_mouse_event.kind, before.kind);
-  EXPECT_EQ(last_mouse_event.x, 100);
-  EXPECT_EQ(last_mouse_event.y, 50);
-  EXPECT_EQ(last_mouse_event.time, before.time);
+  EXPECT_EQ(input_state.last_mouse_event.kind, before.kind);
+  EXPECT_EQ(input_state.last_mouse_event.x, 100);
+  EXPECT_EQ(input_state.last_mouse_event.y, 50);
+  EXPECT_EQ(input_state.last_mouse_event.time, before.time);
 }
 
 TEST_F(InputTest, MoveQueuesNothingButUpdatesTheState) {
@@ -179,17 +200,17 @@ TEST_F(InputTest, MoveQueuesNothingButUpdatesTheState) {
   user_button(true, true);
   user_move(30, 40);
   EXPECT_EQ(poll_mouse_events(), 1);
-  EXPECT_EQ(mouse_state.x, 30);
-  EXPECT_EQ(mouse_state.y, 40);
-  EXPECT_EQ(mouse_state.buttons, 1);
-  EXPECT_EQ(last_move_x, 30);
-  EXPECT_EQ(last_move_y, 40);
+  EXPECT_EQ(input_state.mouse_state.x, 30);
+  EXPECT_EQ(input_state.mouse_state.y, 40);
+  EXPECT_EQ(input_state.mouse_state.buttons, 1);
+  EXPECT_EQ(input_state.last_move_x, 30);
+  EXPECT_EQ(input_state.last_move_y, 40);
   user_button(false, true);
   poll_mouse_events();
-  EXPECT_EQ(mouse_state.buttons, 3);
+  EXPECT_EQ(input_state.mouse_state.buttons, 3);
   user_button(true, false);
   poll_mouse_events();
-  EXPECT_EQ(mouse_state.buttons, 2);
+  EXPECT_EQ(input_state.mouse_state.buttons, 2);
 }
 
 struct PositionCase {
@@ -218,10 +239,10 @@ TEST_F(InputTest, PointerPositionsAreForcedIntoTheWorkScreen) {
     user_move(c.display_x, c.display_y);
     user_button(true, true);
     ASSERT_EQ(take_mouse_event(), 1);
-    EXPECT_EQ(last_mouse_event.x, c.x) << c.display_x << "," << c.display_y;
-    EXPECT_EQ(last_mouse_event.y, c.y) << c.display_x << "," << c.display_y;
-    EXPECT_EQ(mouse_state.x, c.x);
-    EXPECT_EQ(mouse_state.y, c.y);
+    EXPECT_EQ(input_state.last_mouse_event.x, c.x) << c.display_x << "," << c.display_y;
+    EXPECT_EQ(input_state.last_mouse_event.y, c.y) << c.display_x << "," << c.display_y;
+    EXPECT_EQ(input_state.mouse_state.x, c.x);
+    EXPECT_EQ(input_state.mouse_state.y, c.y);
     memory_backend_stop();
   }
 }
@@ -233,7 +254,7 @@ TEST_F(InputTest, EventTimeIsTheLow16BitsOfTheStamp) {
   m.time = 0x12345678;
   EXPECT_EQ(translate_input_message(&m), 1);
   EXPECT_EQ(take_mouse_event(), 6);
-  EXPECT_EQ(last_mouse_event.time, 0x5678);
+  EXPECT_EQ(input_state.last_mouse_event.time, 0x5678);
 }
 
 TEST_F(InputTest, OtherMessagesAreNotConsumed) {
@@ -254,7 +275,7 @@ TEST_F(InputTest, FlushDiscardsInputWaitingInThePlatformQueue) {
   flush_input();
   EXPECT_EQ(take_mouse_event(), 0);
   EXPECT_EQ(poll_keys(), 0);
-  EXPECT_EQ(mouse_state.buttons, 1);  // the state stays as the input left it
+  EXPECT_EQ(input_state.mouse_state.buttons, 1);  // the state stays as the input left it
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(MemoryBackendTest, PresentPaintsTheWindowThroughThePaletteStore) {
     settings.depth = 32;
     start_fresh(settings);
     open_window_for_test(c.layout);
-    palette_store[7] = {0x12FF, 0xAB00, 0xFFFF};
+    palette_state.palette_store[7] = {0x12FF, 0xAB00, 0xFFFF};
     memory_drawing_buffer()[c.memory_offset] = 7;
     int frames = frames_shown();
     present_screen();
@@ -161,7 +161,7 @@ TEST_F(MemoryBackendTest, PresentPaintsTheWindowThroughThePaletteStore) {
 TEST_F(MemoryBackendTest, WindowedLayoutMakesACaptionedWindow) {
   open_window_for_test(memory_layout_windowed());
   EXPECT_TRUE(main_window_alive());
-  EXPECT_NE(main_window, nullptr);
+  EXPECT_NE(frame_state.main_window, nullptr);
   EXPECT_EQ(windows_created(), 1);
   EXPECT_GE(frames_shown(), 1);  // UpdateWindow painted it at once
 }

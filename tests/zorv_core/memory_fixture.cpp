@@ -4,12 +4,7 @@
 
 void start_fresh(const stand_in::DesktopSettings& settings, const std::string& script,
                  const MemoryLayout& layout) {
-  // A program that returned by itself left its sound device open: release it while the
-  // stand-in that made it is still there.
-  close_sound_device();
-  memory_backend_stop();
-  reset_library_state();
-  stand_in_testing::reset(settings, script);
+  reset_for_test(settings, script);
   memory_backend_configure(layout);
 }
 

@@ -6,7 +6,7 @@
 #include "backend/memory/memory_backend.h"
 #include "platform/testing.h"
 #include "tests/support/program_harness.h"
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/backend.h"
 
 // A fresh stand-in (these desktop settings, this script), a fresh library and memory backend

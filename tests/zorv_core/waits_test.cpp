@@ -26,8 +26,8 @@ TEST(Waits, WaitMouseEventReturnsOnAReleaseAndLeavesItQueued) {
   EXPECT_TRUE(returned);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(kind, 6);
-  EXPECT_EQ(last_mouse_event.x, 30);
-  EXPECT_EQ(last_mouse_event.y, 40);
+  EXPECT_EQ(input_state.last_mouse_event.x, 30);
+  EXPECT_EQ(input_state.last_mouse_event.y, 40);
 }
 
 TEST(Waits, WaitMouseEventStartsByDiscardingEarlierInput) {
@@ -59,9 +59,9 @@ TEST(Waits, WaitLeftClickIgnoresRightClicksAndReleases) {
             }),
             3);
   EXPECT_TRUE(returned);
-  EXPECT_EQ(last_mouse_event.kind, 1);
-  EXPECT_EQ(last_mouse_event.x, 7);
-  EXPECT_EQ(last_mouse_event.y, 9);
+  EXPECT_EQ(input_state.last_mouse_event.kind, 1);
+  EXPECT_EQ(input_state.last_mouse_event.x, 7);
+  EXPECT_EQ(input_state.last_mouse_event.y, 9);
   EXPECT_EQ(remaining, 1);  // the left release, after the press that ended the wait
 }
 
@@ -76,7 +76,7 @@ TEST(Waits, WaitLeftClickWaitsPastRightClicksInLaterFrames) {
             }),
             3);
   EXPECT_TRUE(returned);
-  EXPECT_EQ(last_mouse_event.kind, 1);
+  EXPECT_EQ(input_state.last_mouse_event.kind, 1);
 }
 
 TEST(Waits, WaitKeyReturnsTheKeyTyped) {

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BlockTest, ::testing::ValuesIn(all_layouts()),
 
 // At zoom 2 a grab reads the top-left byte of each 2 x 2 square.
 TEST(BlockZoomTest, GrabReadsTheTopLeftByte) {
-  reset_pen_and_console();
+  reset_for_test();
   MemoryLayout layout = memory_layout_fullscreen(2);
   memory_backend_start(layout);
   unsigned char* a = memory_drawing_buffer() + layout.work_offset;

@@ -134,17 +134,17 @@ TEST_P(DrawTest, PenColourNamesAndLowByte) {
     set_pen_color(c.color);
     plot_point(0, 0, -1);
     EXPECT_EQ(pixel(0, 0), c.stored);
-    EXPECT_EQ(pen_color, c.color);
+    EXPECT_EQ(pen_state.pen_color, c.color);
   }
 }
 
 TEST_P(DrawTest, PenStartsAt15AndAColourArgumentChangesIt) {
-  EXPECT_EQ(pen_color, 15);
-  EXPECT_EQ(pen_pixel, 15);
+  EXPECT_EQ(pen_state.pen_color, 15);
+  EXPECT_EQ(pen_state.pen_pixel, 15);
   plot_point(1, 1, -1);
   EXPECT_EQ(pixel(1, 1), 15);
   draw_hline(0, 2, 3, 9);
-  EXPECT_EQ(pen_color, 9);
+  EXPECT_EQ(pen_state.pen_color, 9);
   plot_point(1, 3, -1);
   EXPECT_EQ(pixel(1, 3), 9);
 }
@@ -152,22 +152,22 @@ TEST_P(DrawTest, PenStartsAt15AndAColourArgumentChangesIt) {
 TEST_P(DrawTest, ClearStoresZeroEverywhereAndKeepsThePen) {
   fill_buffer(0xAB);
   set_pen_color(9);
-  console_x = 24;
-  console_y = 16;
+  text_state.console_x = 24;
+  text_state.console_y = 16;
   clear_work_screen();
   long nonzero = 0;
   for (int i = 0; i < layout_.buffer_size; ++i) nonzero += buffer()[i] != 0;
   EXPECT_EQ(nonzero, 0);  // the 40-row margins of the full-screen page included
-  EXPECT_EQ(pen_color, 9);
-  EXPECT_EQ(pen_pixel, 9);
-  EXPECT_EQ(console_x, 0);
-  EXPECT_EQ(console_y, 0);
+  EXPECT_EQ(pen_state.pen_color, 9);
+  EXPECT_EQ(pen_state.pen_pixel, 9);
+  EXPECT_EQ(text_state.console_x, 0);
+  EXPECT_EQ(text_state.console_y, 0);
 }
 
 TEST_P(DrawTest, UnavailableDisplayStoresNothing) {
   fill_buffer(0x11);
   set_pen_color(9);
-  console_x = 8;
+  text_state.console_x = 8;
   with_display_unavailable([] {
     clear_work_screen();
     plot_point(1, 1, 7);
@@ -181,15 +181,15 @@ TEST_P(DrawTest, UnavailableDisplayStoresNothing) {
   long changed_bytes = 0;
   for (int i = 0; i < layout_.buffer_size; ++i) changed_bytes += buffer()[i] != 0x11;
   EXPECT_EQ(changed_bytes, 0);
-  EXPECT_EQ(console_x, 8);  // the clear still moved the cursor, the console advanced
-  EXPECT_EQ(pen_color, 7);  // and the primitives still took their colour
+  EXPECT_EQ(text_state.console_x, 8);  // the clear still moved the cursor, the console advanced
+  EXPECT_EQ(pen_state.pen_color, 7);  // and the primitives still took their colour
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DrawTest, ::testing::ValuesIn(all_layouts()), layout_name);
 
 // The raw memory positions in the layouts that differ from the plain one.
 TEST(DrawMemoryTest, BottomUpRowsAndZoomedSquares) {
-  reset_pen_and_console();
+  reset_for_test();
   memory_backend_start(memory_layout_windowed(1));
   unsigned char* a = memory_drawing_buffer();
   std::memset(a, 0, 256000);

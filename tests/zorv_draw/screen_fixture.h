@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "backend/memory/memory_backend.h"
-#include "zorv/testing.h"
+#include "tests/support/reset_list.h"
 #include "zorv/zorv.h"
 
 struct LayoutCase {
@@ -37,7 +37,7 @@ using Points = std::set<Point>;
 class ScreenTest : public ::testing::TestWithParam<LayoutCase> {
  protected:
   void SetUp() override {
-    reset_pen_and_console();
+    reset_for_test();
     memory_backend_start(GetParam().layout);
     layout_ = GetParam().layout;
   }

@@ -64,7 +64,7 @@ TEST_P(TextTest, GlyphStoresPenAndShadowAndKeepsTheRest) {
   // Row 7: mask 9C = 10011100, pattern 00: shadow at columns 1, 2, 6, 7.
   const int row7[8] = {3, 0, 0, 3, 3, 3, 0, 0};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(pixel(k, 7), row7[k]) << k;
-  EXPECT_EQ(pen_color, 7);
+  EXPECT_EQ(pen_state.pen_color, 7);
 }
 
 TEST_P(TextTest, CharacterCodesDrawTheirGlyphs) {
@@ -121,20 +121,20 @@ TEST_P(TextTest, ConsoleWrapsALongLine) {
   console_write(line.c_str());
   testing::internal::GetCapturedStderr();
   expect_same(picture(), expected);
-  EXPECT_EQ(console_x, 0);
-  EXPECT_EQ(console_y, 16);
+  EXPECT_EQ(text_state.console_x, 0);
+  EXPECT_EQ(text_state.console_y, 16);
 }
 
 TEST_P(TextTest, ConsoleControlCodes) {
   for (int i = 0; i < 3; ++i) console_put('A');
-  EXPECT_EQ(console_x, 24);
+  EXPECT_EQ(text_state.console_x, 24);
   console_put(10);
-  EXPECT_EQ(console_x, 0);
-  EXPECT_EQ(console_y, 0);
+  EXPECT_EQ(text_state.console_x, 0);
+  EXPECT_EQ(text_state.console_y, 0);
   console_put('A');
   console_put(13);
-  EXPECT_EQ(console_x, 0);
-  EXPECT_EQ(console_y, 8);
+  EXPECT_EQ(text_state.console_x, 0);
+  EXPECT_EQ(text_state.console_y, 8);
 }
 
 TEST_P(TextTest, ConsoleScrollsOnlyWhenTheNextCharacterComes) {
@@ -148,8 +148,8 @@ TEST_P(TextTest, ConsoleScrollsOnlyWhenTheNextCharacterComes) {
     apply_glyph(expected, 0, 8 * i, text[0], 7);
     console_write(text);
   }
-  EXPECT_EQ(console_x, 0);
-  EXPECT_EQ(console_y, 400);
+  EXPECT_EQ(text_state.console_x, 0);
+  EXPECT_EQ(text_state.console_y, 400);
   expect_same(picture(), expected);  // nothing has moved yet
 
   console_write("5");
@@ -161,8 +161,8 @@ TEST_P(TextTest, ConsoleScrollsOnlyWhenTheNextCharacterComes) {
   }
   apply_glyph(moved, 0, 392, '5', 7);
   expect_same(picture(), moved);
-  EXPECT_EQ(console_y, 400);
-  EXPECT_EQ(pen_color, 7);  // the clearing fill gave the pen back
+  EXPECT_EQ(text_state.console_y, 400);
+  EXPECT_EQ(pen_state.pen_color, 7);  // the clearing fill gave the pen back
 }
 
 TEST_P(TextTest, ConsoleWriteEchoesEachLineToStandardError) {

@@ -200,10 +200,15 @@ void reset_desktop(const DesktopSettings& settings);
 UINT scan_code_of(UINT virtual_key);
 // A key name such as LEFT, F1, NUMPAD5, RETURN (any case); 0 when unknown.
 UINT key_from_name(const std::string& name);
+// The name key_from_name reads back as this key ("" when the key has none).
+std::string key_name(UINT virtual_key);
 // The key typing `c` on a US layout; false when no key types it.
 bool key_for_character(char c, UINT* virtual_key, bool* shift);
 // The character a key types on a US layout, or 0.
 int us_layout_character(UINT virtual_key, bool shift);
+
+// The version the programs give (--version) and recordings name.
+constexpr const char korvath_version[] = "1.0";
 
 // ---- small helpers -----------------------------------------------------------------------------
 

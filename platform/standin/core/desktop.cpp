@@ -161,6 +161,7 @@ uint32_t surface_value(const ClientSurface& surface, size_t i) {
 
 void frame_shown() {
   ++observations().frames_shown;
+  picture_reached_display();
   host().show_frame();
 }
 

@@ -2,6 +2,7 @@
 // which key (with or without Shift) types a character on a US layout.
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/standin/core/core.h"
 
@@ -103,6 +104,14 @@ UINT key_from_name(const std::string& name) {
   if (int f = number_after("F", 1, 12); f >= 0) return VK_F1 + UINT(f - 1);
   if (int d = number_after("NUMPAD", 0, 9); d >= 0) return VK_NUMPAD0 + UINT(d);
   return 0;
+}
+
+std::string key_name(UINT vk) {
+  for (const NamedKey& k : named_keys)
+    if (k.vk == vk) return k.name;
+  if (vk >= VK_F1 && vk < VK_F1 + 12) return "F" + std::to_string(vk - VK_F1 + 1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return "NUMPAD" + std::to_string(vk - VK_NUMPAD0);
+  return "";
 }
 
 bool key_for_character(char c, UINT* vk, bool* shift) {

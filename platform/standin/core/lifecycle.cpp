@@ -9,7 +9,9 @@
 #include "platform/standin/core/core.h"
 #include "platform/standin/ddraw/ddraw.h"
 #include "platform/standin/gdi/gdi.h"
+#include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
 #include "platform/standin/system/system.h"
 #include "platform/standin/user/user.h"
 
@@ -94,11 +96,14 @@ void reset_all_parts(const DesktopSettings& settings) {
   reset_palette_manager();
   reset_wing();
   reset_directdraw();
+  reset_recording();
+  reset_gif();
 }
 
 void start_from_environment() {
   reset_desktop(settings_from_environment());
   install_host(host_from_environment());
+  start_outputs_from_environment();
 }
 
 }  // namespace stand_in

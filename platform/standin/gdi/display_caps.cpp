@@ -12,7 +12,7 @@ struct StockObject {
 StockObject black_brush{BLACK_BRUSH};
 
 // Caption height of a standard desktop at 96 dots per inch.
-constexpr int caption_height = 19;
+constexpr int CAPTION_HEIGHT = 19;
 
 }  // namespace
 }  // namespace stand_in
@@ -61,7 +61,7 @@ int GetSystemMetrics(int index) {
     case SM_CYBORDER:
       return 1;
     case SM_CYCAPTION:
-      return caption_height;
+      return CAPTION_HEIGHT;
     default:
       return 0;
   }

@@ -19,7 +19,7 @@ namespace stand_in {
 
 namespace {
 
-constexpr UINT gdi_error = 0xFFFFFFFFu;
+constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
 
 struct LogicalPalette {
   std::vector<PALETTEENTRY> entries;
@@ -198,8 +198,8 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL force_background) {
 
 UINT RealizePalette(HDC dc) {
   HRESULT code;
-  if (injected("RealizePalette", &code)) return gdi_error;
-  if (!dc) return gdi_error;
+  if (injected("RealizePalette", &code)) return GDI_ERROR;
+  if (!dc) return GDI_ERROR;
   PaletteManager& m = manager();
   auto it = m.selected.find(dc);
   if (it == m.selected.end() || !palette_device()) return 0;

@@ -19,7 +19,7 @@ namespace stand_in {
 namespace {
 
 // Larger bitmaps than this are refused rather than allocated.
-constexpr int max_side = 8192;
+constexpr int MAX_SIDE = 8192;
 
 struct WingBitmap {
   int width = 0;
@@ -135,7 +135,7 @@ BOOL blit(const char* name, HDC destination, int x, int y, int w, int h, HDC sou
   WingBitmap* b = selected_bitmap(source);
   ClientSurface* surface = client_surface_of(destination);
   if (!b || !surface || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
-  if (w > max_side || h > max_side || sw > max_side || sh > max_side) return FALSE;
+  if (w > MAX_SIDE || h > MAX_SIDE || sw > MAX_SIDE || sh > MAX_SIDE) return FALSE;
   bool whole = sx == 0 && sy == 0 && sw == b->width && sh == b->height;
   int zoom = w == sw && h == sh ? 1 : w == 2 * sw && h == 2 * sh ? 2 : 0;
   if (whole && zoom) {
@@ -200,7 +200,7 @@ HBITMAP WinGCreateBitmap(HDC wing_dc, const BITMAPINFO* format, void** bits) {
   const BITMAPINFOHEADER& h = format->bmiHeader;
   int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   if (h.biBitCount != 8 || h.biPlanes != 1 || h.biCompression != BI_RGB || h.biWidth <= 0 ||
-      h.biWidth > max_side || rows == 0 || rows > max_side)
+      h.biWidth > MAX_SIDE || rows == 0 || rows > MAX_SIDE)
     return nullptr;
   WingBitmap b;
   b.width = h.biWidth;

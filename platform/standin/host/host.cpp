@@ -7,7 +7,9 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
@@ -47,16 +49,48 @@ Host& host() {
   return *slot;
 }
 
-void finish() { host_slot().reset(); }
+void start_outputs_from_environment() {
+  if (const char* path = std::getenv("KORVATH_RECORD"); path && *path)
+    start_recording(path, host().refresh_hz());
+  if (const char* path = std::getenv("KORVATH_GIF"); path && *path) start_gif(path);
+}
 
+void finish() {
+  finish_gif();
+  finish_recording();
+  host_slot().reset();
+}
+
+void picture_reached_display() {
+  clock_picture_shown();
+  gif_picture_shown();
+}
+
+// Every message a host posts is recorded here, once, as it reaches the queue (a message for a
+// window that is not there reaches nothing and is not recorded).
 void post_pointer(UINT message, int x, int y, WPARAM buttons) {
+  if (!main_window_exists()) return;
+  record_pointer(message, x, y);
   enqueue_pointer(message, x, y, buttons);
 }
 void post_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat) {
+  if (!main_window_exists()) return;
+  if (recording())
+    record_key(message, virtual_key, repeat, host().layout_character(virtual_key, false),
+               host().layout_character(virtual_key, true));
+  else
+    record_key(message, virtual_key, repeat, -1, -1);
   enqueue_key(message, virtual_key, scan_code, repeat);
 }
-void post_user_close() { enqueue_close(); }
-void post_focus(bool gained) { enqueue_focus(gained); }
+void post_user_close() {
+  if (!main_window_exists()) return;
+  record_close();
+  enqueue_close();
+}
+void post_focus(bool gained) {
+  record_focus(gained);
+  enqueue_focus(gained);
+}
 void post_quit() { PostQuitMessage(0); }
 
 void post_capture(const std::string& name, const Picture& picture) {

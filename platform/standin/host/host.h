@@ -61,8 +61,15 @@ Host& host();
 void install_host(std::unique_ptr<Host> host);
 // KORVATH_HOST: sdl (default) or headless; falls back to headless when no display opens.
 std::unique_ptr<Host> host_from_environment();
-// Lets the host go (closes a real window) before the process ends.
+// KORVATH_RECORD=FILE and KORVATH_GIF=FILE: the recording of the input and the animated GIF of
+// the pictures begin (see recording.h and gif/gif.h), once the host is there.
+void start_outputs_from_environment();
+// Completes the recording and the GIF, then lets the host go (closes a real window) before
+// the process ends.
 void finish();
+// A picture reached the display (core calls it before the host shows it): the frame clock,
+// and the GIF's picture.
+void picture_reached_display();
 
 // Called by hosts: queue a message for the main window (time stamped with now_ms()).
 void post_pointer(UINT message, int x, int y, WPARAM buttons);

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr UINT mmio_error_cannot_close = 256 + 4;
-constexpr UINT mmio_error_invalid_file = 256 + 16;
+constexpr UINT MMIOERR_CANNOTCLOSE = 256 + 4;
+constexpr UINT MMIOERR_INVALIDFILE = 256 + 16;
 
 struct MmioFile {
   int descriptor;
@@ -81,10 +81,10 @@ LONG mmioRead(HMMIO file, char* buffer, LONG count) {
 }
 
 UINT mmioClose(HMMIO file, UINT flags) {
-  if (!file) return mmio_error_invalid_file;
+  if (!file) return MMIOERR_INVALIDFILE;
   MmioFile* open_file = file_of(file);
   int result = close(open_file->descriptor);
   delete open_file;
-  return result == 0 ? 0 : mmio_error_cannot_close;
+  return result == 0 ? 0 : MMIOERR_CANNOTCLOSE;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
@@ -152,7 +153,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
     host().poll();
     if (take_message(msg, window, first, last, true)) return msg->message == WM_QUIT ? 0 : 1;
     if (window && !find_window(window)) return -1;  // destroyed meanwhile: nothing will come
-    host().wait();
+    wait_for_input();
   }
 }
 

@@ -13,12 +13,32 @@ namespace stand_in {
 
 namespace {
 
-struct File {
-  std::FILE* f;
-  ~File() {
-    if (f) std::fclose(f);
+// Writes a file under a temporary name beside it and renames it once it is whole, so that a full
+// disk or a failed write leaves nothing half-written behind.
+template <typename Body>
+bool write_whole(const std::string& path, std::string* error, Body body) {
+  const std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) {
+    *error = std::strerror(errno);
+    return false;
   }
-};
+  bool ok = body(f, error);
+  if (ok && std::fflush(f) != 0) {
+    *error = std::strerror(errno);
+    ok = false;
+  }
+  if (std::fclose(f) != 0 && ok) {
+    *error = std::strerror(errno);
+    ok = false;
+  }
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
 
 // libpng reports failure by longjmp, so everything it can jump over lives in the caller and
 // nothing here is changed after setjmp.
@@ -33,11 +53,13 @@ bool encode_png(std::FILE* f, int width, int height, png_bytep* row_pointers,
   }
   png_structp const png_kept = png;
   png_infop const info_kept = info;
+  errno = 0;
   if (setjmp(png_jmpbuf(png_kept))) {
+    // A failed write of the file leaves its reason in errno.
+    *error = errno ? std::strerror(errno) : "libpng could not write it";
     png_structp p = png_kept;
     png_infop i = info_kept;
     png_destroy_write_struct(&p, &i);
-    *error = "libpng could not write it";
     return false;
   }
   png_init_io(png_kept, f);
@@ -70,35 +92,19 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
   for (int y = 0; y < picture.height; ++y)
     row_pointers[size_t(y)] = rows.data() + size_t(y) * size_t(picture.width) * 3;
 
-  File file{std::fopen(path.c_str(), "wb")};
-  if (!file.f) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  if (!encode_png(file.f, picture.width, picture.height, row_pointers.data(), error)) return false;
-  if (std::fflush(file.f) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  return write_whole(path, error, [&](std::FILE* f, std::string* why) {
+    return encode_png(f, picture.width, picture.height, row_pointers.data(), why);
+  });
 }
 
 bool write_raw(const std::string& path, const Picture& picture, std::string* error) {
-  File file{std::fopen(path.c_str(), "wb")};
-  if (!file.f) {
-    *error = std::strerror(errno);
+  return write_whole(path, error, [&](std::FILE* f, std::string* why) {
+    if (picture.raw.empty() ||
+        std::fwrite(picture.raw.data(), 1, picture.raw.size(), f) == picture.raw.size())
+      return true;
+    *why = std::strerror(errno);
     return false;
-  }
-  if (!picture.raw.empty() &&
-      std::fwrite(picture.raw.data(), 1, picture.raw.size(), file.f) != picture.raw.size()) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  if (std::fflush(file.f) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace stand_in

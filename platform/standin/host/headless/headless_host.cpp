@@ -2,17 +2,24 @@
 // the deterministic clock.
 #include "platform/standin/host/headless/headless_host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
 
 namespace stand_in {
 
@@ -27,33 +34,30 @@ HeadlessHost* current = nullptr;
 class HeadlessHost final : public Host {
  public:
   explicit HeadlessHost(const HeadlessOptions& options)
-      : capture_dir_(options.capture_dir), close_after_frames_(options.close_after_frames) {
-    std::vector<ScriptProblem> problems;
-    actions_ = parse_script(options.script, &problems);
-    const char* name = options.script_name.empty() ? "script" : options.script_name.c_str();
-    for (const ScriptProblem& p : problems)
-      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", name, p.line,
-                   p.message.c_str());
+      : player_(parse(options), options.capture_dir, false),
+        capture_dir_(options.capture_dir),
+        close_after_frames_(options.close_after_frames) {
     current = this;
   }
   ~HeadlessHost() override {
     if (current == this) current = nullptr;
   }
 
-  ScriptedUser user;
+  ScriptedUser& user() { return player_.user; }
 
   void open_window(const std::string&, int, int) override {}
   void enter_exclusive(int, int) override {}
   void close_window() override {}
   void palette_changed() override {}
   void set_pointer_visible(bool) override {}
-  int layout_character(UINT, bool) override { return -1; }
+  int layout_character(UINT virtual_key, bool shift) override {
+    return player_.layout_character(virtual_key, shift);
+  }
 
   void show_frame() override {
-    bool used_up = next_ == actions_.size();
-    ++clock_;
+    bool used_up = player_.used_up();
     pace();
-    run_due();
+    player_.picture_shown();
     if (used_up && close_after_frames_ > 0 && !close_posted_ &&
         ++frames_after_script_ >= close_after_frames_ && main_window_exists()) {
       std::fprintf(stderr, "korvath: the script is used up; closing the window\n");
@@ -62,17 +66,16 @@ class HeadlessHost final : public Host {
     }
   }
 
-  void poll() override { run_due(); }
+  void poll() override { player_.run_due(); }
 
   // Returns once something new is queued (what is already queued did not satisfy the caller).
   void wait() override {
     uint64_t start = messages_posted();
-    run_due();
+    player_.run_due();
     while (messages_posted() == start) {
-      if (next_ < actions_.size()) {
+      if (!player_.used_up()) {
         // Nothing to do until the next action: let the frame clock jump there.
-        clock_ = std::max(clock_, actions_[next_].frame);
-        run_due();
+        player_.jump();
       } else if (!close_posted_ && main_window_exists()) {
         close_posted_ = true;
         post_user_close();
@@ -86,14 +89,14 @@ class HeadlessHost final : public Host {
     std::string line = "message box: " + western_to_utf8(caption) + ": " + western_to_utf8(text);
     std::fprintf(stderr, "%s\n", line.c_str());
     if (capture_dir_.empty()) return;
-    if (!ensure_capture_dir()) return;
+    if (!ensure_capture_folder(capture_dir_)) return;
     std::ofstream out(capture_dir_ + "/messages.txt", std::ios::app | std::ios::binary);
     out << line << '\n';
     if (!out) std::fprintf(stderr, "korvath: cannot write %s/messages.txt\n", capture_dir_.c_str());
   }
 
   uint32_t now_ms() override {
-    uint32_t t = uint32_t(clock_) * ms_per_frame;
+    uint32_t t = uint32_t(player_.clock()) * ms_per_frame;
     if (t > last_ms_) last_ms_ = t;
     return last_ms_;
   }
@@ -104,60 +107,14 @@ class HeadlessHost final : public Host {
   }
 
  private:
-  void run_due() {
-    while (next_ < actions_.size() && actions_[next_].frame <= clock_) perform(actions_[next_++]);
-  }
-
-  void perform(const ScriptAction& a) {
-    using Kind = ScriptAction::Kind;
-    switch (a.kind) {
-      case Kind::move:
-        user.move(a.x, a.y);
-        break;
-      case Kind::press:
-      case Kind::release:
-        user.button(a.left, a.kind == Kind::press);
-        break;
-      case Kind::key:
-        user.key(a.virtual_key, a.shift);
-        break;
-      case Kind::capture:
-        capture(a.name);
-        break;
-      case Kind::close:
-        post_user_close();
-        break;
-      case Kind::deactivate:
-      case Kind::activate:
-        post_focus(a.kind == Kind::activate);
-        break;
-    }
-  }
-
-  void capture(const std::string& name) {
-    // Taken into the picture kept from the last capture, which then needs no new memory.
-    Picture& picture = captured_;
-    take_picture(&picture);
-    if (!capture_dir_.empty() && ensure_capture_dir()) {
-      std::string error;
-      std::string base = capture_dir_ + "/" + name;
-      if (!write_png(base + ".png", picture, &error))
-        std::fprintf(stderr, "korvath: capture %s.png: %s\n", name.c_str(), error.c_str());
-      if (!write_raw(base + ".raw", picture, &error))
-        std::fprintf(stderr, "korvath: capture %s.raw: %s\n", name.c_str(), error.c_str());
-    }
-    post_capture(name, picture);
-  }
-
-  bool ensure_capture_dir() {
-    std::error_code ec;
-    std::filesystem::create_directories(capture_dir_, ec);
-    if (ec) {
-      std::fprintf(stderr, "korvath: cannot make the capture folder %s: %s\n",
-                   capture_dir_.c_str(), ec.message().c_str());
-      return false;
-    }
-    return true;
+  static std::vector<ScriptAction> parse(const HeadlessOptions& options) {
+    std::vector<ScriptProblem> problems;
+    std::vector<ScriptAction> actions = parse_script(options.script, &problems);
+    const char* name = options.script_name.empty() ? "script" : options.script_name.c_str();
+    for (const ScriptProblem& p : problems)
+      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", name, p.line,
+                   p.message.c_str());
+    return actions;
   }
 
   // Pacing only when a refresh rate is set (KORVATH_REFRESH); unpaced by default.
@@ -166,15 +123,12 @@ class HeadlessHost final : public Host {
     if (hz > 0) pacer_.wait(std::chrono::nanoseconds(1000000000LL / hz));
   }
 
-  std::vector<ScriptAction> actions_;
-  size_t next_ = 0;
-  long clock_ = 0;
+  ScriptPlayer player_;
   uint32_t last_ms_ = 0;
   std::string capture_dir_;
   long close_after_frames_ = 0;
   long frames_after_script_ = 0;
   bool close_posted_ = false;
-  Picture captured_;
   FramePacer pacer_;
 };
 
@@ -214,21 +168,64 @@ std::unique_ptr<Host> make_headless_host(const HeadlessOptions& options) {
   return std::make_unique<HeadlessHost>(options);
 }
 
-ScriptedUser* headless_user() { return current ? &current->user : nullptr; }
+ScriptedUser* headless_user() { return current ? &current->user() : nullptr; }
+
+namespace {
+
+// Far more than any script a person or a recording writes.
+constexpr off_t max_script_bytes = off_t(64) << 20;
+
+// The script is read as the program's own files are: a regular file only, so that a FIFO, a
+// device or a folder can neither block nor go on forever, and within a bound. "" when it is
+// read into *text, else why not.
+std::string read_script(const char* path, std::string* text) {
+  auto cannot_read = [path] {
+    return std::string("cannot read the script ") + path + ": " + std::strerror(errno);
+  };
+  int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return cannot_read();
+  struct stat status;
+  std::string problem;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    problem = std::string("the script ") + path + " is not a regular file";
+  } else {
+    // Read one byte past the bound, so that a file that grew meanwhile is caught too.
+    std::vector<char> buffer(size_t(std::min(status.st_size, max_script_bytes)) + 1);
+    size_t got = 0;
+    while (got < buffer.size()) {
+      ssize_t n = read(descriptor, buffer.data() + got, buffer.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        problem = cannot_read();
+        break;
+      }
+      if (n == 0) break;
+      got += size_t(n);
+    }
+    if (problem.empty() && off_t(got) > max_script_bytes)
+      problem = std::string("the script ") + path + " is larger than 64 MiB";
+    if (problem.empty()) text->assign(buffer.data(), got);
+  }
+  close(descriptor);
+  return problem;
+}
+
+}  // namespace
+
+bool read_script_file(const char* path, std::string* text) {
+  std::string problem = read_script(path, text);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "korvath: %s; running without one\n", problem.c_str());
+  return false;
+}
 
 // From the environment: KORVATH_SCRIPT=FILE, KORVATH_CAPTURE=DIR.
 std::unique_ptr<Host> make_headless_host() {
   HeadlessOptions options;
   if (const char* path = std::getenv("KORVATH_SCRIPT"); path && *path) {
     options.script_name = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open() || std::filesystem::is_directory(path)) {
-      std::fprintf(stderr, "korvath: cannot read the script %s; running without one\n", path);
-    } else {
-      std::ostringstream text;
-      text << in.rdbuf();
-      options.script = text.str();
-    }
+    if (read_script_file(path, &options.script))
+      say_how_the_recording_differs(options.script, path, desktop().settings.refresh_hz);
   }
   if (const char* dir = std::getenv("KORVATH_CAPTURE"); dir && *dir) options.capture_dir = dir;
   options.close_after_frames = 5000;

@@ -30,6 +30,22 @@ bool parse_button(const std::string& word, bool* left) {
   return false;
 }
 
+// The key of keydown and keyup: a letter or digit (the key that types it, Shift aside), a key
+// name, or VKn for any other virtual key.
+bool parse_key_name(const std::string& k, UINT* virtual_key) {
+  if (k.size() == 1) {
+    bool shift = false;
+    return key_for_character(k[0], virtual_key, &shift);
+  }
+  if (k.size() > 2 && k.compare(0, 2, "VK") == 0) {
+    long code = 0;
+    if (!parse_number(k.substr(2), 1, 254, &code)) return false;
+    *virtual_key = UINT(code);
+    return true;
+  }
+  return (*virtual_key = key_from_name(k)) != 0;
+}
+
 // One line's words (already without the comment) into an action; "" when it is good.
 std::string parse_words(const std::vector<std::string>& w, ScriptAction* a) {
   using Kind = ScriptAction::Kind;
@@ -52,6 +68,40 @@ std::string parse_words(const std::vector<std::string>& w, ScriptAction* a) {
     if (w.size() < 3 || !parse_button(w[2], &a->left))
       return action + " needs a button: left or right";
     a->kind = action == "press" ? Kind::press : Kind::release;
+    if (w.size() > 3) {
+      // A recording says where the button went when the pointer had not moved there first.
+      long x = 0, y = 0;
+      wanted = 5;
+      if (w.size() < 5 || !parse_number(w[3], -32768, 65535, &x) ||
+          !parse_number(w[4], -32768, 65535, &y))
+        return action + " takes a place as two pixel coordinates: " + action + " " + w[2] + " X Y";
+      a->at = true;
+      a->x = int(x);
+      a->y = int(y);
+    }
+  } else if (action == "keydown" || action == "keyup") {
+    if (w.size() < 3 || !parse_key_name(w[2], &a->virtual_key))
+      return action + " needs a key: a letter, a digit, a key name or VK1 to VK254";
+    a->kind = action == "keydown" ? Kind::key_down : Kind::key_up;
+    size_t i = 3;
+    for (; i < w.size(); ++i) {
+      if (w[i] == "system") {
+        a->system = true;
+      } else if (w[i] == "repeat" && a->kind == Kind::key_down) {
+        a->repeat = true;
+      } else if (w[i] == "layout" && a->kind == Kind::key_down) {
+        long plain = 0, shifted = 0;
+        if (i + 2 >= w.size() || !parse_number(w[i + 1], 0, 255, &plain) ||
+            !parse_number(w[i + 2], 0, 255, &shifted))
+          return "layout needs the two characters the key types, as numbers: layout PLAIN SHIFTED";
+        a->layout_plain = int(plain);
+        a->layout_shifted = int(shifted);
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    wanted = i;
   } else if (action == "key") {
     wanted = 3;
     if (w.size() < 3) return "key needs a character or a key name";

@@ -3,16 +3,6 @@
 // the Host calls); the host reaches the rest through the seam's post_* calls and the desktop
 // it reads (core/core.h), and writes screenshots with the headless host's PNG writer.
 //
-// sdl_host.cpp calls: ignore_late_x11_send_errors before SDL starts its video (on X11 only);
-// asked_factor once, for KORVATH_SCALE; for each window it makes, SdlScreen::attach, then
-// choose_pacing, then (a window, not full screen) opening_factor unless a factor was asked.
-// For each key, host_key_of comes first (a key of the host's never reaches the program), then
-// virtual_key_of and is_system_key; ToAscii asks layout_character_of. Each frame goes through
-// SdlScreen::show with the desktop's picture read in place (present_again holds it for another
-// refresh). Pointer positions come back
-// through window_to_output and output_to_picture; pointer warps go out through
-// picture_to_output and output_to_window.
-//
 // A caller may rely on this: placement, pacing, the host's keys, virtual keys and screenshot
 // names are plain functions of their arguments, needing neither a display nor SDL_Init, so
 // tests call them as they are. layout_character_of reads SDL's keymap and SdlScreen a live
@@ -115,8 +105,9 @@ UINT virtual_key_of(SDL_Scancode scancode, SDL_Keycode key, bool num_lock);
 // Whether the platform reports this key as a system key (Alt held, Alt itself or F10).
 bool is_system_key(UINT virtual_key, bool alt_held, bool ctrl_held);
 
-// What a key does when it belongs to the host alone, never reaching the program: Alt+Enter
-// toggles full screen, Alt+S and PrintScreen take a screenshot.
+// What a key does when it belongs to the host alone: Alt+Enter toggles full screen, Alt+S and
+// PrintScreen take a screenshot. A key that gives anything but none is the host's: it reaches
+// the program neither as a virtual key nor as a character.
 enum class HostKey { none, toggle_full_screen, screenshot };
 HostKey host_key_of(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers);
 

@@ -23,7 +23,9 @@
 #include <thread>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/host/headless/headless_host.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
 #include "platform/standin/host/sdl/sdl.h"
 
 namespace stand_in {
@@ -55,6 +57,7 @@ class SdlHost final : public Host {
       asked_factor_ = 0;
     }
     monitor_setting_ = monitor_refresh_setting();
+    start_playing();
   }
 
   ~SdlHost() override {
@@ -79,11 +82,11 @@ class SdlHost final : public Host {
     wanted_ = true;
     client_w_ = width;
     client_h_ = height;
-    // A window shown before the mode was set is made again full screen from the start: that
-    // needs no window manager to carry it out, and one that is there maps it full screen.
+    // A window shown before the mode was set goes full screen in place: the user may be
+    // closing it already, and a close sent to a window made again would be lost.
     if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-      destroy_window();
       saved_ = false;
+      make_full_screen();
     }
     show_desktop();
   }
@@ -99,17 +102,20 @@ class SdlHost final : public Host {
   void show_frame() override {
     show_desktop();
     pace();
+    if (playing()) {
+      player_->picture_shown();
+      hand_over_when_played_out();
+    }
   }
 
   void palette_changed() override { palette_dirty_ = true; }
 
   void poll() override {
-    // Each pump asks the display server for news, and the program polls several times a
-    // frame: once a millisecond loses nothing of what the user does.
-    Clock::time_point now = Clock::now();
-    if (now - last_pump_ >= std::chrono::milliseconds(1)) {
-      last_pump_ = now;
-      drain_events();
+    // The user's input comes in at the places a recording can name (recording.h).
+    if (input_turn()) drain_events();
+    if (playing()) {
+      player_->run_due();
+      hand_over_when_played_out();
     }
     // A palette change with no picture after it is shown at most once a frame.
     if (palette_dirty_ && window_ && Clock::now() - last_present_ >= frame_period()) show_desktop();
@@ -120,6 +126,16 @@ class SdlHost final : public Host {
     if (!window_ || palette_dirty_) show_desktop();
     for (;;) {
       drain_events();
+      if (playing()) {
+        player_->run_due();
+        if (!messages_waiting() && !player_->used_up()) {
+          // Nothing due: the script's clock jumps to its next action, as headless.
+          player_->jump();
+          hand_over_when_played_out();
+          continue;
+        }
+        hand_over_when_played_out();
+      }
       if (messages_waiting()) return;
       if (!main_window_exists()) {
         // No window, so no input can ever come: end the wait as the headless host does.
@@ -158,10 +174,38 @@ class SdlHost final : public Host {
   }
 
   int layout_character(UINT virtual_key, bool shift) override {
+    if (playing()) return player_->layout_character(virtual_key, shift);
     return layout_character_of(virtual_key, shift);
   }
 
  private:
+  // KORVATH_SCRIPT: the script (a recording) plays in the window instead of the user's pointer
+  // and keys; the window's own close button, Alt+Enter and screenshots still work.
+  void start_playing() {
+    const char* path = std::getenv("KORVATH_SCRIPT");
+    if (!path || !*path) return;
+    std::string text;
+    if (!read_script_file(path, &text)) return;
+    say_how_the_recording_differs(text, path, refresh_hz());
+    std::vector<ScriptProblem> problems;
+    std::vector<ScriptAction> actions = parse_script(text, &problems);
+    for (const ScriptProblem& p : problems)
+      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", path, p.line,
+                   p.message.c_str());
+    const char* captures = std::getenv("KORVATH_CAPTURE");
+    player_ = std::make_unique<ScriptPlayer>(std::move(actions), captures ? captures : "", true);
+    std::fprintf(stderr, "korvath: playing %s in the window; the pointer and keys are the "
+                         "script's until it ends\n", path);
+  }
+
+  bool playing() const { return player_ && !handed_over_; }
+
+  void hand_over_when_played_out() {
+    if (!player_->used_up() || handed_over_) return;
+    handed_over_ = true;
+    std::fprintf(stderr, "korvath: the script is played out; the pointer and keys are yours\n");
+  }
+
   // The SDL window, made when the program first needs it seen.
   bool realize() {
     if (window_) return true;
@@ -223,6 +267,18 @@ class SdlHost final : public Host {
                           std::max(usable.y, usable.y + (usable.h - h) / 2));
   }
 
+  // Full screen for the window there is. Placed over the display first, as when made full
+  // screen from the start, it covers the display even where no window manager carries out the
+  // request.
+  void make_full_screen() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display_index(), &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
   // Alt+Enter: full screen for a windowed program, a window for one in exclusive mode, and back.
   void toggle_full_screen() {
     if (!window_) return;
@@ -233,14 +289,7 @@ class SdlHost final : public Host {
       SDL_GetWindowPosition(window_, &saved_x_, &saved_y_);
       SDL_GetWindowSize(window_, &saved_w_, &saved_h_);
       saved_ = true;
-      SDL_Rect bounds;
-      if (SDL_GetDisplayBounds(display_index(), &bounds) == 0) {
-        // As when made full screen from the start: covering the display even where no window
-        // manager carries out the request.
-        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-        SDL_SetWindowSize(window_, bounds.w, bounds.h);
-      }
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      make_full_screen();
     } else {
       SDL_SetWindowFullscreen(window_, 0);
       if (saved_) {
@@ -380,11 +429,12 @@ class SdlHost final : public Host {
         handle_window_event(event.window);
         break;
       case SDL_MOUSEMOTION:
-        if (is_ours(event.motion.windowID)) pointer(WM_MOUSEMOVE, event.motion.x, event.motion.y);
+        if (is_ours(event.motion.windowID) && !playing())
+          pointer(WM_MOUSEMOVE, event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (is_ours(event.button.windowID)) button(event.button);
+        if (is_ours(event.button.windowID) && !playing()) button(event.button);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -405,11 +455,11 @@ class SdlHost final : public Host {
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         focus_loss_ignored_until_ = 0;
-        post_focus(true);
+        if (!playing()) post_focus(true);  // a script plays its own focus changes
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
         if (!SDL_TICKS_PASSED(SDL_GetTicks(), focus_loss_ignored_until_)) break;
-        post_focus(false);
+        if (!playing()) post_focus(false);
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (!warp_pending_ && e.data1 == settle_w_ && e.data2 == settle_h_) settle_until_ = 0;
@@ -480,6 +530,7 @@ class SdlHost final : public Host {
       held_by_host_.reset(size_t(place_code));
       return;
     }
+    if (playing()) return;  // the script's keys reach the program, not the user's
     SDL_Keymod mods = SDL_GetModState();
     UINT vk = virtual_key_of(e.keysym.scancode, e.keysym.sym, (mods & KMOD_NUM) != 0);
     if (vk == 0) return;
@@ -514,8 +565,9 @@ class SdlHost final : public Host {
   WPARAM buttons_ = 0;
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
   Clock::time_point last_present_{};
-  Clock::time_point last_pump_{};
   FramePacer pacer_;
+  std::unique_ptr<ScriptPlayer> player_;  // KORVATH_SCRIPT
+  bool handed_over_ = false;              // the script is played out
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/headless/headless_host.h"
+#include "platform/standin/host/recording.h"
 
 namespace stand_in {
 
@@ -43,8 +44,12 @@ void take_screenshot() {
     if (!std::filesystem::exists(path, error)) break;
   }
   std::string reason;
-  if (write_png(path, desktop_picture(), &reason))
+  if (write_png(path, desktop_picture(), &reason)) {
     std::fprintf(stderr, "korvath: screenshot saved to %s\n", path.c_str());
+    // A recording plays it back as a capture of the same name.
+    std::string name = std::filesystem::path(path).stem().string();
+    record_capture(name);
+  }
   else {
     std::fprintf(stderr, "korvath: cannot save a screenshot to %s: %s\n", path.c_str(),
                  reason.c_str());

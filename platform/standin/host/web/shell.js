@@ -118,6 +118,8 @@
   for (const [name, value] of new URLSearchParams(location.search))
     if (Object.hasOwn(settingNames, name)) settings[settingNames[name]] = value;
 
+  const recorder = window.korvathRecorder;  // record.js: Record, Save as GIF, Save recording
+
   // ---- Fitting the picture to the space the page gives it.
 
   // Below a device pixel ratio of 2 every picture pixel is the same square of whole device
@@ -492,6 +494,7 @@
     korvathProgram({
       korvath: k,
       arguments: image ? [image.file] : [],
+      thisProgram: program,
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
                                                       (e) => ended(k, 'The program stopped: ' + e));
@@ -503,7 +506,8 @@
         if (!text.startsWith('message box: ')) k.said.push(text);
       },
       preRun: [(m) => {
-        Object.assign(m.ENV, settings);
+        Object.assign(m.ENV, settings, recorder ? recorder.environment() : {});
+        if (recorder) recorder.started(k, m);
         if (bundledBytes) m.FS.writeFile('/image.mur', bundledBytes);
         if (image) m.FS.writeFile('/' + image.file, image.bytes);
       }],
@@ -532,6 +536,7 @@
     setStatus(text || 'The walk has ended.');
     again.hidden = false;
     bundled.hidden = !image;
+    if (recorder) recorder.ended(k);
   }
 
   function startFromClick() {

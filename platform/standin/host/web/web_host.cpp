@@ -17,16 +17,20 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
 #include "platform/standin/host/present.h"
+#include "platform/standin/host/recording.h"
 
 namespace {
 
 // What the page queued, as four numbers: kind, then per kind
 //   pointer: message, x, y (picture pixels), buttons flags (wparam)
 //   key:     message, virtual key, repeat
-//   close, focus (gained 0/1).
-enum EventKind { event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4 };
+//   close, focus (gained 0/1), record (the page's Record button: 1 start the GIF, 0 finish it).
+enum EventKind {
+  event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4, event_record = 5
+};
 
 }  // namespace
 
@@ -43,6 +47,16 @@ EM_ASYNC_JS(void, web_wait_event, (), { await Module.korvath.nextEvent(); });
 
 // Resolves at the next animation frame; a hidden page has none, so it waits until shown.
 EM_ASYNC_JS(void, web_wait_frame, (), { await Module.korvath.nextFrame(); });
+
+// Gives the page one turn, its events and pictures, without waiting for a frame: a message to
+// itself comes back after what is queued already (a zero timer would be held back to 4 ms).
+EM_ASYNC_JS(void, web_yield, (), {
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
+    channel.port2.postMessage(0);
+  });
+});
 
 EM_ASYNC_JS(void, web_message_box, (const char* caption, const char* text), {
   await Module.korvath.messageBox(UTF8ToString(caption), UTF8ToString(text));
@@ -69,6 +83,8 @@ namespace stand_in {
 namespace {
 
 constexpr int default_refresh_hz = 60;
+// What the page offers to save the GIF as.
+constexpr char gif_name[] = "korvath-walk.gif";
 
 class WebHost final : public Host {
  public:
@@ -91,14 +107,19 @@ class WebHost final : public Host {
 
   void show_frame() override {
     draw();
-    // Unpaced only when the settings ask for it; the browser's frames are the refresh.
-    if (desktop().settings.refresh_hz != 0) web_wait_frame();
+    // Unpaced only when the settings ask for it; the browser's frames are the refresh. Unpaced,
+    // the page still has its turn at every present, or it would never answer again.
+    if (desktop().settings.refresh_hz != 0)
+      web_wait_frame();
+    else
+      web_yield();
   }
 
   void palette_changed() override { dirty_ = true; }
 
   void poll() override {
-    take_events();
+    // The user's input comes in at the places a recording can name (recording.h).
+    if (input_turn()) take_events();
     if (dirty_) draw();
   }
 
@@ -162,6 +183,12 @@ class WebHost final : public Host {
           break;
         case event_focus:
           post_focus(e[1] != 0);
+          break;
+        case event_record:
+          if (e[1])
+            start_gif(gif_name);
+          else
+            finish_gif();
           break;
         default:
           break;

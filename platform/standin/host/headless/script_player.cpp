@@ -1,0 +1,106 @@
+// Playing a script (see headless_host.h): the frame clock, the user it moves, and captures.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/headless/headless_host.h"
+#include "platform/standin/host/host.h"
+#include "platform/standin/host/recording.h"
+
+namespace stand_in {
+
+ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> actions, std::string capture_dir,
+                           bool announce)
+    : actions_(std::move(actions)),
+      capture_dir_(std::move(capture_dir)),
+      announce_(announce),
+      layout_(256, -1) {}
+
+void ScriptPlayer::picture_shown() {
+  ++clock_;
+  run_due();
+}
+
+void ScriptPlayer::run_due() {
+  while (next_ < actions_.size() && actions_[next_].frame <= clock_) perform(actions_[next_++]);
+}
+
+void ScriptPlayer::jump() {
+  if (used_up()) return;
+  if (actions_[next_].frame > clock_) clock_ = actions_[next_].frame;
+  run_due();
+}
+
+int ScriptPlayer::layout_character(UINT virtual_key, bool shift) const {
+  if (virtual_key >= layout_.size() || layout_[virtual_key] < 0) return -1;
+  return shift ? layout_[virtual_key] >> 8 : layout_[virtual_key] & 0xFF;
+}
+
+void ScriptPlayer::perform(const ScriptAction& a) {
+  using Kind = ScriptAction::Kind;
+  switch (a.kind) {
+    case Kind::move:
+      user.move(a.x, a.y);
+      break;
+    case Kind::press:
+    case Kind::release:
+      if (a.at) user.x = a.x, user.y = a.y;
+      user.button(a.left, a.kind == Kind::press);
+      break;
+    case Kind::key:
+      user.key(a.virtual_key, a.shift);
+      break;
+    case Kind::key_down:
+      if (a.layout_plain >= 0 && a.virtual_key < layout_.size())
+        layout_[a.virtual_key] = a.layout_plain | a.layout_shifted << 8;
+      post_key(a.system ? WM_SYSKEYDOWN : WM_KEYDOWN, a.virtual_key, scan_code_of(a.virtual_key),
+               a.repeat);
+      break;
+    case Kind::key_up:
+      post_key(a.system ? WM_SYSKEYUP : WM_KEYUP, a.virtual_key, scan_code_of(a.virtual_key),
+               false);
+      break;
+    case Kind::capture:
+      capture(a.name);
+      break;
+    case Kind::close:
+      post_user_close();
+      break;
+    case Kind::deactivate:
+    case Kind::activate:
+      post_focus(a.kind == Kind::activate);
+      break;
+  }
+}
+
+void ScriptPlayer::capture(const std::string& name) {
+  // Taken into the picture kept from the last capture, which then needs no new memory.
+  Picture& picture = captured_;
+  take_picture(&picture);
+  if (!capture_dir_.empty() && ensure_capture_folder(capture_dir_)) {
+    std::string error;
+    std::string base = capture_dir_ + "/" + name;
+    if (!write_png(base + ".png", picture, &error))
+      std::fprintf(stderr, "korvath: capture %s.png: %s\n", name.c_str(), error.c_str());
+    if (!write_raw(base + ".raw", picture, &error))
+      std::fprintf(stderr, "korvath: capture %s.raw: %s\n", name.c_str(), error.c_str());
+  }
+  if (announce_) std::fprintf(stderr, "korvath: capture %s at frame %ld\n", name.c_str(), clock_);
+  record_capture(name);
+  post_capture(name, picture);
+}
+
+bool ensure_capture_folder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "korvath: cannot make the capture folder %s: %s\n", dir.c_str(),
+                 ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,73 @@
+// Recording the user's input (KORVATH_RECORD=FILE) in the headless host's script format, and
+// the frame clock that says where each message arrived, so that playing the file back
+// (KORVATH_SCRIPT) gives the program the same input at the same places.
+//
+// The clock counts as the script player counts (headless_host.h): one for each picture shown,
+// and one more each time the user's input ends a wait of the program with no picture between,
+// where the player's clock jumps. Hosts take the user's input in at two kinds of place only:
+// the first time the program looks at its messages after a picture (input_turn), and while
+// it waits (wait_for_input). A message is written with the clock's value; the player posts it
+// right after that picture, or jumps into that wait, which comes to the same. A program that
+// looks at its messages without showing pictures for a while still gets its input at its
+// next look (input_turn); those places a recording names only to the picture before them.
+#pragma once
+
+#include <string>
+
+#include "platform/windows.h"
+
+namespace stand_in {
+
+// ---- the frame clock ----------------------------------------------------------------------------
+
+// A picture reached the display.
+void clock_picture_shown();
+// For a host's poll: whether to take the user's input in now.
+bool input_turn();
+// GetMessageA's wait for the host (host().wait() with the clock told).
+void wait_for_input();
+long frame_clock();
+
+// ---- the recording ------------------------------------------------------------------------------
+
+// The program's own name (the last part of its command's first word), for the first line.
+void set_program_name(const std::string& name);
+const std::string& program_name();
+
+// The first line: "# korvath VERSION PROGRAM depth=D screen=WxH refresh=HZ".
+std::string recording_header(int refresh_hz);
+
+// Starts writing into a temporary file beside `path`; false, with one line on standard error,
+// when it cannot (the walk goes on unrecorded).
+bool start_recording(const std::string& path, int refresh_hz);
+bool recording();
+// The recording is complete: it takes its name (or, failing, goes, with one line said).
+void finish_recording();
+
+// What reached the program, as the host's post_* calls gave it.
+void record_pointer(UINT message, int x, int y);
+// The characters the host's layout types with the key (-1: the US layout's).
+void record_key(UINT message, UINT virtual_key, bool repeat, int layout_plain,
+                int layout_shifted);
+void record_close();
+void record_focus(bool gained);
+// A capture or screenshot of what the display shows now, by name.
+void record_capture(const std::string& name);
+
+// A script that begins with a recording's first line, played with this program and desktop:
+// the one line that says what differs ("" when nothing does, or the script is no recording).
+// refresh_hz: this run's pacing (0 unpaced, which differs from nothing).
+std::string recording_differences(const std::string& script, const std::string& script_name,
+                                  int refresh_hz);
+// The same, said on standard error when there is something to say.
+void say_how_the_recording_differs(const std::string& script, const std::string& script_name,
+                                   int refresh_hz);
+// The refresh rate a recording was made at (from its first line), 0 when it does not say.
+int recorded_refresh_hz(const std::string& script);
+// That of the recording this run plays (told by say_how_the_recording_differs), 0 if none.
+int played_refresh_hz();
+
+// Back to the start (the stand-in's reset list): no recording, the clock at 0.
+void reset_recording();
+
+}  // namespace stand_in
