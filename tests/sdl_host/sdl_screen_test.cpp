@@ -17,6 +17,12 @@
 #include "tests/support/generated_picture.h"
 #include "x_session.h"
 
+// In the sanitizer build, what the system libraries under SDL keep until the process ends is
+// theirs: the same excuses as for the programs the other SDL tests start.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" KORVATH_LSAN_SUPPRESSIONS;
+}
+
 namespace {
 
 using stand_in::ShownPicture;
@@ -34,10 +40,9 @@ class SdlScreenTest : public ::testing::Test {
         std::string(SDL_GetCurrentVideoDriver()) != "x11")
       reason_to_skip = "SDL has no X11 video here";
   }
-  static void TearDownTestSuite() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    x_session::stop_private_display();
-  }
+  // SDL's video stays up to the end: the system libraries under it keep memory of their own
+  // until the process ends, which a leak check would otherwise count when SDL lets them go.
+  static void TearDownTestSuite() { x_session::stop_private_display(); }
 
   void SetUp() override {
     if (!reason_to_skip.empty()) GTEST_SKIP() << reason_to_skip;
