@@ -139,8 +139,8 @@ class SdlScreen {
   bool attached() const { return window_ != nullptr; }
 
   // Draws the picture and presents it; a picture with no pixels shows black. The pixels are
-  // read during the call only. `whole`: the window lost what it showed (it was exposed), so
-  // all of it goes to the display again.
+  // read during the call only. `whole`: the window lost what it showed (it was exposed or
+  // resized), so all of it is drawn and goes to the display again.
   void show(const ShownPicture& picture, bool whole = false);
 
   // Presents the picture last shown once more: a frame held for another refresh.
@@ -174,6 +174,7 @@ class SdlScreen {
   // The surface way: what the surface held last, so the black around the picture is drawn
   // only when the surface or the picture's place changes.
   SDL_Surface* drawn_surface_ = nullptr;
+  int drawn_w_ = 0, drawn_h_ = 0;
   ViewRect drawn_view_;
   std::vector<int> column_source_;
   std::vector<PixelRect> bands_;

@@ -182,14 +182,20 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
   ViewRect v = fit_picture(p.width, p.height, surface->w, surface->h);
   bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return;
-  bool fresh = surface != drawn_surface_ || !(v == drawn_view_);
+  // A surface made anew may sit where the last one was, so its size counts too.
+  bool fresh = surface != drawn_surface_ || surface->w != drawn_w_ || surface->h != drawn_h_ ||
+               !(v == drawn_view_);
   if (fresh) {
     SDL_FillRect(surface, nullptr, 0);
     drawn_surface_ = surface;
+    drawn_w_ = surface->w;
+    drawn_h_ = surface->h;
     drawn_view_ = v;
     column_source_.resize(size_t(std::max(v.w, 0)));
     for (int x = 0; x < v.w; ++x) column_source_[size_t(x)] = int(int64_t(x) * p.width / v.w);
-    // The surface holds none of the picture yet.
+  }
+  if (fresh || whole) {
+    // The surface holds none of the picture yet, or may not (the window was exposed).
     changes_.forget();
     changes_.update(p);
   }
