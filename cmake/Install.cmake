@@ -2,7 +2,7 @@
 # in dist/; the icon is drawn at build time from the walk's own view of the bundled wall image.
 include(GNUInstallDirs)
 
-set(KORVATH_VERSION 1.0)
+set(KORVATH_VERSION ${PROJECT_VERSION})
 set(dist_dir ${PROJECT_SOURCE_DIR}/dist)
 set(dist_out ${CMAKE_BINARY_DIR}/dist)
 set(wall_image_file ${CMAKE_BINARY_DIR}/bin/image.mur)

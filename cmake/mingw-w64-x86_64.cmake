@@ -1,20 +1,4 @@
-# Cross build for 64-bit Windows with MinGW-w64 from Linux. The C and C++ runtimes are linked
-# statically, so the programs need nothing beside them on a Windows machine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 64-bit Windows with MinGW-w64 from Linux (scripts/windows.sh: build-windows/).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(KORVATH_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${KORVATH_MINGW_PREFIX}-gcc-posix)  # posix threads: Google Test needs std::mutex
-set(CMAKE_CXX_COMPILER ${KORVATH_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${KORVATH_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${KORVATH_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# The optimisation of the Linux build (GCC 12 at -O3 warns falsely on some vector resizes).
-set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

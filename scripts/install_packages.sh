@@ -5,5 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 as_root=()
 if [ "$(id -u)" != 0 ]; then as_root=(sudo); fi
+# The 32-bit Windows build runs under 32-bit Wine (wine32:i386): its architecture must be
+# known before the package lists are read.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -q
 xargs -a .ci/packages "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@"

@@ -1,11 +1,16 @@
 // Draws the desktop icon: the walk's own 3D view down a corridor of the given wall image, the
 // middle square of the viewport, with rounded corners, scaled to each of the usual icon sizes.
 //
-// Usage: make_icon WALL-IMAGE OUTDIR
-//   writes OUTDIR/NxN/apps/korvath.png (RGBA) for N in 16 22 24 32 48 64 128 256, making the
-//   folders as needed. Bad arguments, an image that does not load or a file that cannot be
-//   written: a message on stderr and exit status 1.
+// Usage: make_icon WALL-IMAGE OUTDIR [SIZE...]
+//   writes OUTDIR/NxN/apps/korvath.png (RGBA) for each size N, by default the desktop's
+//   16 22 24 32 48 64 128 256 (the Windows build asks for its own), making the folders as
+//   needed. Bad arguments, an image that does not load or a file that cannot be written: a
+//   message on stderr and exit status 1.
+#ifdef _WIN32
+#include "tools/png/wic_png.h"
+#else
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,7 +58,9 @@ float coverage(int x, int y) {
 }
 
 std::vector<Pixel> rendered_square(const std::string& image_name) {
+#ifndef _WIN32
   setenv("KORVATH_HOST", "headless", 1);
+#endif
   memory_backend_start(memory_layout_windowed());
   init_world();
   Viewer.heading = HEADING;
@@ -115,6 +123,10 @@ std::vector<unsigned char> scaled(const std::vector<Pixel>& source, int size) {
 
 void write_png(const std::filesystem::path& path, const std::vector<unsigned char>& rgba,
                int size) {
+#ifdef _WIN32
+  if (!write_rgba_png_wic(path.string().c_str(), size, size, rgba.data()))
+    fail("cannot write " + path.string());
+#else
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -123,17 +135,27 @@ void write_png(const std::filesystem::path& path, const std::vector<unsigned cha
   image.format = PNG_FORMAT_RGBA;
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), size * 4, nullptr))
     fail("cannot write " + path.string() + ": " + image.message);
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: make_icon WALL-IMAGE OUTDIR\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: make_icon WALL-IMAGE OUTDIR [SIZE...]\n", stderr);
     return 1;
   }
+  std::vector<int> sizes(std::begin(ICON_SIZES), std::end(ICON_SIZES));
+  if (argc > 3) sizes.clear();
+  for (int i = 3; i < argc; ++i) {
+    char* end = nullptr;
+    long size = std::strtol(argv[i], &end, 10);
+    if (end == argv[i] || *end != '\0' || size < 1 || size > SIDE)
+      fail(std::string("not an icon size from 1 to 336: ") + argv[i]);
+    sizes.push_back(static_cast<int>(size));
+  }
   const std::vector<Pixel> square = rendered_square(argv[1]);
-  for (int size : ICON_SIZES) {
+  for (int size : sizes) {
     std::filesystem::path dir = std::filesystem::path(argv[2]) /
                                 (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::error_code error;

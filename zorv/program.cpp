@@ -18,17 +18,36 @@ char empty_argument[1] = "";
 
 }  // namespace
 
+// Words are cut at blanks, as ever; a double-quoted part of a word keeps its blanks and loses
+// its quotes, as Windows gives a dropped file or an "Open with" name ("C:\My Pictures\a.gif").
+// Within quotes two quotes in a row stand for one quote character (no Windows file name has
+// one; the stand-in's main writes them so). Backslashes are ordinary: they are the paths'
+// separators. The words are rewritten in place: a word never grows.
 int split_command_line(char** argv, char* text) {
   argv[0] = empty_argument;
   int count = 1;
-  char* p = text;
+  char* read = text;
   // Words past the 19th are ignored: the vector has room for no more.
-  while (*p != '\0' && count < ARGUMENT_CAPACITY) {
-    argv[count++] = p;
-    while (*p != '\0' && *p != ' ') ++p;
-    if (*p == ' ') {
-      *p++ = '\0';
-      while (*p == ' ') ++p;
+  while (*read != '\0' && count < ARGUMENT_CAPACITY) {
+    char* write = read;
+    argv[count++] = write;
+    bool quoted = false;
+    while (*read != '\0' && (quoted || *read != ' ')) {
+      if (*read != '"') {
+        *write++ = *read++;
+      } else if (quoted && read[1] == '"') {
+        *write++ = '"';
+        read += 2;
+      } else {
+        quoted = !quoted;
+        ++read;
+      }
+    }
+    const char stop = *read;  // a blank or the end; write never passes read
+    *write = '\0';
+    if (stop == ' ') {
+      ++read;
+      while (*read == ' ') ++read;
     }
   }
   return count;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "backend/ddraw/ddraw_backend.h"
+#include "platform/flip_pacing.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ void flip_pages() {
   } while (result == DDERR_WASSTILLDRAWING);
   // Lost pages are restored for the next frame; this flip is not tried again.
   if (result == DDERR_SURFACELOST) restore_surfaces();
+  // Where Flip does not wait for the display, frames would come as fast as they are drawn.
+  wait_out_refresh_period();
 }
 
 void present_screen() {

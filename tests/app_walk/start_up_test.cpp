@@ -94,6 +94,20 @@ const NameCase name_cases[] = {
     {"79 characters fit", name79, {{name79, Kind::raw, 7, 7}}, Outcome::loads, 7, 7},
     {"80 characters are refused", name80, {{name80, Kind::raw, 7, 7}}, Outcome::cant_find},
     {"200 characters are refused", name200, {{name200, Kind::raw, 7, 7}}, Outcome::cant_find},
+    // A quoted name is one argument without its quotes, blanks and all; unquoted it is two
+    // words, and the defaults are used as ever.
+    {"quoted name with blanks", "\"sub/my  walls.mur\"", {{"sub/my  walls.mur", Kind::raw, 7, 7}},
+     Outcome::loads, 7, 7},
+    {"quoted GIF name", "\"my pic.gif\"", {{"my pic.gif", Kind::gif, 5, 3}}, Outcome::loads, 5, 3},
+    {"unquoted name with a blank", "my walls.mur",
+     {{"my walls.mur", Kind::raw, 7, 7}, {"image2.mur", Kind::raw, 6, 5}}, Outcome::loads, 6, 5},
+    {"quoted missing name: no default tried", "\"no such.mur\"", {{"image.mur", Kind::raw, 4, 2}},
+     Outcome::cant_find},
+    // The 80-byte limit counts the name, not its quotes.
+    {"79 characters quoted fit", "\"" + name79 + "\"", {{name79, Kind::raw, 7, 7}},
+     Outcome::loads, 7, 7},
+    {"80 characters quoted are refused", "\"" + name80 + "\"", {{name80, Kind::raw, 7, 7}},
+     Outcome::cant_find},
 };
 
 class StartUpTest : public WalkTest {
@@ -148,7 +162,8 @@ TEST_F(StartUpTest, NameAndReaderChoice) {
         EXPECT_EQ(cant_find, c.outcome == Outcome::cant_find) << stderr_text;
         EXPECT_EQ(cant_load, c.outcome == Outcome::cant_load) << stderr_text;
         EXPECT_EQ(not_gif, c.outcome == Outcome::gif_refused) << stderr_text;
-        if (c.command_line.empty() || c.command_line.find(' ') != std::string::npos) {
+        if (c.command_line.empty() || (c.command_line.find(' ') != std::string::npos &&
+                                       c.command_line[0] != '"')) {
           // Without exactly one argument the last default is tested before giving up.
           std::vector<std::string> asked = stand_in_testing::files_asked_for();
           ASSERT_FALSE(asked.empty());

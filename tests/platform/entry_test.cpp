@@ -39,7 +39,8 @@ TEST(Entry, ArgumentsJoinedWithSingleBlanksAndWinMainsResultReturned) {
       {{}, ""},
       {{"image.mur"}, "image.mur"},
       {{"a", "b"}, "a b"},
-      {{"two  blanks", "x"}, "two  blanks x"},
+      {{"two  blanks", "x"}, "\"two  blanks\" x"},  // quoted as the platform's shell does
+      {{"say \"hi\"", "q\"q"}, "\"say \"\"hi\"\"\" \"q\"\"q\""},
       {{"", "after-empty"}, "after-empty"},  // no blank at the start, as the platform gives it
       {{"--version", "x"}, "--version x"},  // not alone: an ordinary argument
       {{"--help", "x"}, "--help x"},

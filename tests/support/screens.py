@@ -79,14 +79,20 @@ def write_ppm(path, picture):
         f.write(b"P6\n%d %d\n255\n" % (width, height) + pixels)
 
 
-def private_display(size, depth):
+def private_display(size, depth, inside=None):
     """(server, display name): an X server of this run's own, so that runs side by side never
-    overlap their windows."""
+    overlap their windows. With `inside` (a display name), a nested server (Xephyr) in a
+    window on that display."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-         "%dx%dx%d" % (size[0], size[1], depth), "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    geometry = "%dx%dx%d" % (size[0], size[1], depth)
+    if inside is None:
+        command, env = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", geometry], None
+    else:
+        command = ["Xephyr", "-displayfd", str(write_end), "-screen", geometry]
+        env = dict(os.environ, DISPLAY=inside)
+    server = subprocess.Popen(command + ["-nolisten", "tcp", "-noreset"], env=env,
+                              pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 20
@@ -107,6 +113,27 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     # After the name: state is field 3; utime and stime are fields 14 and 15.
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wine_process_pid(prefix, name):
+    """The process of the Wine prefix `prefix` whose name starts with `name` (the kernel keeps
+    15 characters of it: "maze_fullscreen" for maze_fullscreen.exe, "wineserver64" for the
+    server), or None. `wine PROGRAM` need not be the program's own process: where the 32-bit
+    loader is installed, it starts a 64-bit program through start.exe."""
+    wanted = b"WINEPREFIX=" + os.fsencode(prefix)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % entry, "rb") as f:
+                if not f.read().strip().startswith(os.fsencode(name[:15])):
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    return None
 
 
 LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl_host",

@@ -7,11 +7,19 @@
 //   window_probe activate-other MS another window takes the activation for MS milliseconds,
 //                                  then the program's window is activated again (restored
 //                                  first when it was minimised, as the task bar does)
+//   window_probe class-icon        the window class's icon drawn at 32 x 32 on black, as the
+//                                  task bar would: 32 rows of 32 pixels, "RRGGBB" each, in hex
+//   window_probe shortcut FILE     a shortcut's target and working folder: "TARGET|FOLDER"
+//   window_probe uninstall NAME    the command of the "Apps and features" entry called NAME
+//                                  (this program's own view of the registry), else exit 1
 #include <windows.h>
+#include <objidl.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -97,6 +105,87 @@ int activate_other(DWORD milliseconds) {
   return was_other ? 0 : 1;
 }
 
+int class_icon() {
+  HWND window = program_window();
+  if (window == nullptr) return 1;
+  HICON icon = reinterpret_cast<HICON>(GetClassLongPtrA(window, GCLP_HICON));
+  if (icon == nullptr) {
+    std::printf("no icon\n");
+    return 1;
+  }
+  constexpr int side = 32;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = side;
+  info.bmiHeader.biHeight = -side;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dc == nullptr || bitmap == nullptr) return 1;
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  std::memset(bits, 0, side * side * 4);
+  const bool drawn = DrawIconEx(dc, 0, 0, icon, side, side, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  const unsigned char* p = static_cast<const unsigned char*>(bits);
+  for (int y = 0; drawn && y < side; ++y) {
+    for (int x = 0; x < side; ++x, p += 4) std::printf("%02x%02x%02x", p[2], p[1], p[0]);
+    std::printf("\n");
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return drawn ? 0 : 1;
+}
+
+int shortcut(const char* file) {
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  IShellLinkA* link = nullptr;
+  IPersistFile* persist = nullptr;
+  char target[MAX_PATH] = {}, folder[MAX_PATH] = {};
+  std::wstring wide(file, file + std::strlen(file));
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link));
+  if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+  if (SUCCEEDED(hr)) hr = persist->Load(wide.c_str(), STGM_READ);
+  if (SUCCEEDED(hr)) hr = link->GetPath(target, MAX_PATH, nullptr, 0);
+  if (SUCCEEDED(hr)) hr = link->GetWorkingDirectory(folder, MAX_PATH);
+  if (SUCCEEDED(hr)) std::printf("%s|%s\n", target, folder);
+  if (persist != nullptr) persist->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  return SUCCEEDED(hr) ? 0 : 1;
+}
+
+int uninstall_entry(const char* name) {
+  HKEY entries = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                    KEY_READ, &entries) != ERROR_SUCCESS)
+    return 1;
+  int found = 1;
+  char key[256];
+  for (DWORD i = 0; found != 0; ++i) {
+    DWORD key_length = sizeof key;
+    if (RegEnumKeyExA(entries, i, key, &key_length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    char display[256] = {}, command[512] = {};
+    DWORD display_length = sizeof display - 1, command_length = sizeof command - 1;
+    if (RegGetValueA(entries, key, "DisplayName", RRF_RT_REG_SZ, nullptr, display,
+                     &display_length) == ERROR_SUCCESS &&
+        std::strcmp(display, name) == 0 &&
+        RegGetValueA(entries, key, "UninstallString", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
+                         RRF_NOEXPAND, nullptr, command, &command_length) == ERROR_SUCCESS) {
+      std::printf("%s\n", command);
+      found = 0;
+    }
+  }
+  RegCloseKey(entries);
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +194,11 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "close") == 0) return close_program();
   if (argc >= 3 && std::strcmp(argv[1], "activate-other") == 0)
     return activate_other(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
-  std::fprintf(stderr, "usage: window_probe client|box|close|activate-other MS\n");
+  if (argc >= 2 && std::strcmp(argv[1], "class-icon") == 0) return class_icon();
+  if (argc >= 3 && std::strcmp(argv[1], "shortcut") == 0) return shortcut(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "uninstall") == 0) return uninstall_entry(argv[2]);
+  std::fprintf(stderr,
+               "usage: window_probe client|box|close|activate-other MS|class-icon|shortcut FILE|"
+               "uninstall NAME\n");
   return 2;
 }

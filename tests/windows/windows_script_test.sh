@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/windows.sh fails, naming the file, when Wine cannot run the build's own tool and the
 # wall image it promises is missing or cut short. Wine is replaced by a stand-in on PATH that
-# pretends to run the tool; afterwards the real build is made again, whole.
+# pretends to run the tool; afterwards the real build is made again, whole. The 64-bit build
+# stands for both (the script checks each the same way).
 # Needs a finished Windows build (scripts/windows.sh); scripts/test.sh runs it after that.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,7 +14,7 @@ scratch=$(mktemp -d)
 cp "$image" "$scratch/image.mur"
 restore() {
   cp "$scratch/image.mur" "$image"
-  bash scripts/windows.sh >"$scratch/restore.log" 2>&1 ||
+  bash scripts/windows.sh 64 >"$scratch/restore.log" 2>&1 ||
     { echo "windows_script_test: the build could not be made again:" >&2; cat "$scratch/restore.log" >&2; }
   rm -rf "$scratch"
 }
@@ -39,7 +40,7 @@ case_of() {
   local leaves=$1 line=$2 rc=0
   rm -f "$image"
   PATH="$scratch/bin:$PATH" FAKE_WINE_LEAVES=$leaves FAKE_WINE_IMAGE="$scratch/image.mur" \
-    bash scripts/windows.sh >"$scratch/$leaves.log" 2>&1 || rc=$?
+    bash scripts/windows.sh 64 >"$scratch/$leaves.log" 2>&1 || rc=$?
   if [ "$rc" = 0 ]; then
     echo "FAIL: scripts/windows.sh succeeded when the tool left $leaves" >&2
     failures=$((failures + 1))

@@ -4,7 +4,7 @@ programs on Wine's user32, gdi32, WinG, DirectDraw and DirectSound, driven by xd
 window_probe.exe, their screens taken by imagemagick and compared with the Linux build's
 headless captures of the same actions.
 
-  wine_e2e.py --scenario NAME --windows-bin DIR --linux-bin DIR
+  wine_e2e.py --scenario NAME --windows-bin DIR --linux-bin DIR [--icon-dir DIR] [--msi FILE]
 
 Scenarios:
   windowed-16    the "Non-palettized Display" box, then title, 3D view and map equal to the
@@ -14,8 +14,20 @@ Scenarios:
                  the window at the title screen and during the walk
   fullscreen-8   the same in Wine's virtual desktop (640 x 480 x 8 mode), and the walk whole
                  again after another window took the activation
+  nested-24      on a 24-bit display, docs/windows.txt's recipe: an 8-bit Xephyr on it, and
+                 maze_windowed.exe (no argument, from its folder) on that shows the title
+  class-icon-8   (with --icon-dir; a prefix without a virtual desktop, so that the window is
+                 an X window of its own) the icons Wine gives the full-screen program's X
+                 window, which it takes from the window class, are make_icon's render
   boxes          "Wrong Display Mode" (full-screen program, 16 bits) and "Incorrect Display
                  Mode" (windowed program, 24 bits), each dismissed with Enter
+  quoted-16      a wall image in a folder with a blank: its path quoted, as Explorer gives a
+                 dropped file, walks on that image (the Linux captures of the same file);
+                 unquoted, the words are many and the walk is on image.mur as ever
+  installer      (with --msi) msiexec /i quietly; the Start-menu shortcuts' targets; the
+                 installed maze_windowed.exe walks from the shortcut's target and folder; the
+                 "Apps and features" entry's command (quietly) leaves no file, shortcut or
+                 entry of it
 Every program must end with exit code 0. The Wine prefix comes from WINEPREFIX, with a virtual
 desktop for its programs (scripts/windows.sh makes it).
 
@@ -30,9 +42,11 @@ import sys
 import tempfile
 import time
 
+from PIL import Image
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screens import (SCRIPT, Failure, cpu_seconds, log, private_display, read_picture,  # noqa: E402
-                     read_ppm, run, write_ppm)
+                     read_ppm, run, wine_process_pid, write_ppm)
 
 SKIP = 77
 SCREEN = (1024, 768)
@@ -64,9 +78,10 @@ def to_565(pixels):
 class Headless:
     """The Linux program's captures of the scripted actions at a given depth."""
 
-    def __init__(self, program, image, depth, exclusive, work):
+    def __init__(self, program, image, depth, exclusive, work, label="image.mur"):
         centre = (320, 240) if exclusive else (320, 200)
-        folder = os.path.join(work, "captures-%s-%d" % (os.path.basename(program), depth))
+        folder = os.path.join(work, "captures-%s-%d-%s" % (os.path.basename(program), depth,
+                                                            label))
         os.makedirs(folder, exist_ok=True)
         script = os.path.join(folder, "script.txt")
         with open(script, "w") as f:
@@ -104,11 +119,18 @@ def index_mismatch(indices, shot):
 
 
 class Scenario:
-    def __init__(self, args, work, depth):
+    def __init__(self, args, work, depth, desktop_depth=None):
+        """An X display of `depth` bits; with `desktop_depth`, a nested one (Xephyr) of
+        `depth` bits on a display of that depth, as docs/windows.txt tells a user to do."""
         self.args = args
         self.work = work
         self.depth = depth
-        self.server, display = private_display(SCREEN, depth)
+        self.outer = None
+        if desktop_depth is not None:
+            self.outer, outer_display = private_display(SCREEN, desktop_depth)
+            self.server, display = private_display(SCREEN, depth, inside=outer_display)
+        else:
+            self.server, display = private_display(SCREEN, depth)
         self.env = dict(os.environ, DISPLAY=display, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("KORVATH_WING", None)
@@ -124,18 +146,22 @@ class Scenario:
     def close(self):
         self.stop()
         self.reset_wine()
-        self.server.terminate()
-        self.server.wait()
+        for server in (self.server, self.outer):
+            if server is not None:
+                server.terminate()
+                server.wait()
 
     # --- the program ----------------------------------------------------------------------
-    def start(self, program, fallback=False):
+    def start(self, program, fallback=False, arguments=("image.mur",), exe=None, cwd=None):
+        """`program` from the build's folder with `arguments`, or the file `exe` (a Windows
+        path) in the folder `cwd`."""
         env = dict(self.env)
         if fallback:
             env["KORVATH_WING"] = "fallback"
         self.log_path = os.path.join(self.work, "%s-%d.log" % (program, self.depth))
         self.log_file = open(self.log_path, "ab")
-        self.process = subprocess.Popen(["wine", program + ".exe", "image.mur"],
-                                        cwd=self.args.windows_bin, env=env,
+        self.process = subprocess.Popen(["wine", exe or program + ".exe"] + list(arguments),
+                                        cwd=cwd or self.args.windows_bin, env=env,
                                         stdout=self.log_file, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL)
         self.program = program
@@ -235,19 +261,29 @@ class Scenario:
         self.xdotool("mousemove", x + w // 2, y + h // 2)
 
     def measure_walk(self):
-        before = cpu_seconds(self.process.pid)
+        """The program's share of one core while walking; the wineserver's and the X server's
+        beside it in the log."""
+        prefix = self.env["WINEPREFIX"]
+        program = wine_process_pid(prefix, self.program)
+        if program is None:
+            raise Failure("no process of %s to measure" % self.program)
+        others = {"wineserver": wine_process_pid(prefix, "wineserver"), "X server": self.server.pid}
+        pids = dict(others, program=program)
+        before = {name: cpu_seconds(pid) for name, pid in pids.items() if pid}
         started = time.monotonic()
         time.sleep(WALK_SECONDS)
-        share = (cpu_seconds(self.process.pid) - before) / (time.monotonic() - started)
-        log("walking %.0f s with the pointer at the centre: %.1f%% of one core" % (
-            WALK_SECONDS, share * 100))
-        return share
+        elapsed = time.monotonic() - started
+        shares = {name: (cpu_seconds(pids[name]) - before[name]) / elapsed for name in before}
+        log("walking %.0f s with the pointer at the centre: %.1f%% of one core (%s)" % (
+            WALK_SECONDS, shares["program"] * 100, ", ".join(
+                "%s %.1f%%" % (name, shares[name] * 100) for name in others if name in shares)))
+        return shares["program"]
 
     # --- the walks ------------------------------------------------------------------------
     def walk(self, program, headless, fallback=False, measure=False, reactivate=False,
-             box=None):
+             box=None, **start):
         """Title, 3D view and map; returns the three screenshots. Ends with a right click."""
-        self.start(program, fallback)
+        self.start(program, fallback, **start)
         try:
             if box:
                 self.expect_box(*box)
@@ -259,7 +295,7 @@ class Scenario:
             shots["view3d"] = self.expect_screen("view3d", headless)
             if measure:
                 share = self.measure_walk()
-                if program == "maze_windowed" and share >= SPIN_LIMIT:
+                if share >= SPIN_LIMIT:
                     raise Failure("walking used %.0f%% of one core: the present is not paced" % (
                         share * 100))
                 self.expect_screen("view3d", headless, seconds=5)
@@ -315,6 +351,197 @@ def same_shots(a, b, what):
     log("%s: the same screens" % what)
 
 
+def x_window_icons(env, name):
+    """{size: [ARGB, ...]} of the X window titled `name`, from its _NET_WM_ICON."""
+    deadline = time.monotonic() + 30
+    while True:
+        found = run(["xdotool", "search", "--name", "^%s$" % name], env=env, check=False)
+        if found.split():
+            break
+        if time.monotonic() > deadline:
+            raise Failure("no X window called %s" % name)
+        time.sleep(0.2)
+    text = run(["xprop", "-id", found.split()[0], "-notype", "-f", "_NET_WM_ICON", "32c",
+                "=$0+", "_NET_WM_ICON"], env=env).decode()
+    if "=" not in text:
+        raise Failure("the window has no icon: %s" % text.strip())
+    values = [int(v) for v in text.split("=", 1)[1].split(",")]
+    icons = {}
+    while len(values) >= 2:
+        w, h = values[0], values[1]
+        icons[w] = values[2:2 + w * h]
+        values = values[2 + w * h:]
+    return icons
+
+
+def class_icon(args, work):
+    """On the 8-bit desktop Wine gives the X window's icons a one-bit mask and colours through
+    the desktop: the shape must be the render's (opaque where its alpha is at least a half),
+    and the colours near the render's."""
+    if not args.icon_dir:
+        raise Failure("the class-icon scenario needs --icon-dir")
+    s = Scenario(args, work, 8)
+    try:
+        # No virtual desktop: Wine cannot change the mode and says so (SetDisplayMode), but
+        # the window is there first.
+        s.start("maze_fullscreen")
+        icons = x_window_icons(s.env, "Nom fen\u00eatre")
+    finally:
+        s.close()
+    if 32 not in icons:
+        raise Failure("no 32 x 32 icon on the window: %s" % sorted(icons))
+    for size, argb in sorted(icons.items()):
+        png = os.path.join(args.icon_dir, "%dx%d" % (size, size), "apps", "korvath.png")
+        render = list(Image.open(png).convert("RGBA").getdata())
+        if len(argb) != len(render):
+            raise Failure("the %d x %d icon has %d pixels" % (size, size, len(argb)))
+        errors = []
+        for value, (r, g, b, a) in zip(argb, render):
+            if (value >> 24 >= 128) != (a >= 128):
+                raise Failure("the %d x %d icon's shape is not the render's" % (size, size))
+            if a >= 128:
+                errors.append(abs((value >> 16 & 255) - r) + abs((value >> 8 & 255) - g) +
+                              abs((value & 255) - b))
+        mean = sum(errors) / (3.0 * len(errors))
+        # Through the 8-bit desktop the colours come back a few steps off (4 to 5 here);
+        # another picture is tens of steps off.
+        if mean > 12:
+            raise Failure("the %d x %d icon's colours are %.1f off the render's" % (size, size,
+                                                                                 mean))
+        log("the window's %d x %d icon is the program's own: the render's shape, colours %.1f "
+            "off on average" % (size, size, mean))
+
+
+def nested_display(args, work, linux):
+    """A 24-bit desktop, where the windowed program refuses to start ("Incorrect Display
+    Mode"), and the way round it that docs/windows.txt gives: an 8-bit Xephyr on it, and the
+    program on that display."""
+    headless = Headless(linux("maze_windowed"), os.path.join(args.windows_bin, "image.mur"),
+                        8, False, work)
+    s = Scenario(args, work, 8, desktop_depth=24)
+    try:
+        s.start("maze_windowed", arguments=[])
+        s.expect_screen("title", headless)
+        s.no_box()
+        s.probe("close")
+        s.expect_exit_zero("maze_windowed on an 8-bit Xephyr on a 24-bit display")
+    finally:
+        s.close()
+
+
+def windows_path(path):
+    """A file of this machine as Wine's programs name it (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def other_wall_image(source, target):
+    """image.mur with its palette turned by 100 entries: the same walls in other colours."""
+    with open(source, "rb") as f:
+        data = f.read()
+    palette = data[4:4 + 768]
+    with open(target, "wb") as f:
+        f.write(data[:4] + palette[300:] + palette[:300] + data[4 + 768:])
+
+
+def quoted_path(args, work, linux):
+    folder = os.path.join(work, "My Walls")
+    os.makedirs(folder)
+    other = os.path.join(folder, "other wall.mur")
+    other_wall_image(os.path.join(args.windows_bin, "image.mur"), other)
+    box = ("Non-palettized Display", "In order to increase speed, change to 256 colors.")
+    # The Linux program is given the path as one argument, as the shell gives it.
+    other_headless = Headless(linux("maze_windowed"), other, 16, False, work, label="other")
+    headless = Headless(linux("maze_windowed"), os.path.join(args.windows_bin, "image.mur"),
+                        16, False, work)
+    if other_headless.pictures["view3d"] == headless.pictures["view3d"]:
+        raise Failure("the other wall image looks like image.mur")
+    s = Scenario(args, work, 16)
+    try:
+        # Wine quotes an argument with blanks in the command line, as Explorer does.
+        path = windows_path(other)
+        log("the argument: %s" % path)
+        s.walk("maze_windowed", other_headless, box=box, arguments=[path])
+        log("quoted: the walk is on the named file")
+        s.walk("maze_windowed", headless, box=box, arguments=path.split(" "))
+        log("unquoted: the walk is on image.mur, as before")
+    finally:
+        s.close()
+
+
+def installer(args, work, linux):
+    if not args.msi:
+        raise Failure("the installer scenario needs --msi")
+    headless = Headless(linux("maze_windowed"), os.path.join(args.windows_bin, "image.mur"),
+                        8, False, work)
+    s = Scenario(args, work, 8)
+    prefix = s.env["WINEPREFIX"]
+    drive_c = os.path.join(prefix, "drive_c")
+    # No entries of the host's desktop for the shortcuts.
+    s.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=,winemenubuilder.exe=d"
+    name = args.product
+
+    def entry():
+        ok, command = succeeds(["wine", args.probe, "uninstall", name], s.env, args.windows_bin)
+        return command if ok else None
+
+    def shortcuts():
+        found = []
+        for root, _, files in os.walk(drive_c):
+            if os.path.basename(root) == "korvath" and "Start Menu" in root:
+                found += [os.path.join(root, f) for f in files]
+                found.append(root)
+        return sorted(found)
+
+    def uninstall(command):
+        # The entry's own command, quietly: "MsiExec.exe /X{product}".
+        words = command.split()
+        if len(words) != 2 or words[0].lower() != "msiexec.exe" or not words[1].startswith("/X"):
+            raise Failure("the entry's command is %r" % command)
+        run(["wine", "msiexec", words[1], "/qn"], env=s.env, timeout=120)
+
+    try:
+        left = entry()
+        if left:  # from a run that failed halfway
+            uninstall(left)
+        if shortcuts() or entry():
+            raise Failure("korvath is installed before the test: %s" % shortcuts())
+        run(["wine", "msiexec", "/i", windows_path(args.msi), "/qn"], env=s.env, timeout=120)
+        command = entry()
+        if not command:
+            raise Failure("no \"Apps and features\" entry called %s" % name)
+        log("installed; the entry removes it with %s" % command)
+        links = {os.path.basename(f): f for f in shortcuts() if f.endswith(".lnk")}
+        if sorted(links) != ["korvath (full screen).lnk", "korvath.lnk"]:
+            raise Failure("the Start-menu shortcuts are %s" % sorted(links))
+        targets = {}
+        for link, path in links.items():
+            target, folder = s.probe("shortcut", windows_path(path)).split("|")
+            targets[link] = (target, folder)
+            log("shortcut %s: %s in %s" % (link, target, folder))
+        target, folder = targets["korvath.lnk"]
+        if not target.lower().endswith("\\korvath\\maze_windowed.exe") or \
+                not targets["korvath (full screen).lnk"][0].lower().endswith(
+                    "\\korvath\\maze_fullscreen.exe"):
+            raise Failure("the shortcuts' targets are %s" % targets)
+        installed = run(["winepath", "-u", folder], env=s.env).decode().strip()
+        files = sorted(os.listdir(installed))
+        expected = sorted(["maze_windowed.exe", "maze_fullscreen.exe", "wallimage.exe",
+                           "maze_render.exe", "image.mur", "README.txt"])
+        if files != expected:
+            raise Failure("installed in %s: %s" % (installed, files))
+        # As the Start menu starts it: the target, in the shortcut's folder, no argument.
+        s.walk("maze_windowed", headless, arguments=[], exe=target, cwd=installed)
+        log("the installed program walks from its shortcut")
+        uninstall(command)
+        left = ([installed] if os.path.exists(installed) else []) + shortcuts() + \
+            (["the entry " + name] if entry() else [])
+        if left:
+            raise Failure("left after the removal: %s" % left)
+        log("removed: no file, shortcut or entry left")
+    finally:
+        s.close()
+
+
 def scenario(args, work):
     linux = lambda name: os.path.join(args.linux_bin, name)
     image = os.path.join(args.windows_bin, "image.mur")
@@ -359,6 +586,14 @@ def scenario(args, work):
             s.refused("maze_windowed", "Incorrect Display Mode", "Change to 16, 256 or 64K colors.")
         finally:
             s.close()
+    elif args.scenario == "nested-24":
+        nested_display(args, work, linux)
+    elif args.scenario == "class-icon-8":
+        class_icon(args, work)
+    elif args.scenario == "quoted-16":
+        quoted_path(args, work, linux)
+    elif args.scenario == "installer":
+        installer(args, work, linux)
     else:
         raise Failure("no scenario %s" % args.scenario)
 
@@ -368,11 +603,17 @@ def main():
     parser.add_argument("--scenario", required=True)
     parser.add_argument("--windows-bin", required=True)
     parser.add_argument("--linux-bin", required=True)
+    parser.add_argument("--icon-dir", default="")
+    parser.add_argument("--msi", default="")
+    parser.add_argument("--product", default="korvath", help="the installer's product name")
     args = parser.parse_args()
     args.windows_bin = os.path.abspath(args.windows_bin)
     args.linux_bin = os.path.abspath(args.linux_bin)
     args.probe = os.path.join(args.windows_bin, "window_probe.exe")
-    for tool in ("Xvfb", "xdotool", "import", "convert", "wine", "wineserver"):
+    tools = ["Xvfb", "xdotool", "xprop", "import", "convert", "wine", "wineserver"]
+    if args.scenario == "nested-24":
+        tools.append("Xephyr")
+    for tool in tools:
         if not shutil.which(tool):
             log("skipped: %s is not installed" % tool)
             return SKIP

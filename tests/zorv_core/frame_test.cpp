@@ -312,16 +312,27 @@ struct SplitCase {
   std::vector<std::string> words;  // argv, entry 0 included
 };
 
-TEST(CommandLine, SplitsAtSpacesOnly) {
+TEST(CommandLine, SplitsAtSpacesOutsideQuotes) {
   const SplitCase cases[] = {
       {"", {""}},
       {"image.mur", {"", "image.mur"}},
       {"image.mur ", {"", "image.mur"}},
       {"one   two", {"", "one", "two"}},
       {"one\ttwo", {"", "one\ttwo"}},
-      {"\"a b\"", {"", "\"a", "b\""}},
       {"a b  c   ", {"", "a", "b", "c"}},
       {" lead", {"", "", "lead"}},
+      // Unquoted, a path with a blank is two words, as ever.
+      {"C:\\My Pictures\\wall.gif", {"", "C:\\My", "Pictures\\wall.gif"}},
+      // Quoted (a dropped file, "Open with"): one word without its quotes.
+      {"\"C:\\My Pictures\\wall.gif\"", {"", "C:\\My Pictures\\wall.gif"}},
+      {"\"a b\"", {"", "a b"}},
+      {"\"a  b\" c", {"", "a  b", "c"}},
+      {"x\"a b\"y z", {"", "xa by", "z"}},  // quotes may stand inside a word
+      {"\"\" x", {"", "", "x"}},            // an empty quoted word is a word
+      {"\"a b", {"", "a b"}},                // an open quote runs to the end
+      {"\"a \"\"q\"\" b\"", {"", "a \"q\" b"}},  // doubled inside quotes: one quote
+      {"a\"\"b", {"", "ab"}},               // outside quotes a pair opens and closes
+      {"\"dir\\\" x", {"", "dir\\", "x"}},    // a backslash is an ordinary character
   };
   for (const SplitCase& c : cases) EXPECT_EQ(split(c.text), c.words) << "[" << c.text << "]";
 }

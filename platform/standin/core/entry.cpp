@@ -1,6 +1,7 @@
 // The program's entry on this machine: main() starts the stand-in and calls WinMain with the
 // command line the platform's start-up code would give (the arguments joined by single blanks,
-// without the program's own name and the blanks after it).
+// each quoted as the platform's shell quotes it, without the program's own name and the
+// blanks after it).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,17 @@ const char stand_in_help_text[] =
 #include "words/stand_in_help.inc"
     ;
 
+// An argument as Windows' shell writes it into a command line: in double quotes when it holds
+// a blank, so that it stays one word; a quote inside is doubled. (An empty one stays empty and
+// so is no word, as before.)
+std::string command_line_word(const char* argument) {
+  std::string word = argument;
+  if (word.find_first_of(" \"") == std::string::npos) return word;
+  std::string quoted = "\"";
+  for (char c : word) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +46,7 @@ int main(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
-    line += argv[i];
+    line += command_line_word(argv[i]);
   }
   // The platform's start-up code leaves no blank or control character at the start.
   size_t start = 0;

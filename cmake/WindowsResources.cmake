@@ -1,0 +1,23 @@
+# The resources of the Windows programs: the icon (drawn at build time by make_icon, every size
+# in one .ico, tools/CMakeLists.txt), version information and the manifest, compiled per
+# program from platform/win32/resources.rc.in.
+set(KORVATH_ICON_FILE ${CMAKE_BINARY_DIR}/korvath.ico)
+set(KORVATH_MANIFEST_FILE ${PROJECT_SOURCE_DIR}/platform/win32/korvath.manifest)
+
+# korvath_windows_resources(TARGET DESCRIPTION): DESCRIPTION is the file's description, which
+# Windows shows for the program (Task Manager, the file's properties).
+function(korvath_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(KORVATH_FILE_NAME ${target})
+  set(KORVATH_FILE_DESCRIPTION ${description})
+  set(KORVATH_VERSION_QUAD "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
+  set(KORVATH_VERSION ${PROJECT_VERSION})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/platform/win32/resources.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES
+    OBJECT_DEPENDS "${KORVATH_ICON_FILE};${KORVATH_MANIFEST_FILE}")
+  add_dependencies(${target} korvath_icon)
+endfunction()
