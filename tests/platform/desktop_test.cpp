@@ -219,7 +219,7 @@ TEST(SetDIBitsToDevice, IdentityTableCopiesTheBytesBottomUpAndTopDown) {
     for (int y = 0; y < 4; ++y) {
       int memory_row = orientation < 0 ? y : 3 - y;
       for (int x = 0; x < 8; ++x)
-        ASSERT_EQ(s->pixels[size_t(y * 8 + x)], bits[size_t(memory_row * 8 + x)])
+        ASSERT_EQ(s->indices[size_t(y * 8 + x)], bits[size_t(memory_row * 8 + x)])
             << "orientation " << orientation << " at " << x << "," << y;
     }
   }
@@ -238,11 +238,11 @@ TEST(SetDIBitsToDevice, OtherTablesTranslateAndTheRectangleIsClipped) {
   std::vector<uint8_t> bits = {1, 2, 1, 2, 2, 1, 2, 1};
   // Drawn one column right of the origin: the last source column falls outside.
   SetDIBitsToDevice(dc, 1, 0, 4, 2, 0, 0, 0, 2, bits.data(), d.info(), DIB_RGB_COLORS);
-  EXPECT_EQ(s->pixels[0], 0u);  // untouched black
-  EXPECT_EQ(s->pixels[1], 0xF800u);
-  EXPECT_EQ(s->pixels[2], 0x001Fu);
-  EXPECT_EQ(s->pixels[3], 0xF800u);
-  EXPECT_EQ(s->pixels[5], 0x001Fu);
+  EXPECT_EQ(s->values[0], 0u);  // untouched black
+  EXPECT_EQ(s->values[1], 0xF800u);
+  EXPECT_EQ(s->values[2], 0x001Fu);
+  EXPECT_EQ(s->values[3], 0xF800u);
+  EXPECT_EQ(s->values[5], 0x001Fu);
   // Not an 8-bit DIB, or not a window's device context: nothing happens.
   d.header.biBitCount = 24;
   EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 4, 2, 0, 0, 0, 2, bits.data(), d.info(), DIB_RGB_COLORS),
@@ -258,18 +258,18 @@ TEST(Blit8Bit, ZoomAndClipping) {
   stand_in::ClientSurface s;
   s.width = 5;
   s.height = 3;
-  s.pixels.assign(15, 0);
+  s.indices.assign(15, 0);
   Dib d = system_palette_dib(2, -2);
   uint8_t bits[8] = {1, 2, 0, 0, 3, 4, 0, 0};  // rows padded to 4 bytes
   stand_in::blit_8bit(s, 1, 0, bits, 2, 2, true, d.colours, 2);
-  const uint32_t want[15] = {0, 1, 1, 2, 2,  //
+  const uint8_t want[15] = {0, 1, 1, 2, 2,  //
                              0, 1, 1, 2, 2,  //
                              0, 3, 3, 4, 4};
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.pixels[size_t(i)], want[i]) << i;
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[size_t(i)], want[i]) << i;
   // Entirely outside: nothing, and nothing out of bounds.
   stand_in::blit_8bit(s, -10, -10, bits, 2, 2, true, d.colours, 1);
   stand_in::blit_8bit(s, 5, 3, bits, 2, 2, false, d.colours, 1);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.pixels[size_t(i)], want[i]) << i;
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[size_t(i)], want[i]) << i;
 }
 
 TEST(DesktopPicture, TheMainWindowsClientAreaThroughThePalette) {
@@ -277,7 +277,7 @@ TEST(DesktopPicture, TheMainWindowsClientAreaThroughThePalette) {
   HDC dc = client_dc(4, 2);
   stand_in::ClientSurface* s = stand_in::client_surface_of(dc);
   ASSERT_NE(s, nullptr);
-  s->pixels = {249, 250, 251, 252, 0, 255, 7, 8};
+  s->indices = {249, 250, 251, 252, 0, 255, 7, 8};
   stand_in::Picture p = stand_in::desktop_picture();
   EXPECT_EQ(p.width, 4);
   EXPECT_EQ(p.height, 2);

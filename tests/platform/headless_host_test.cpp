@@ -233,8 +233,8 @@ TEST(Headless, CaptureWritesPngAndRawOfWhatIsShown) {
   HWND w = open_window("2 capture shot\n", dir);
   stand_in::ClientSurface* s = stand_in::client_surface_of(GetDC(w));
   ASSERT_NE(s, nullptr);
-  for (int x = 0; x < 640; ++x) s->pixels[size_t(x)] = 249;          // row 0 red
-  s->pixels[size_t(399 * 640 + 639)] = 252;                           // last pixel blue
+  for (int x = 0; x < 640; ++x) s->indices[size_t(x)] = 249;          // row 0 red
+  s->indices[size_t(399 * 640 + 639)] = 252;                           // last pixel blue
   peek_all();
   EXPECT_TRUE(stand_in_testing::captures().empty());
   show_frame(w);  // the second picture: the capture follows it

@@ -5,7 +5,8 @@
 // The desktop's settings are fixed when the stand-in starts (from the environment, or by a
 // test through platform/testing.h). What the desktop shows is either the main window's client
 // area (a plain array of desktop pixel values) or, in exclusive mode, the visible page of
-// DirectDraw's flipping chain. Hosts read the picture through desktop_picture().
+// DirectDraw's flipping chain. Hosts read the picture in place through shown_picture();
+// desktop_picture() is a copy of it, for tests and screenshots.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct Rgb {
   uint8_t r, g, b;
   bool operator==(const Rgb&) const = default;
 };
+// As one word, 0xRRGGBB.
+inline uint32_t packed(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
 
 enum class SoundSetting { present, absent, refuse };
 
@@ -75,23 +78,60 @@ uint32_t desktop_value(int index, Rgb colour);
 // The colour a desktop value shows.
 Rgb desktop_colour(uint32_t value);
 
-// The client area of a window as the desktop holds it.
+// True where the desktop holds palette indices: the palette desktop (and exclusive mode) and
+// the 4-bit desktop. The others hold colours.
+bool indexed_desktop();
+
+// The client area of a window as the desktop holds it, row 0 first. An indexed desktop holds
+// a byte a pixel, the others a 32-bit value (5-6-5 at 16 bits, else 0xRRGGBB); a surface has
+// exactly one of the two, width x height long, and the other empty.
 struct ClientSurface {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // desktop values, row 0 first
+  std::vector<uint8_t> indices;
+  std::vector<uint32_t> values;
 };
+// Makes `surface` width x height, black, in the form the desktop holds now.
+void clear_surface(ClientSurface& surface, int width, int height);
+// Brings a surface made on another desktop (before or during exclusive mode) into the form
+// the desktop holds now, each pixel keeping its value.
+void match_desktop(ClientSurface& surface);
+// The value of pixel i, whichever form the surface has.
+uint32_t surface_value(const ClientSurface& surface, size_t i);
 
+// What the display shows now, read in place: nothing copied, nothing allocated. The pointers
+// stay valid until the program runs again. Either `indices` (an indexed surface or exclusive
+// mode's page), shown through `colours`, or `values`, which show themselves (value_colour).
+struct ShownPicture {
+  int width = 0;
+  int height = 0;
+  const uint8_t* indices = nullptr;  // width x height, row 0 first
+  const uint32_t* values = nullptr;  // width x height, row 0 first
+  bool five_six_five = false;        // values: 16-bit desktop
+  uint32_t colours[256] = {};        // indices: the colour (0xRRGGBB) each one shows
+};
+// An empty picture (0 x 0) when nothing is shown.
+void shown_picture(ShownPicture* out);
 
-// The picture the display shows now, for hosts and captures: width, height, colours (0xRRGGBB,
-// row 0 first) and the displayed bytes (palette indices on 4- and 8-bit desktops, 2 bytes
-// little-endian 5-6-5 at 16 bits, 3 bytes RGB otherwise).
+// The colour (0xRRGGBB) a desktop value shows on a desktop of colours.
+inline uint32_t value_colour(uint32_t value, bool five_six_five) {
+  if (!five_six_five) return value & 0xFFFFFF;
+  uint32_t r = value >> 11 & 31, g = value >> 5 & 63, b = value & 31;
+  return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+// The picture the display shows now, for captures and tests: width, height, colours
+// (0xRRGGBB, row 0 first) and the displayed bytes (palette indices on 4- and 8-bit desktops,
+// 2 bytes little-endian 5-6-5 at 16 bits, 3 bytes RGB otherwise).
 struct Picture {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> rgb;
   std::vector<uint8_t> raw;
 };
+// In one pass from what is shown, into the vectors `picture` already has (so a picture kept
+// from one capture to the next allocates nothing).
+void take_picture(Picture* picture);
 Picture desktop_picture();
 
 

@@ -1,13 +1,13 @@
 // The simulated display: its palette and system colours, how colours become the values it
-// holds and back, and the picture it shows now (for hosts and captures).
+// holds and back, and how a window's client surface holds them.
 //
 // The desktop holds plain values (palette indices, 5-6-5 or 0xRRGGBB), so a palette change on
 // the 8-bit palette desktop recolours what is already shown, as on the real display.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/user/user.h"
 
 namespace stand_in {
 
@@ -42,8 +42,6 @@ int nearest(const Rgb* entries, int count, Rgb c) {
   }
   return best;
 }
-
-uint32_t pack(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
 
 struct DesktopSlot {
   Desktop desktop;
@@ -118,72 +116,47 @@ uint32_t desktop_value(int index, Rgb colour) {
     case 16:
       return uint32_t(colour.r >> 3) << 11 | uint32_t(colour.g >> 2) << 5 | uint32_t(colour.b >> 3);
     default:
-      return pack(colour);
+      return packed(colour);
   }
 }
 
 Rgb desktop_colour(uint32_t value) {
   const Desktop& d = desktop();
   if (palette_device()) return d.system_palette[value & 0xFF];
-  switch (d.settings.depth) {
-    case 4:
-      return sixteen_colours[value & 0xF];
-    case 16: {
-      uint32_t r = value >> 11 & 31, g = value >> 5 & 63, b = value & 31;
-      return {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2)};
-    }
-    default:
-      return {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+  if (d.settings.depth == 4) return sixteen_colours[value & 0xF];
+  uint32_t c = value_colour(value, d.settings.depth == 16);
+  return {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+}
+
+bool indexed_desktop() { return palette_device() || desktop().settings.depth == 4; }
+
+void clear_surface(ClientSurface& surface, int width, int height) {
+  surface.width = width;
+  surface.height = height;
+  size_t n = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  // Black is value 0 on every desktop.
+  if (indexed_desktop()) {
+    surface.indices.assign(n, 0);
+    surface.values.clear();
+  } else {
+    surface.values.assign(n, 0);
+    surface.indices.clear();
   }
 }
 
-Picture desktop_picture() {
-  Picture p;
-  const Desktop& d = desktop();
-  if (d.exclusive) {
-    p.width = d.mode_width;
-    p.height = d.mode_height;
-    size_t n = size_t(p.width) * size_t(p.height);
-    p.raw.assign(n, 0);
-    if (d.exclusive_page) std::memcpy(p.raw.data(), d.exclusive_page, n);
-    p.rgb.resize(n);
-    for (size_t i = 0; i < n; ++i) p.rgb[i] = pack(d.system_palette[p.raw[i]]);
-    return p;
+void match_desktop(ClientSurface& surface) {
+  if (indexed_desktop() && surface.indices.empty() && !surface.values.empty()) {
+    surface.indices.assign(surface.values.begin(), surface.values.end());
+    surface.values.clear();
+  } else if (!indexed_desktop() && surface.values.empty() && !surface.indices.empty()) {
+    surface.values.assign(surface.indices.begin(), surface.indices.end());
+    surface.indices.clear();
   }
-  Window* w = find_window(main_window());
-  if (!w) return p;
-  p.width = w->surface.width;
-  p.height = w->surface.height;
-  const std::vector<uint32_t>& px = w->surface.pixels;
-  p.rgb.resize(px.size());
-  // Displayed bytes: indices where the desktop has them, else the value's own bytes.
-  bool indexed = palette_device() || d.settings.depth == 4;
-  if (indexed) {
-    uint32_t colour_of[256];
-    for (uint32_t v = 0; v < 256; ++v) colour_of[v] = pack(desktop_colour(v));
-    p.raw.resize(px.size());
-    for (size_t i = 0; i < px.size(); ++i) {
-      p.rgb[i] = colour_of[px[i] & 0xFF];
-      p.raw[i] = uint8_t(px[i]);
-    }
-    return p;
-  }
-  for (size_t i = 0; i < px.size(); ++i) p.rgb[i] = pack(desktop_colour(px[i]));
-  if (d.settings.depth == 16) {
-    p.raw.resize(px.size() * 2);
-    for (size_t i = 0; i < px.size(); ++i) {
-      p.raw[2 * i] = uint8_t(px[i]);
-      p.raw[2 * i + 1] = uint8_t(px[i] >> 8);
-    }
-  } else {
-    p.raw.resize(px.size() * 3);
-    for (size_t i = 0; i < px.size(); ++i) {
-      p.raw[3 * i] = uint8_t(p.rgb[i] >> 16);
-      p.raw[3 * i + 1] = uint8_t(p.rgb[i] >> 8);
-      p.raw[3 * i + 2] = uint8_t(p.rgb[i]);
-    }
-  }
-  return p;
+}
+
+uint32_t surface_value(const ClientSurface& surface, size_t i) {
+  if (i < surface.indices.size()) return surface.indices[i];
+  return i < surface.values.size() ? surface.values[i] : 0;
 }
 
 void frame_shown() {

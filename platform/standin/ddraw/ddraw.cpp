@@ -282,11 +282,7 @@ void take_display() {
   desk.exclusive = true;
   desk.mode_width = d.width;
   desk.mode_height = d.height;
-  if (Window* w = find_window(d.exclusive_window)) {
-    w->surface.width = d.width;
-    w->surface.height = d.height;
-    w->surface.pixels.assign(size_t(d.width) * size_t(d.height), 0);
-  }
+  if (Window* w = find_window(d.exclusive_window)) clear_surface(w->surface, d.width, d.height);
   host().enter_exclusive(d.width, d.height);
   show_front_page();
 }
@@ -297,6 +293,8 @@ void give_display_back() {
   if (!desk.exclusive) return;
   desk.exclusive = false;
   desk.exclusive_page = nullptr;
+  // The window keeps what it held, in the form the desktop holds it again.
+  if (Window* w = find_window(main_window())) match_desktop(w->surface);
   reset_system_palette();
   system_palette_changed();
 }

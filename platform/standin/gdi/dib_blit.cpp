@@ -3,7 +3,8 @@
 //
 // Each blit first turns the colour table into desktop values once; when the table is the
 // system palette itself (the identity palette on the palette desktop) the bytes are copied
-// as they are, with no per-pixel lookup.
+// as they are, with no per-pixel lookup: a surface of indices takes them row by row with
+// memcpy.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,29 +35,41 @@ void make_colour_map(const RGBQUAD* table, ColourMap* map) {
     map->value[i] = desktop_value(i, {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue});
 }
 
-// Source columns [0, width) of `src` to row dy of dst from column dx, each `zoom` wide;
-// clipped to the surface.
-void copy_row(ClientSurface& dst, int64_t dx, int64_t dy, const uint8_t* src, int64_t width,
+// Source columns [0, width) of `src` to `out`, a row of dst_width pixels, from column dx,
+// each `zoom` wide; clipped to the row.
+template <typename Pixel>
+void copy_row(Pixel* out, int64_t dst_width, int64_t dx, const uint8_t* src, int64_t width,
               const ColourMap& map, int zoom) {
-  if (dy < 0 || dy >= dst.height) return;
   int64_t begin = std::max<int64_t>(dx, 0);
-  int64_t end = std::min<int64_t>(dx + width * zoom, dst.width);
+  int64_t end = std::min<int64_t>(dx + width * zoom, dst_width);
   if (begin >= end) return;
-  uint32_t* out = dst.pixels.data() + dy * int64_t(dst.width);
   if (zoom == 1) {
     const uint8_t* in = src + (begin - dx);
-    uint32_t* o = out + begin;
+    Pixel* o = out + begin;
     int64_t n = end - begin;
-    if (map.identity)
+    if (map.identity && sizeof(Pixel) == 1)
+      std::memcpy(o, in, size_t(n));
+    else if (map.identity)
       for (int64_t i = 0; i < n; ++i) o[i] = in[i];
     else
-      for (int64_t i = 0; i < n; ++i) o[i] = map.value[in[i]];
+      for (int64_t i = 0; i < n; ++i) o[i] = Pixel(map.value[in[i]]);
     return;
   }
   for (int64_t x = begin; x < end; ++x) {
     uint8_t b = src[(x - dx) / zoom];
-    out[x] = map.identity ? b : map.value[b];
+    out[x] = map.identity ? b : Pixel(map.value[b]);
   }
+}
+
+// Row dy of the surface, in whichever form it holds its pixels.
+void copy_row(ClientSurface& dst, int64_t dx, int64_t dy, const uint8_t* src, int64_t width,
+              const ColourMap& map, int zoom) {
+  if (dy < 0 || dy >= dst.height) return;
+  size_t n = size_t(dst.width) * size_t(dst.height), at = size_t(dy) * size_t(dst.width);
+  if (dst.indices.size() == n)
+    copy_row(dst.indices.data() + at, dst.width, dx, src, width, map, zoom);
+  else if (dst.values.size() == n)
+    copy_row(dst.values.data() + at, dst.width, dx, src, width, map, zoom);
 }
 
 }  // namespace
@@ -66,10 +79,17 @@ int64_t dib_stride(int64_t width) { return (width + 3) & ~int64_t{3}; }
 void blit_8bit(ClientSurface& dst, int dst_x, int dst_y, const uint8_t* bits, int src_width,
                int src_height, bool top_down, const RGBQUAD* table, int zoom) {
   if (!bits || !table || src_width <= 0 || src_height <= 0 || zoom < 1) return;
-  if (dst.pixels.size() != size_t(dst.width) * size_t(dst.height)) return;
+  size_t n = size_t(dst.width) * size_t(dst.height);
   ColourMap map;
   make_colour_map(table, &map);
   int64_t stride = dib_stride(src_width);
+  if (map.identity && zoom == 1 && top_down && dst_x == 0 && dst_y == 0 &&
+      src_width == dst.width && src_height == dst.height && stride == src_width &&
+      dst.indices.size() == n) {
+    // The whole surface from a bitmap of its size: the bytes as they are, in one copy.
+    std::memcpy(dst.indices.data(), bits, n);
+    return;
+  }
   for (int64_t row = 0; row < src_height; ++row) {
     int64_t memory_row = top_down ? row : src_height - 1 - row;
     const uint8_t* src = bits + memory_row * stride;

@@ -93,9 +93,9 @@ void post_focus(bool gained) {
 }
 void post_quit() { PostQuitMessage(0); }
 
-void post_capture(const std::string& name, Picture picture) {
+void post_capture(const std::string& name, const Picture& picture) {
   Observations& seen = observations();
-  if (seen.recording) seen.captures.push_back({name, std::move(picture)});
+  if (seen.recording) seen.captures.push_back({name, picture});
 }
 
 bool main_window_exists() { return main_window() != nullptr; }

@@ -78,8 +78,8 @@ void post_user_close();        // the user closed the window: WM_CLOSE
 void post_focus(bool gained);  // focus gained or lost: activation
 // No input can come any more (no window): end the program's wait with WM_QUIT.
 void post_quit();
-// A capture the script asked for, kept for tests (only while they record).
-void post_capture(const std::string& name, Picture picture);
+// A capture the script asked for, copied for tests (only while they record).
+void post_capture(const std::string& name, const Picture& picture);
 bool main_window_exists();
 // The main window's client area as the desktop holds it (null when there is none).
 const ClientSurface* main_window_surface();

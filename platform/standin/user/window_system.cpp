@@ -212,10 +212,10 @@ HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int,
   w->top_level = parent == nullptr;
   w->dc = std::make_unique<DeviceContext>();
   w->dc->window = w->handle;
-  client_size(*w, width, height, &w->surface.width, &w->surface.height);
-  // The class brush is black, whose value is 0 on every desktop.
-  w->surface.pixels.assign(size_t(w->surface.width) * size_t(w->surface.height),
-                           desktop_value(0, {0, 0, 0}));
+  int client_w = 0, client_h = 0;
+  client_size(*w, width, height, &client_w, &client_h);
+  // The class brush is black.
+  clear_surface(w->surface, client_w, client_h);
   HWND handle = w->handle;
   registry().windows.push_back(std::move(w));
   ++observations().windows_created;

@@ -121,6 +121,7 @@ class ScriptPlayer {
   std::string capture_dir_;
   bool announce_ = false;
   std::vector<int> layout_;  // per virtual key: plain | shifted << 8, or -1
+  Picture captured_;         // the last capture's, kept for the next
 };
 
 // Makes the folder (and its parents); false, said on standard error, when it cannot.

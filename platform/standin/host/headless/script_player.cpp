@@ -76,7 +76,9 @@ void ScriptPlayer::perform(const ScriptAction& a) {
 }
 
 void ScriptPlayer::capture(const std::string& name) {
-  Picture picture = desktop_picture();
+  // Taken into the picture kept from the last capture, which then needs no new memory.
+  Picture& picture = captured_;
+  take_picture(&picture);
   if (!capture_dir_.empty() && ensure_capture_folder(capture_dir_)) {
     std::string error;
     std::string base = capture_dir_ + "/" + name;
@@ -87,7 +89,7 @@ void ScriptPlayer::capture(const std::string& name) {
   }
   if (announce_) std::fprintf(stderr, "korvath: capture %s at frame %ld\n", name.c_str(), clock_);
   record_capture(name);
-  post_capture(name, std::move(picture));
+  post_capture(name, picture);
 }
 
 bool ensure_capture_folder(const std::string& dir) {

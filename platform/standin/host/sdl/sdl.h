@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/present.h"
 #include "platform/windows.h"
 
 namespace stand_in {
@@ -29,6 +31,7 @@ namespace stand_in {
 
 struct ViewRect {
   int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const ViewRect&) const = default;
 };
 
 // The picture (pic_w x pic_h) in an output of out_w x out_h pixels, centred with its aspect
@@ -119,17 +122,8 @@ int layout_character_of(UINT virtual_key, bool shift);
 // an SDL renderer scales a streaming texture. Without one (a driver that rasterizes on the
 // processor, as under a virtual X server, or none), the picture is scaled straight into the
 // window's own surface in one pass, which costs a fraction of going through a renderer.
-
-// A picture as the desktop holds it: width x height pixels, row 0 first, given one of three
-// ways: bytes or 32-bit values whose low byte is an index into `colours` (256 entries), or
-// colours 0x00RRGGBB themselves.
-struct SdlPicture {
-  int width = 0, height = 0;
-  const uint8_t* indices = nullptr;
-  const uint32_t* values = nullptr;
-  const uint32_t* rgb = nullptr;
-  const uint32_t* colours = nullptr;
-};
+// Either way only what changed since the last picture is converted and handed to the display
+// (present.h); a picture the same as the last one hands over nothing.
 
 class SdlScreen {
  public:
@@ -145,8 +139,9 @@ class SdlScreen {
   bool attached() const { return window_ != nullptr; }
 
   // Draws the picture and presents it; a picture with no pixels shows black. The pixels are
-  // read during the call only.
-  void show(const SdlPicture& picture);
+  // read during the call only. `whole`: the window lost what it showed (it was exposed or
+  // resized), so all of it is drawn and goes to the display again.
+  void show(const ShownPicture& picture, bool whole = false);
 
   // Presents the picture last shown once more: a frame held for another refresh.
   void present_again();
@@ -163,10 +158,8 @@ class SdlScreen {
 
  private:
   bool attach_surface();
-  // Row y of the picture in colours, into `out` (width entries).
-  static void colour_row(const SdlPicture& p, int y, uint32_t* out);
-  void show_on_surface(const SdlPicture& p);
-  void show_with_renderer(const SdlPicture& p);
+  void show_on_surface(const ShownPicture& p, bool whole);
+  void show_with_renderer(const ShownPicture& p);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -174,12 +167,18 @@ class SdlScreen {
   int texture_w_ = 0, texture_h_ = 0;
   bool vsync_ = false;
   int width_ = 0, height_ = 0;  // of the picture last shown
+  PictureChanges changes_;
+  uint32_t words_[256] = {};
+  // The renderer way: the texture's pixels, kept so that only changed rows go up.
+  std::vector<uint32_t> texture_pixels_;
   // The surface way: what the surface held last, so the black around the picture is drawn
   // only when the surface or the picture's place changes.
   SDL_Surface* drawn_surface_ = nullptr;
+  int drawn_w_ = 0, drawn_h_ = 0;
   ViewRect drawn_view_;
   std::vector<int> column_source_;
-  std::vector<uint32_t> row_;  // one picture row in colours
+  std::vector<PixelRect> bands_;
+  std::vector<SDL_Rect> update_rects_;
 };
 
 // ---- screenshots (sdl_screenshot.cpp) -----------------------------------------------------------

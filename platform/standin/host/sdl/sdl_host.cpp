@@ -2,8 +2,9 @@
 // and close button as messages for the program's window.
 //
 // The window appears when the program first shows a picture or waits with its window visible.
-// The picture is kept in the colours the desktop shows (SdlScreen draws it); a repaint of
-// the window (exposure, resizing) shows it again without asking the program. The host never
+// The picture is kept in the colours the desktop shows (SdlScreen draws it, converting only
+// what changed); a repaint of the window (exposure, resizing) shows it again without asking
+// the program. The host never
 // spins: waits block on SDL's event wait, and presents are paced to the simulated display's
 // rate (choose_pacing), by vsync where the monitor's refresh allows it, else by a timer.
 //
@@ -306,7 +307,7 @@ class SdlHost final : public Host {
     SDL_GetWindowSize(window_, &settle_w_, &settle_h_);
     settle_until_ = SDL_GetTicks() + 500;
     warp_pending_ = false;
-    show_desktop();
+    show_desktop(true);
     if (pointer_over) {
       int win_w = 0, win_h = 0, out_w = 0, out_h = 0, out_x = 0, out_y = 0;
       SDL_GetWindowSize(window_, &win_w, &win_h);
@@ -381,44 +382,13 @@ class SdlHost final : public Host {
     buttons_ = 0;
   }
 
-  // Shows the desktop's picture in the colours it shows now. The palette desktop and
-  // exclusive mode, which every frame of the system takes, are read in place through a table
-  // of the 256 system colours; other desktops through desktop_picture().
-  void show_desktop() {
+  // Shows the desktop's picture in the colours it shows now, read in place. `whole`: the
+  // window lost what it showed.
+  void show_desktop(bool whole = false) {
     palette_dirty_ = false;
     if (!realize()) return;
-    const Desktop& d = desktop();
-    SdlPicture p;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-      Rgb c = d.system_palette[i];
-      colours[i] = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-    }
-    Picture other;
-    std::vector<uint8_t> black;
-    if (d.exclusive) {
-      p.width = d.mode_width;
-      p.height = d.mode_height;
-      p.indices = d.exclusive_page;
-      if (!p.indices) {  // before the first page exists
-        black.assign(size_t(std::max(p.width, 0)) * size_t(std::max(p.height, 0)), 0);
-        p.indices = black.data();
-      }
-      p.colours = colours;
-    } else if (palette_device()) {
-      if (const ClientSurface* main = main_window_surface()) {
-        p.width = main->width;
-        p.height = main->height;
-        p.values = main->pixels.data();
-        p.colours = colours;
-      }
-    } else {
-      other = desktop_picture();
-      p.width = other.width;
-      p.height = other.height;
-      if (other.rgb.size() == size_t(p.width) * size_t(p.height)) p.rgb = other.rgb.data();
-    }
-    screen_.show(p);
+    shown_picture(&shown_);
+    screen_.show(shown_, whole);
     last_present_ = Clock::now();
   }
 
@@ -441,9 +411,13 @@ class SdlHost final : public Host {
     pacer_.wait(period);
   }
 
+  // One pump, then what it queued: SDL_PollEvent would ask the display server again for every
+  // event it hands out.
   void drain_events() {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      handle(event);
   }
 
   void handle(const SDL_Event& event) {
@@ -489,11 +463,11 @@ class SdlHost final : public Host {
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (!warp_pending_ && e.data1 == settle_w_ && e.data2 == settle_h_) settle_until_ = 0;
-        show_desktop();
+        show_desktop(true);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_RESTORED:
-        show_desktop();
+        show_desktop(true);
         break;
       default:
         break;
@@ -586,6 +560,7 @@ class SdlHost final : public Host {
   bool failed_ = false;     // no window could be made; the program runs on unseen
   SDL_Window* window_ = nullptr;
   SdlScreen screen_;
+  ShownPicture shown_;
   bool palette_dirty_ = false;
   WPARAM buttons_ = 0;
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)

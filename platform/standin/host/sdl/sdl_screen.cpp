@@ -87,23 +87,7 @@ void SdlScreen::detach() {
   window_ = nullptr;
   drawn_surface_ = nullptr;
   vsync_ = false;
-}
-
-void SdlScreen::colour_row(const SdlPicture& p, int y, uint32_t* out) {
-  size_t at = size_t(y) * size_t(p.width);
-  int w = p.width;
-  uint32_t* __restrict to = out;
-  if (p.indices) {
-    const uint8_t* __restrict in = p.indices + at;
-    const uint32_t* __restrict table = p.colours;
-    for (int x = 0; x < w; ++x) to[x] = table[in[x]];
-  } else if (p.values) {
-    const uint32_t* __restrict in = p.values + at;
-    const uint32_t* __restrict table = p.colours;
-    for (int x = 0; x < w; ++x) to[x] = table[in[x] & 0xFF];
-  } else {
-    std::memcpy(to, p.rgb + at, size_t(w) * 4);
-  }
+  changes_.forget();
 }
 
 void SdlScreen::output_size(int* width, int* height) const {
@@ -124,44 +108,52 @@ ViewRect SdlScreen::view() const {
   return fit_picture(width_, height_, w, h);
 }
 
-void SdlScreen::show(const SdlPicture& given) {
+void SdlScreen::show(const ShownPicture& picture, bool whole) {
   if (!window_) return;
-  SdlPicture p = given;
-  if (p.width <= 0 || p.height <= 0 || (!p.rgb && !p.colours) ||
-      (!p.indices && !p.values && !p.rgb))
-    p = SdlPicture{};
+  static const ShownPicture nothing;
+  const ShownPicture& p = picture.width > 0 && picture.height > 0 &&
+                                  (picture.indices || picture.values)
+                              ? picture
+                              : nothing;
   width_ = p.width;
   height_ = p.height;
+  index_words(p, WordOrder::xrgb, words_);
+  changes_.update(p);
   if (renderer_)
     show_with_renderer(p);
   else
-    show_on_surface(p);
+    show_on_surface(p, whole);
 }
 
-void SdlScreen::show_with_renderer(const SdlPicture& p) {
+void SdlScreen::show_with_renderer(const ShownPicture& p) {
   if (texture_ && (texture_w_ != p.width || texture_h_ != p.height)) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;
   }
   if (!texture_ && p.width > 0) {
-    // RGB888 holds 0x00RRGGBB in a 32-bit word, as the picture does.
+    // RGB888 holds 0x00RRGGBB in a 32-bit word, as the words of WordOrder::xrgb are.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  p.width, p.height);
     texture_w_ = texture_ ? p.width : 0;
     texture_h_ = texture_ ? p.height : 0;
+    // A new texture holds nothing yet.
+    if (texture_) {
+      changes_.forget();
+      changes_.update(p);
+    }
   }
-  void* memory = nullptr;
-  int pitch = 0;
-  bool drawn = texture_ && SDL_LockTexture(texture_, nullptr, &memory, &pitch) == 0;
-  if (drawn) {
-    for (int y = 0; y < p.height; ++y)
-      colour_row(
-          p, y,
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) + size_t(y) * size_t(pitch)));
-    SDL_UnlockTexture(texture_);
+  if (texture_ && changes_.any()) {
+    PixelRect b = refresh_pixels(p, changes_, WordOrder::xrgb, &texture_pixels_);
+    size_t w = size_t(p.width);
+    SDL_Rect rect{b.x, b.y, b.w, b.h};
+    if (SDL_UpdateTexture(texture_, &rect,
+                          texture_pixels_.data() + size_t(b.y) * w + size_t(b.x),
+                          int(w * 4)) != 0)
+      changes_.forget();  // tried again in full with the next picture
   }
+  // Presented even when nothing changed: with vsync the present is what waits for the display.
   SDL_RenderClear(renderer_);
-  if (drawn) {
+  if (texture_) {
     ViewRect v = view();
     SDL_Rect dst{v.x, v.y, v.w, v.h};
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
@@ -181,58 +173,69 @@ void SdlScreen::present_again() {
   SDL_RenderPresent(renderer_);
 }
 
-// Nearest-pixel scaling in one pass: a whole factor repeats each colour and then each row;
-// a picture shrunk to fit takes its columns through a table.
-void SdlScreen::show_on_surface(const SdlPicture& p) {
+// Nearest-pixel scaling in one pass: a whole factor puts each colour on a block of factor x
+// factor pixels; a picture shrunk to fit takes its columns and rows through tables, and is
+// drawn again in full whenever anything in it changed.
+void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!is_xrgb(surface)) return;
   ViewRect v = fit_picture(p.width, p.height, surface->w, surface->h);
   bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return;
-  if (surface != drawn_surface_ || v.x != drawn_view_.x || v.y != drawn_view_.y ||
-      v.w != drawn_view_.w || v.h != drawn_view_.h) {
+  // A surface made anew may sit where the last one was, so its size counts too.
+  bool fresh = surface != drawn_surface_ || surface->w != drawn_w_ || surface->h != drawn_h_ ||
+               !(v == drawn_view_);
+  if (fresh) {
     SDL_FillRect(surface, nullptr, 0);
     drawn_surface_ = surface;
+    drawn_w_ = surface->w;
+    drawn_h_ = surface->h;
     drawn_view_ = v;
     column_source_.resize(size_t(std::max(v.w, 0)));
     for (int x = 0; x < v.w; ++x) column_source_[size_t(x)] = int(int64_t(x) * p.width / v.w);
   }
-  row_.resize(size_t(std::max(p.width, 0)));
+  if (fresh || whole) {
+    // The surface holds none of the picture yet, or may not (the window was exposed).
+    changes_.forget();
+    changes_.update(p);
+  }
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  size_t pitch = size_t(surface->pitch) / 4;
   auto out_row = [&](int y) {
     return reinterpret_cast<uint32_t*>(pixels + size_t(v.y + y) * size_t(surface->pitch)) + v.x;
   };
   int factor = p.width > 0 ? v.w / p.width : 0;
-  if (factor >= 1 && v.w == p.width * factor && v.h == p.height * factor) {
-    for (int y = 0; y < p.height; ++y) {
-      uint32_t* first = out_row(y * factor);
-      if (factor == 1) {
-        colour_row(p, y, first);
-        continue;
-      }
-      colour_row(p, y, row_.data());
-      const uint32_t* __restrict in = row_.data();
-      uint32_t* __restrict o = first;
-      if (factor == 2) {
-        for (int x = 0, w = p.width; x < w; ++x) o[2 * x] = o[2 * x + 1] = in[x];
-      } else {
-        for (int x = 0, w = p.width; x < w; ++x)
-          for (int k = 0; k < factor; ++k) *o++ = in[x];
-      }
-      for (int k = 1; k < factor; ++k) std::memcpy(out_row(y * factor + k), first, size_t(v.w) * 4);
-    }
-  } else {
-    int last = -1;
+  bool scaled = factor >= 1 && v.w == p.width * factor && v.h == p.height * factor;
+  if (scaled) {
+    for (const PictureChanges::Span& s : changes_.spans())
+      put_span(p, words_, WordOrder::xrgb, s.y, s.x0, s.x1, out_row(s.y * factor) + s.x0 * factor,
+               pitch, factor, true);
+    display_writes_done();
+  } else if (changes_.any()) {
     for (int y = 0; y < v.h; ++y) {
-      int source_row = int(int64_t(y) * p.height / v.h);
-      if (source_row != last) colour_row(p, source_row, row_.data());
-      last = source_row;
+      size_t row = size_t(int64_t(y) * p.height / v.h) * size_t(p.width);
       uint32_t* o = out_row(y);
-      for (int x = 0; x < v.w; ++x) o[x] = row_[size_t(column_source_[size_t(x)])];
+      for (int x = 0; x < v.w; ++x) {
+        size_t from = row + size_t(column_source_[size_t(x)]);
+        o[x] = p.indices ? words_[p.indices[from]]
+                         : value_colour(p.values[from], p.five_six_five);
+      }
     }
   }
   if (locked) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
+  if (fresh || whole || (!scaled && changes_.any())) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  if (!changes_.any()) return;  // the same picture: the display keeps what it has
+  // Bands of 16 picture rows: few enough rectangles for the display, and close to the
+  // changed pixels.
+  changes_.bands(16, &bands_);
+  update_rects_.clear();
+  for (const PixelRect& b : bands_)
+    update_rects_.push_back(
+        {v.x + b.x * factor, v.y + b.y * factor, b.w * factor, b.h * factor});
+  SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(), int(update_rects_.size()));
 }
 
 }  // namespace stand_in

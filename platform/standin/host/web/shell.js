@@ -210,14 +210,25 @@
       k.frameWake = go;
       requestAnimationFrame(go);
     });
-    k.draw = (image) => {
+    // The host's RGBA pixels are read where they are in the program's memory: wrapped once,
+    // and again only when the memory has grown (its buffer is then another one) or the
+    // picture moved or changed size. Only the rectangle that changed goes to the canvas.
+    k.draw = (heap, address, width, height, x, y, w, h) => {
       if (k.dead) return;
-      if (canvas.width !== image.width || canvas.height !== image.height) {
-        canvas.width = image.width;
-        canvas.height = image.height;
-        layout();
+      const pixels = k.pixels;
+      if (!pixels || pixels.data.buffer !== heap.buffer || k.pixelsAddress !== address ||
+          pixels.width !== width || pixels.height !== height) {
+        k.pixels = new ImageData(new Uint8ClampedArray(heap.buffer, address, width * height * 4),
+                                 width, height);
+        k.pixelsAddress = address;
       }
-      context.putImageData(image, 0, 0);
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        layout();
+        [x, y, w, h] = [0, 0, width, height];  // a canvas made anew holds nothing
+      }
+      context.putImageData(k.pixels, 0, 0, x, y, w, h);
     };
     k.window = (title, shown, exclusive) => {
       if (k.dead) return;

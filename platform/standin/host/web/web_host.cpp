@@ -19,6 +19,7 @@
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/present.h"
 #include "platform/standin/host/recording.h"
 
 namespace {
@@ -61,9 +62,10 @@ EM_ASYNC_JS(void, web_message_box, (const char* caption, const char* text), {
   await Module.korvath.messageBox(UTF8ToString(caption), UTF8ToString(text));
 });
 
-EM_JS(void, web_draw, (const uint8_t* rgba, int width, int height), {
-  Module.korvath.draw(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                    width, height));
+// The picture is `rgba` (width x height, kept by the host in the heap); what changed is the
+// rectangle x, y, w, h of it.
+EM_JS(void, web_draw, (const uint32_t* rgba, int width, int height, int x, int y, int w, int h), {
+  Module.korvath.draw(HEAPU8, rgba, width, height, x, y, w, h);
 });
 
 EM_JS(void, web_window, (const char* title, int shown, int exclusive), {
@@ -154,20 +156,16 @@ class WebHost final : public Host {
   int layout_character(UINT, bool) override { return -1; }
 
  private:
+  // The picture in the canvas's RGBA, converted where it changed into pixels kept here, which
+  // the page reads in place; a picture the same as the last one is not handed over at all.
   void draw() {
     dirty_ = false;
-    Picture p = desktop_picture();
-    if (p.width <= 0 || p.height <= 0 || p.rgb.size() != size_t(p.width) * size_t(p.height))
-      return;
-    rgba_.resize(p.rgb.size() * 4);
-    for (size_t i = 0; i < p.rgb.size(); ++i) {
-      uint32_t c = p.rgb[i];
-      rgba_[4 * i] = uint8_t(c >> 16);
-      rgba_[4 * i + 1] = uint8_t(c >> 8);
-      rgba_[4 * i + 2] = uint8_t(c);
-      rgba_[4 * i + 3] = 255;
-    }
-    web_draw(rgba_.data(), p.width, p.height);
+    shown_picture(&shown_);
+    changes_.update(shown_);
+    PixelRect changed = refresh_pixels(shown_, changes_, WordOrder::rgba, &rgba_);
+    if (changed.w <= 0 || changed.h <= 0) return;
+    web_draw(rgba_.data(), shown_.width, shown_.height, changed.x, changed.y, changed.w,
+             changed.h);
   }
 
   void take_events() {
@@ -201,7 +199,9 @@ class WebHost final : public Host {
   std::string title_;
   bool exclusive_ = false;
   bool dirty_ = false;
-  std::vector<uint8_t> rgba_;
+  ShownPicture shown_;
+  PictureChanges changes_;
+  std::vector<uint32_t> rgba_;
 };
 
 }  // namespace

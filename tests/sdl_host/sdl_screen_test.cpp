@@ -1,0 +1,199 @@
+// The SDL host's present into a real window on a private X server, judged by what the X
+// server shows (imagemagick's screenshot of the window) against a plain reference of the
+// host's rule: the picture's colours scaled by the largest whole factor that fits, centred,
+// black around. Frames change in parts, in their colours, and not at all; a frame that did
+// not change must hand nothing to the display, which the test makes visible by painting the
+// window's surface behind the host's back.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/standin/core/core.h"
+#include "platform/standin/host/sdl/sdl.h"
+#include "tests/support/generated_picture.h"
+#include "x_session.h"
+
+// In the sanitizer build, what the system libraries under SDL keep until the process ends is
+// theirs: the same excuses as for the programs the other SDL tests start.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" KORVATH_LSAN_SUPPRESSIONS;
+}
+
+namespace {
+
+using stand_in::ShownPicture;
+
+std::string reason_to_skip;
+
+class SdlScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    reason_to_skip = x_session::missing_requirements();
+    if (!reason_to_skip.empty()) return;
+    if (!x_session::start_private_display())
+      std::fprintf(stderr, "no private X server could be started; using DISPLAY as it is\n");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
+        std::string(SDL_GetCurrentVideoDriver()) != "x11")
+      reason_to_skip = "SDL has no X11 video here";
+  }
+  // SDL's video stays up to the end: the system libraries under it keep memory of their own
+  // until the process ends, which a leak check would otherwise count when SDL lets them go.
+  static void TearDownTestSuite() { x_session::stop_private_display(); }
+
+  void SetUp() override {
+    if (!reason_to_skip.empty()) GTEST_SKIP() << reason_to_skip;
+  }
+
+  void TearDown() override {
+    screen_.detach();
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  }
+
+  void open(int width, int height) {
+    window_ = SDL_CreateWindow("sdl screen test", 0, 0, width, height, SDL_WINDOW_SHOWN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(screen_.attach(window_, false)) << SDL_GetError();
+    x_window_ = x_session::find_window("^sdl screen test$", 5000);
+    ASSERT_FALSE(x_window_.empty());
+    // Mapped and exposed before the first picture, so that nothing paints over it later.
+    for (int i = 0; i < 20; ++i) {
+      SDL_PumpEvents();
+      x_session::sleep_ms(10);
+    }
+    width_ = width;
+    height_ = height;
+  }
+
+  x_session::Image shot() { return x_session::screenshot(x_window_); }
+
+  SDL_Window* window_ = nullptr;
+  stand_in::SdlScreen screen_;
+  std::string x_window_;
+  int width_ = 0, height_ = 0;
+};
+
+using Picture = generated::Picture;
+
+// The window as the rule shows the picture: the largest whole factor that fits, centred.
+std::vector<uint32_t> reference(const Picture& p, int out_w, int out_h) {
+  int factor = std::min(out_w / p.width, out_h / p.height);
+  int x0 = (out_w - p.width * factor) / 2, y0 = (out_h - p.height * factor) / 2;
+  std::vector<uint32_t> out(size_t(out_w) * size_t(out_h), 0);
+  for (int y = 0; y < p.height * factor; ++y)
+    for (int x = 0; x < p.width * factor; ++x)
+      out[size_t(y0 + y) * size_t(out_w) + size_t(x0 + x)] = p.colour(x / factor, y / factor);
+  return out;
+}
+
+// "" when the screenshot is the expected picture, else where it first differs.
+std::string differs(const x_session::Image& shot, const std::vector<uint32_t>& expected,
+                    int width, int height) {
+  if (shot.width != width || shot.height != height)
+    return "screenshot " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (shot.at(x, y) != expected[size_t(y) * size_t(width) + size_t(x)])
+        return "differs at " + std::to_string(x) + "," + std::to_string(y);
+  return "";
+}
+
+struct ScreenCase {
+  int window_w, window_h;
+  int picture_w, picture_h;
+  bool values;
+  bool renderer;  // through SDL's renderer (its software one here), not the window's surface
+};
+
+const ScreenCase screen_cases[] = {
+    {640, 400, 640, 400, false, false},  // the windowed program at factor 1
+    {1280, 820, 640, 400, false, false},  // factor 2, black rows above and below
+    {700, 450, 200, 120, true, false},    // factor 3 of a 16-bit desktop, black all round
+    {660, 420, 320, 200, false, true},    // the renderer's texture
+};
+
+TEST_F(SdlScreenTest, EveryFrameShowsWhatChangedAndAnUnchangedOneHandsOverNothing) {
+  std::mt19937 rng(24);
+  for (const ScreenCase& c : screen_cases) {
+    SCOPED_TRACE(std::to_string(c.picture_w) + " x " + std::to_string(c.picture_h) + " in " +
+                 std::to_string(c.window_w) + " x " + std::to_string(c.window_h) +
+                 (c.renderer ? " through the renderer" : ""));
+    TearDown();
+    window_ = nullptr;
+    if (c.renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    open(c.window_w, c.window_h);
+    if (HasFatalFailure()) return;
+
+    Picture p = generated::picture(rng, c.picture_w, c.picture_h,
+                                   c.values ? generated::Form::five_six_five
+                                            : generated::Form::indices);
+    ShownPicture shown = p.shown();
+    screen_.show(shown);
+    ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "") << "first";
+
+    // Changes in one block, then on one row, then (indices) in a colour alone.
+    p.change(rng, 5, 7, 45, 30);
+    shown = p.shown();
+    screen_.show(shown);
+    ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "") << "a block";
+    p.change(rng, c.picture_w - 3, c.picture_h - 1, c.picture_w, c.picture_h);
+    shown = p.shown();
+    screen_.show(shown);
+    ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "") << "a corner";
+    if (!c.values) {
+      p.colours[p.indices[0]] ^= 0x800000;
+      shown = p.shown();
+      screen_.show(shown);
+      ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "")
+          << "a colour";
+    }
+    if (c.renderer) continue;  // a renderer draws its whole texture with every present
+
+    // The display painted behind the host's back (through the window's surface, which then
+    // gets the picture back without being shown): the same picture again must leave that
+    // paint on the display.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    ASSERT_NE(surface, nullptr);
+    std::vector<uint8_t> kept(static_cast<const uint8_t*>(surface->pixels),
+                              static_cast<const uint8_t*>(surface->pixels) +
+                                  size_t(surface->pitch) * size_t(surface->h));
+    SDL_FillRect(surface, nullptr, 0x123456);
+    SDL_UpdateWindowSurface(window_);
+    std::copy(kept.begin(), kept.end(), static_cast<uint8_t*>(surface->pixels));
+    screen_.show(shown);
+    std::vector<uint32_t> painted(size_t(width_) * size_t(height_), 0x123456);
+    ASSERT_EQ(differs(shot(), painted, width_, height_), "") << "the same picture again";
+
+    // A change then shows where it is; elsewhere the display keeps the paint or shows the
+    // picture.
+    Picture before = p;
+    p.change(rng, 60, 50, 70, 52);
+    shown = p.shown();
+    screen_.show(shown);
+    x_session::Image after = shot();
+    std::vector<uint32_t> want = reference(p, width_, height_);
+    int factor = std::min(width_ / p.width, height_ / p.height);
+    int x0 = (width_ - p.width * factor) / 2, y0 = (height_ - p.height * factor) / 2;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        uint32_t got = after.at(x, y), right = want[size_t(y) * size_t(width_) + size_t(x)];
+        int px = (x - x0) / factor, py = (y - y0) / factor;
+        bool inside = x >= x0 && y >= y0 && px < p.width && py < p.height;
+        bool changed = inside && p.colour(px, py) != before.colour(px, py);
+        if (changed)
+          ASSERT_EQ(got, right) << "changed pixel at " << x << "," << y << " not shown";
+        else
+          ASSERT_TRUE(got == right || got == 0x123456) << "at " << x << "," << y;
+      }
+
+    // Told the window lost what it showed, the host hands all of it over again.
+    screen_.show(shown, true);
+    ASSERT_EQ(differs(shot(), want, width_, height_), "") << "handed over whole";
+  }
+}
+
+}  // namespace
