@@ -25,7 +25,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/views.h"
+#include "app/view3d.h"
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"

@@ -237,7 +237,14 @@ export async function waitForPicture(page, expected, timeoutMs = 10000, differ =
 }
 
 async function wholeDifference(page, expected) {
-  const shot = await canvasShot(page);
+  // Just after the page's box changed (full screen left, say), the canvas may not have been
+  // placed again yet: the page lays it out in the next frame, so that is a picture still to come.
+  let shot;
+  try {
+    shot = await canvasShot(page);
+  } catch (e) {
+    return e.message;
+  }
   if (shot.split) return `${shot.split} screen pixels split a canvas pixel`;
   return difference(shot, expected);
 }
