@@ -17,12 +17,11 @@ import argparse
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screens import (Failure, Program, log, private_display, read_picture, read_ppm,  # noqa: E402
-                     write_ppm)
+                     run_in_work_folder, write_ppm)
 from screens import run as run_words  # noqa: E402
 
 
@@ -182,22 +181,7 @@ def play_in_window(args, work, display, recording, expected):
     return captures
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--image", required=True)
-    args = parser.parse_args()
-    if not os.path.exists(args.program):
-        log("skipped: %s was not built" % args.program)
-        return SKIP
-    if not os.environ.get("DISPLAY") or not shutil.which("Xvfb"):
-        log("skipped: no X server (run under xvfb-run)")
-        return SKIP
-    for tool in ("xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            log("skipped: %s is not installed" % tool)
-            return SKIP
-    work = tempfile.mkdtemp(prefix="korvath-record-e2e-")
+def scenario(args, work):
     server = None
     try:
         server, display = private_display(SCREEN, 24)
@@ -221,17 +205,28 @@ def main():
             b = open(os.path.join(headless, name + ".raw"), "rb").read()
             if a != b:
                 raise Failure("the window's playback captured %s otherwise than headless" % name)
-        log("passed")
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    except Failure as failure:
-        log("failed: %s" % failure)
-        log("(files kept in %s)" % work)
-        return 1
     finally:
         if server:
             server.terminate()
             server.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--image", required=True)
+    args = parser.parse_args()
+    if not os.path.exists(args.program):
+        log("skipped: %s was not built" % args.program)
+        return SKIP
+    if not os.environ.get("DISPLAY") or not shutil.which("Xvfb"):
+        log("skipped: no X server (run under xvfb-run)")
+        return SKIP
+    for tool in ("xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            log("skipped: %s is not installed" % tool)
+            return SKIP
+    return run_in_work_folder("korvath-record-e2e-", lambda work: scenario(args, work))
 
 
 if __name__ == "__main__":

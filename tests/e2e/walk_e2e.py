@@ -17,12 +17,11 @@ import argparse
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screens import (SCRIPT, Failure, Program, cpu_seconds, log, private_display,  # noqa: E402
-                     read_picture, read_ppm, run, write_ppm)
+                     read_picture, read_ppm, run, run_in_work_folder, write_ppm)
 
 SKIP = 77
 SCREEN = (1280, 1024)
@@ -223,6 +222,21 @@ class Session:
             self.program.stop()
 
 
+def scenario(args, work):
+    server = None
+    try:
+        session = Session(args, work)
+        session.headless_run()
+        server, display = own_display()
+        session.env["DISPLAY"] = display
+        session.walk()
+        session.close_at_title()
+    finally:
+        if server:
+            server.terminate()
+            server.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True)
@@ -247,26 +261,7 @@ def main():
             log("failed: %s does not exist" % path)
             return 1
 
-    work = tempfile.mkdtemp(prefix="korvath-e2e-")
-    server = None
-    try:
-        session = Session(args, work)
-        session.headless_run()
-        server, display = own_display()
-        session.env["DISPLAY"] = display
-        session.walk()
-        session.close_at_title()
-        log("passed")
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    except Failure as failure:
-        log("failed: %s" % failure)
-        log("(files kept in %s)" % work)
-        return 1
-    finally:
-        if server:
-            server.terminate()
-            server.wait()
+    return run_in_work_folder("korvath-e2e-", lambda work: scenario(args, work))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ for the headless host, reading the pictures imagemagick writes, a private X serv
 processor time a program used, and a program run with its output in a file."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -30,6 +31,21 @@ class Failure(Exception):
 
 def log(text):
     print(text, flush=True)
+
+
+def run_in_work_folder(prefix, body):
+    """Runs body(work) in a folder of its own: 0 when it passes (the folder goes), 1 when it
+    raises Failure (the folder stays, for a look at what it made)."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        body(work)
+    except Failure as failure:
+        log("failed: %s" % failure)
+        log("(files kept in %s)" % work)
+        return 1
+    log("passed")
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
 
 
 def run(command, env=None, check=True, timeout=60, cwd=None):

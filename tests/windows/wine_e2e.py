@@ -39,14 +39,13 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screens import (SCRIPT, Failure, cpu_seconds, log, private_display, read_picture,  # noqa: E402
-                     read_ppm, run, wine_process_pid, write_ppm)
+                     read_ppm, run, run_in_work_folder, wine_process_pid, write_ppm)
 
 SKIP = 77
 SCREEN = (1024, 768)
@@ -620,16 +619,7 @@ def main():
     if not os.environ.get("WINEPREFIX"):
         log("failed: WINEPREFIX is not set")
         return 1
-    work = tempfile.mkdtemp(prefix="korvath-wine-e2e-")
-    try:
-        scenario(args, work)
-        log("passed")
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    except Failure as failure:
-        log("failed: %s" % failure)
-        log("(files kept in %s)" % work)
-        return 1
+    return run_in_work_folder("korvath-wine-e2e-", lambda work: scenario(args, work))
 
 
 if __name__ == "__main__":

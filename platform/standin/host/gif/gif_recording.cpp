@@ -20,6 +20,7 @@ struct GifState {
   long pictures = 0;  // shown since the program started
   std::string path;
   std::unique_ptr<GifAnimation> animation;
+  Picture picture;  // kept, so a frame allocates nothing
 };
 
 GifState& state() {
@@ -72,7 +73,8 @@ void gif_picture_shown() {
   ++s.pictures;
   if (!s.animation) return;
   const Desktop& d = desktop();
-  Picture p = desktop_picture();
+  take_picture(&s.picture);
+  const Picture& p = s.picture;
   bool indexed = palette_device() || d.settings.depth == 4;
   bool ok;
   if (indexed && p.raw.size() == size_t(p.width) * size_t(p.height)) {

@@ -1,5 +1,6 @@
 // PNG and raw files of a desktop picture, through libpng.
 #include "platform/standin/host/headless/headless_host.h"
+#include "platform/standin/host/output_file.h"
 
 #include <png.h>
 
@@ -13,31 +14,18 @@ namespace stand_in {
 
 namespace {
 
-// Writes a file under a temporary name beside it and renames it once it is whole, so that a full
-// disk or a failed write leaves nothing half-written behind.
+// A capture appears under its name only once it is whole (a full disk or a failed write leaves
+// nothing half-written behind), as the recordings do.
 template <typename Body>
 bool write_whole(const std::string& path, std::string* error, Body body) {
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  OutputFile file;
+  if (!file.open(path, error)) return false;
+  std::FILE* f = file.stream();
   if (!f) {
     *error = std::strerror(errno);
     return false;
   }
-  bool ok = body(f, error);
-  if (ok && std::fflush(f) != 0) {
-    *error = std::strerror(errno);
-    ok = false;
-  }
-  if (std::fclose(f) != 0 && ok) {
-    *error = std::strerror(errno);
-    ok = false;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return body(f, error) && file.commit(error);
 }
 
 // libpng reports failure by longjmp, so everything it can jump over lives in the caller and
