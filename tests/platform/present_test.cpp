@@ -356,7 +356,7 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
   for (WordOrder order : {WordOrder::xrgb, WordOrder::rgba}) {
     PictureChanges changes;
     std::vector<uint32_t> kept;
-    Generated now = generated::picture(rng, 150, 9, Form::indices);
+    Generated now = generated::picture(rng, 70, 9, Form::indices);
     Generated before;  // empty: nothing was shown
     bool everything_new = true;
 

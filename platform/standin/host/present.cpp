@@ -89,35 +89,16 @@ bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
   return diff == 0;
 }
 
-// How many whole pieces of `piece_bytes` at the start of a and b are the same, in one run that
-// stops at the first difference.
-template <size_t piece_bytes>
-size_t same_pieces(const uint8_t* a, const uint8_t* b, size_t n) {
-  size_t i = 0;
-  for (; i + piece_bytes <= n; i += piece_bytes) {
-    uint64_t diff = 0;
-    for (size_t k = 0; k < piece_bytes; k += 8) {
-      uint64_t x, y;
-      std::memcpy(&x, a + i + k, 8);
-      std::memcpy(&y, b + i + k, 8);
-      diff |= x ^ y;
-    }
-    if (diff != 0) break;
-  }
-  return i / piece_bytes;
-}
-
 // Compares one row with its kept copy piece by piece, brings the copy up to date and adds
 // the changed runs. Whole pieces have a size known here, so comparing and copying them take
-// a few wide loads and stores; the same pieces before the first change (all of a row that
-// did not change) are passed over in one run.
+// a few wide loads and stores.
 template <size_t per_pixel>
 void compare_row(uint8_t* kept, const uint8_t* row, int y, int w,
                  std::vector<PictureChanges::Span>* spans) {
   constexpr int piece = PictureChanges::piece_pixels;
   constexpr size_t piece_bytes = size_t(piece) * per_pixel;
   int open = -1;
-  int x = int(same_pieces<piece_bytes>(kept, row, size_t(w) * per_pixel)) * piece;
+  int x = 0;
   auto piece_done = [&](bool changed) {
     if (changed && open < 0) open = x;
     if (!changed && open >= 0) {
