@@ -15,6 +15,7 @@
 #include "platform/standin/core/core.h"
 #include "platform/standin/gdi/gdi.h"
 #include "platform/standin/host/present.h"
+#include "platform/standin/host/present_wide.h"
 #include "platform/standin/user/user.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
@@ -270,6 +271,9 @@ struct SpanCase {
   bool for_display;
 };
 
+// Both ways a host's pixels are put: one lookup after another, and where the machine has them
+// the wide lookups of 64 indices at once (with the one-by-one path for the pixels before the
+// output's first line of memory and after the last whole group).
 TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
   std::mt19937 rng(22);
   const SpanCase cases[] = {
@@ -280,43 +284,65 @@ TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
       {2, WordOrder::rgba, Form::five_six_five, false}, {1, WordOrder::rgba, Form::rgb, false},
   };
   const uint32_t untouched = 0xDEADBEEF;
-  for (const SpanCase& c : cases) {
-    Generated g = generated::picture(rng, 53, 3, c.form);
-    ShownPicture p = g.shown();
-    uint32_t words[256];
-    stand_in::index_words(p, c.order, words);
-    // Spans that start and end anywhere, into rows that start anywhere in memory (the stores
-    // past the caches need 16-byte groups and begin with the pixels before the first).
-    for (int x0 : {0, 1, 2, 3, 5, 17}) {
-      for (int x1 : {x0 + 1, x0 + 4, x0 + 7, 53}) {
-        for (int shift : {0, 1, 2, 3}) {
-          SCOPED_TRACE("factor " + std::to_string(c.factor) + " form " +
-                       std::to_string(int(c.form)) + " order " + std::to_string(int(c.order)) +
-                       (c.for_display ? " for the display" : "") + ", pixels " +
-                       std::to_string(x0) + ".." + std::to_string(x1) + ", shifted " +
-                       std::to_string(shift));
-          size_t pitch = size_t(53 * c.factor + 6);
-          std::vector<uint32_t> out(pitch * size_t(c.factor + 1) + 8, untouched);
-          uint32_t* first = out.data() + shift;
-          stand_in::put_span(p, words, c.order, 1, x0, x1, first, pitch, c.factor, c.for_display);
-          for (size_t k = 0; k < out.size(); ++k) {
-            int64_t at = int64_t(k) - shift;
-            int64_t row = at >= 0 ? at / int64_t(pitch) : -1;
-            int64_t column = at >= 0 ? at % int64_t(pitch) : -1;
-            bool inside = row >= 0 && row < c.factor && column >= 0 &&
-                          column < int64_t(x1 - x0) * c.factor;
-            if (!inside) {
-              ASSERT_EQ(out[k], untouched) << "word " << k << " is outside the blocks";
-              continue;
+  const int width = 300;
+  for (bool wide : {false, true}) {
+    stand_in::allow_wide_lookups(wide);
+    for (const SpanCase& c : cases) {
+      Generated g = generated::picture(rng, width, 3, c.form);
+      ShownPicture p = g.shown();
+      stand_in::IndexWords words;
+      stand_in::index_words(p, c.order, &words);
+      // Spans that start and end anywhere (shorter and longer than the wide groups), into rows
+      // that start anywhere in memory (the stores past the caches go in groups that start a
+      // line), one pitch a whole number of lines and one not.
+      for (int x0 : {0, 1, 3, 17, 64}) {
+        for (int x1 : {x0 + 1, x0 + 7, x0 + 63, x0 + 64, x0 + 130, width}) {
+          for (int shift : {0, 1, 2, 3, 5, 8, 13, 15}) {
+            for (size_t pitch : {size_t(width * c.factor + 6),
+                                 size_t((width * c.factor + 16) / 16 * 16)}) {
+              SCOPED_TRACE("factor " + std::to_string(c.factor) + " form " +
+                           std::to_string(int(c.form)) + " order " +
+                           std::to_string(int(c.order)) +
+                           (c.for_display ? " for the display" : "") + (wide ? ", wide" : "") +
+                           ", pixels " + std::to_string(x0) + ".." + std::to_string(x1) +
+                           ", shifted " + std::to_string(shift) + ", pitch " +
+                           std::to_string(pitch));
+              std::vector<uint32_t> out(pitch * size_t(c.factor + 1) + 16, untouched);
+              uint32_t* first = out.data() + shift;
+              stand_in::put_span(p, words, c.order, 1, x0, x1, first, pitch, c.factor,
+                                 c.for_display);
+              stand_in::display_writes_done();
+              for (size_t k = 0; k < out.size(); ++k) {
+                int64_t at = int64_t(k) - shift;
+                int64_t row = at >= 0 ? at / int64_t(pitch) : -1;
+                int64_t column = at >= 0 ? at % int64_t(pitch) : -1;
+                bool inside = row >= 0 && row < c.factor && column >= 0 &&
+                              column < int64_t(x1 - x0) * c.factor;
+                if (!inside) {
+                  ASSERT_EQ(out[k], untouched) << "word " << k << " is outside the blocks";
+                  continue;
+                }
+                int x = x0 + int(column / c.factor);
+                ASSERT_TRUE(word_is(out[k], g.colour(x, 1), c.order))
+                    << "pixel " << x << " block row " << row << ": " << std::hex << out[k]
+                    << " for colour " << g.colour(x, 1);
+              }
             }
-            int x = x0 + int(column / c.factor);
-            ASSERT_TRUE(word_is(out[k], g.colour(x, 1), c.order))
-                << "pixel " << x << " block row " << row << ": " << std::hex << out[k]
-                << " for colour " << g.colour(x, 1);
           }
         }
       }
     }
+  }
+  // Where the machine has the wide lookups they take every whole group of 64, so the pixels
+  // above were theirs.
+  if (stand_in::wide_lookups_available()) {
+    Generated g = generated::picture(rng, 200, 1, Form::indices);
+    stand_in::IndexWords words;
+    stand_in::index_words(g.shown(), WordOrder::xrgb, &words);
+    std::vector<uint32_t> out(200);
+    EXPECT_EQ(stand_in::put_indices_wide(words.planes, g.indices.data(), 200, out.data(), 200, 1,
+                                         false),
+              192);
   }
 }
 

@@ -280,22 +280,26 @@ export async function tap(page, x, y) {
   await touch(page, 'touchEnd', []);
 }
 
-// The page's animation frames by hand, so that a test knows how many pictures the program has
-// shown when its input arrives, as the headless host's script does: give this as openPage's
+// The display's frames by hand, so that a test knows how many pictures the program has shown
+// when its input arrives, as the headless host's script does: give this as openPage's
 // `before`; frames run freely until `stepFrames` is first called; `await stepFrames(page, n)`
 // then shows n more pictures and returns once the program waits for the next frame again
-// (n = 0: until it first does).
+// (n = 0: until it first does). The page takes every present's frame from
+// window.korvathDisplayFrame where there is one (shell.js: animation frames, or timers at
+// their pace after a present that changed nothing); here each is one step.
 export async function steppedFrames(page) {
   await page.evaluateOnNewDocument(() => {
     const free = window.requestAnimationFrame.bind(window);
     const asked = [];
     let held = false;
     let wanted = null;
-    window.requestAnimationFrame = (callback) => {
-      if (!held) return free(callback);
+    window.korvathDisplayFrame = (callback) => {
+      if (!held) {
+        free(() => callback());
+        return;
+      }
       asked.push(callback);
       if (wanted) wanted();
-      return 0;
     };
     const frameAsked = () => (asked.length ? Promise.resolve() : new Promise((r) => {
       wanted = () => { wanted = null; r(); };
@@ -304,7 +308,7 @@ export async function steppedFrames(page) {
       held = true;
       for (let i = 0; i < n; ++i) {
         await frameAsked();
-        for (const callback of asked.splice(0)) callback(performance.now());
+        for (const callback of asked.splice(0)) callback();
       }
       await frameAsked();
     };

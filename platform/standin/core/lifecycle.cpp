@@ -53,6 +53,9 @@ bool fault_due(const char* name, HRESULT* code) {
 }
 
 void count_call(const char* name) {
+  // Only tests read the counts, and only after their reset has turned recording on: a
+  // program's run counts nothing, which spares every frame its lookups.
+  if (!shared().observations.recording) return;
   auto& counts = shared().counts;
   auto it = counts.find(std::string_view(name));
   if (it == counts.end())

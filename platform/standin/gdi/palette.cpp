@@ -90,13 +90,15 @@ UINT realize_foreground(HPALETTE handle, LogicalPalette& p) {
   Desktop& d = desktop();
   Rgb next[256];
   bool matchable[256];
-  std::vector<int> free_entries;
+  // Fixed room: the windowed backend realizes at every paint.
+  int free_entries[256];
+  int free_count = 0;
   for (int s = 0; s < 256; ++s) {
     next[s] = d.system_palette[s];
     matchable[s] = is_static_entry(s);
-    if (!matchable[s]) free_entries.push_back(s);
+    if (!matchable[s]) free_entries[free_count++] = s;
   }
-  size_t next_free = 0;
+  int next_free = 0;
   size_t n = p.entries.size();
   p.system_index.assign(n, 0);
   p.animates.assign(n, false);
@@ -106,7 +108,7 @@ UINT realize_foreground(HPALETTE handle, LogicalPalette& p) {
     bool reserved = e.peFlags & PC_RESERVED;
     int s = -1;
     if (!(e.peFlags & (PC_RESERVED | PC_NOCOLLAPSE))) s = exact_entry(next, matchable, c);
-    if (s < 0 && next_free < free_entries.size()) {
+    if (s < 0 && next_free < free_count) {
       s = free_entries[next_free++];
       next[s] = c;
       if (reserved) p.animates[i] = true;

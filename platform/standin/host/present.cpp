@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/standin/host/present_wide.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -127,18 +129,35 @@ void display_writes_done() {
 #endif
 }
 
-void index_words(const ShownPicture& picture, WordOrder order, uint32_t words[256]) {
-  for (int i = 0; i < 256; ++i) words[i] = word_of(picture.colours[i], order);
+void index_words(const ShownPicture& picture, WordOrder order, IndexWords* out) {
+  for (int i = 0; i < 256; ++i) {
+    uint32_t w = word_of(picture.colours[i], order);
+    out->words[i] = w;
+    for (int k = 0; k < 4; ++k) out->planes[k][i] = uint8_t(w >> (8 * k));
+  }
 }
 
-void put_span(const ShownPicture& picture, const uint32_t words[256], WordOrder order, int y,
+void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y,
               int x0, int x1, uint32_t* out, size_t pitch, int factor, bool for_display) {
   if (x0 >= x1 || factor < 1) return;
   size_t at = size_t(y) * size_t(picture.width) + size_t(x0);
   int n = x1 - x0;
   if (picture.indices) {
     const uint8_t* __restrict in = picture.indices + at;
-    put_words([&](int i) { return words[in[i]]; }, n, out, pitch, factor, for_display);
+    const uint32_t* table = words.words;
+    int done = 0;
+    if ((factor == 1 || factor == 2) && n >= 64 && wide_lookups_available()) {
+      // One by one up to where the output begins a line of memory, so that the wide groups
+      // can go past the caches.
+      auto line_offset = [](const uint32_t* p) { return int(reinterpret_cast<uintptr_t>(p) & 63); };
+      while (done < n && done < 16 && line_offset(out + size_t(done) * size_t(factor)) != 0)
+        ++done;
+      put_words([&](int i) { return table[in[i]]; }, done, out, pitch, factor, for_display);
+      done += put_indices_wide(words.planes, in + done, n - done,
+                               out + size_t(done) * size_t(factor), pitch, factor, for_display);
+    }
+    put_words([&](int i) { return table[in[done + i]]; }, n - done,
+              out + size_t(done) * size_t(factor), pitch, factor, for_display);
   } else if (picture.values) {
     const uint32_t* __restrict in = picture.values + at;
     bool five_six_five = picture.five_six_five;
@@ -226,8 +245,8 @@ PixelRect refresh_pixels(const ShownPicture& picture, const PictureChanges& chan
   size_t w = size_t(std::max(picture.width, 0));
   pixels->resize(w * size_t(std::max(picture.height, 0)));
   if (!changes.any()) return {};
-  uint32_t words[256];
-  index_words(picture, order, words);
+  IndexWords words;
+  index_words(picture, order, &words);
   for (const PictureChanges::Span& s : changes.spans())
     put_span(picture, words, order, s.y, s.x0, s.x1,
              pixels->data() + size_t(s.y) * w + size_t(s.x0), w, 1, false);

@@ -19,15 +19,20 @@ enum class WordOrder {
   rgba,  // the bytes red, green, blue, 255 in memory order: a canvas's ImageData
 };
 
-// The word each index of an indexed picture shows (unused for a picture of values).
-void index_words(const ShownPicture& picture, WordOrder order, uint32_t words[256]);
+// The word each index of an indexed picture shows (unused for a picture of values), and the
+// same words as four planes of bytes (byte k of each word in planes[k]) for the wide lookups.
+struct IndexWords {
+  uint32_t words[256];
+  alignas(64) uint8_t planes[4][256];
+};
+void index_words(const ShownPicture& picture, WordOrder order, IndexWords* out);
 
 // Pixels [x0, x1) of row y as words, each looked up once and put `factor` times across and
 // on `factor` rows: `out` is the first word of pixel x0's block, `pitch` the words from one
 // output row to the next. `words` from index_words. `for_display`: `out` is memory the
 // display reads next (a window's surface), not read here again, which may then be written
 // past this processor's caches.
-void put_span(const ShownPicture& picture, const uint32_t words[256], WordOrder order, int y,
+void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y,
               int x0, int x1, uint32_t* out, size_t pitch, int factor, bool for_display);
 // Stores past the caches are not ordered with the ones after them: once after the last
 // put_span for the display, and before it is handed the pixels.

@@ -168,7 +168,7 @@ class SdlScreen {
   bool vsync_ = false;
   int width_ = 0, height_ = 0;  // of the picture last shown
   PictureChanges changes_;
-  uint32_t words_[256] = {};
+  IndexWords words_ = {};
   // The renderer way: the texture's pixels, kept so that only changed rows go up.
   std::vector<uint32_t> texture_pixels_;
   // The surface way: what the surface held last, so the black around the picture is drawn

@@ -117,7 +117,7 @@ void SdlScreen::show(const ShownPicture& picture, bool whole) {
                               : nothing;
   width_ = p.width;
   height_ = p.height;
-  index_words(p, WordOrder::xrgb, words_);
+  index_words(p, WordOrder::xrgb, &words_);
   changes_.update(p);
   if (renderer_)
     show_with_renderer(p);
@@ -217,7 +217,7 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
       uint32_t* o = out_row(y);
       for (int x = 0; x < v.w; ++x) {
         size_t from = row + size_t(column_source_[size_t(x)]);
-        o[x] = p.indices ? words_[p.indices[from]]
+        o[x] = p.indices ? words_.words[p.indices[from]]
                          : value_colour(p.values[from], p.five_six_five);
       }
     }

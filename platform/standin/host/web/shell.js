@@ -160,6 +160,38 @@
     }, { once: true });
   })();
 
+  // ---- The display's frames, which pace the presents.
+
+  // A present waits for the display's next frame. After a picture went to the canvas that is
+  // the next animation frame; after a present that handed the browser nothing (the same
+  // picture again) a timer at the animation frames' pace, which spares the browser a frame of
+  // its own for nothing. A hidden page gets no animation frames, and so no presents, until it
+  // is shown again. The tests that count pictures step these frames by hand
+  // (window.korvathDisplayFrame, see tests/web/lib.mjs).
+  const pace = { period: 1000 / 60, last: 0, next: 0 };
+  function nextDisplayFrame(callback, drawn) {
+    if (drawn || document.hidden) {
+      requestAnimationFrame((t) => {
+        // Back-to-back animation frames tell the display's period.
+        const gap = t - pace.last;
+        if (pace.last && gap > 4 && gap < 40) pace.period = gap;
+        pace.last = t;
+        pace.next = t + pace.period;
+        callback();
+      });
+      return;
+    }
+    const now = performance.now();
+    if (pace.next < now - pace.period) pace.next = now;  // came late: the count starts afresh
+    const at = pace.next;
+    pace.last = 0;
+    setTimeout(() => {
+      pace.next = at + pace.period;
+      callback();
+    }, Math.max(0, at - now));
+  }
+  const displayFrame = window.korvathDisplayFrame || nextDisplayFrame;
+
   // ---- The object each instance's host talks to.
 
   function makeHost() {
@@ -194,7 +226,7 @@
       if (k.queue.length) resolve();
       else k.wake = () => { if (!k.dead) resolve(); };
     });
-    k.nextFrame = () => new Promise((resolve) => {
+    k.nextFrame = (drawn) => new Promise((resolve) => {
       if (k.phase === 'title' && k.leaving) {
         k.phase = 'walking';
         walked = k.image;
@@ -208,7 +240,7 @@
         resolve();
       };
       k.frameWake = go;
-      requestAnimationFrame(go);
+      displayFrame(go, drawn);
     });
     // The host's RGBA pixels are read where they are in the program's memory: wrapped once,
     // and again only when the memory has grown (its buffer is then another one) or the

@@ -6,7 +6,7 @@
 // below resolve on). The program never runs while the page handles an event: the page only
 // queues, and poll() takes the queue in. Waits suspend the program through Asyncify and give
 // the browser its thread back, so nothing spins: GetMessageA waits for the next event, a
-// present for the next animation frame (which a hidden page never gets), a message box for
+// present for the display's next frame (which a hidden page never gets), a message box for
 // its OK.
 #include <emscripten.h>
 
@@ -45,8 +45,10 @@ EM_JS(int, web_take_event, (int* out), {
 
 EM_ASYNC_JS(void, web_wait_event, (), { await Module.korvath.nextEvent(); });
 
-// Resolves at the next animation frame; a hidden page has none, so it waits until shown.
-EM_ASYNC_JS(void, web_wait_frame, (), { await Module.korvath.nextFrame(); });
+// Resolves at the display's next frame: the next animation frame after a picture went to the
+// canvas (`drawn`), else a timer at the same pace (shell.js); a hidden page has none, so it
+// waits until shown.
+EM_ASYNC_JS(void, web_wait_frame, (int drawn), { await Module.korvath.nextFrame(!!drawn); });
 
 // Gives the page one turn, its events and pictures, without waiting for a frame: a message to
 // itself comes back after what is queued already (a zero timer would be held back to 4 ms).
@@ -106,11 +108,11 @@ class WebHost final : public Host {
   }
 
   void show_frame() override {
-    draw();
+    bool drawn = draw();
     // Unpaced only when the settings ask for it; the browser's frames are the refresh. Unpaced,
     // the page still has its turn at every present, or it would never answer again.
     if (desktop().settings.refresh_hz != 0)
-      web_wait_frame();
+      web_wait_frame(drawn ? 1 : 0);
     else
       web_yield();
   }
@@ -158,14 +160,16 @@ class WebHost final : public Host {
  private:
   // The picture in the canvas's RGBA, converted where it changed into pixels kept here, which
   // the page reads in place; a picture the same as the last one is not handed over at all.
-  void draw() {
+  // True when something went to the canvas.
+  bool draw() {
     dirty_ = false;
     shown_picture(&shown_);
     changes_.update(shown_);
     PixelRect changed = refresh_pixels(shown_, changes_, WordOrder::rgba, &rgba_);
-    if (changed.w <= 0 || changed.h <= 0) return;
+    if (changed.w <= 0 || changed.h <= 0) return false;
     web_draw(rgba_.data(), shown_.width, shown_.height, changed.x, changed.y, changed.w,
              changed.h);
+    return true;
   }
 
   void take_events() {
