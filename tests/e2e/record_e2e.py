@@ -20,8 +20,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screens import (Failure, Program, log, private_display, read_picture, read_ppm,  # noqa: E402
-                     run_in_work_folder, write_ppm)
+from screens import (Failure, Program, log, missing_tool, private_display, read_picture,  # noqa: E402
+                     read_ppm, run_in_work_folder, stop_display, write_ppm)
 from screens import run as run_words  # noqa: E402
 
 
@@ -206,9 +206,7 @@ def scenario(args, work):
             if a != b:
                 raise Failure("the window's playback captured %s otherwise than headless" % name)
     finally:
-        if server:
-            server.terminate()
-            server.wait()
+        stop_display(server)
 
 
 def main():
@@ -222,10 +220,10 @@ def main():
     if not os.environ.get("DISPLAY") or not shutil.which("Xvfb"):
         log("skipped: no X server (run under xvfb-run)")
         return SKIP
-    for tool in ("xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            log("skipped: %s is not installed" % tool)
-            return SKIP
+    missing = missing_tool(("xdotool", "import", "convert"))
+    if missing:
+        log("skipped: %s is not installed" % missing)
+        return SKIP
     return run_in_work_folder("korvath-record-e2e-", lambda work: scenario(args, work))
 
 

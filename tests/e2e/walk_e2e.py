@@ -20,8 +20,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screens import (SCRIPT, Failure, Program, cpu_seconds, log, private_display,  # noqa: E402
-                     read_picture, read_ppm, run, run_in_work_folder, write_ppm)
+from screens import (SCRIPT, Failure, Program, cpu_seconds, log, missing_tool,  # noqa: E402
+                     private_display, read_picture, read_ppm, run, run_in_work_folder,
+                     stop_display, write_ppm)
 
 SKIP = 77
 SCREEN = (1280, 1024)
@@ -232,9 +233,7 @@ def scenario(args, work):
         session.walk()
         session.close_at_title()
     finally:
-        if server:
-            server.terminate()
-            server.wait()
+        stop_display(server)
 
 
 def main():
@@ -252,10 +251,10 @@ def main():
     if not os.environ.get("DISPLAY"):
         log("skipped: DISPLAY is not set (run under xvfb-run)")
         return SKIP
-    for tool in ("xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            log("skipped: %s is not installed" % tool)
-            return SKIP
+    missing = missing_tool(("xdotool", "import", "convert"))
+    if missing:
+        log("skipped: %s is not installed" % missing)
+        return SKIP
     for path in (args.image, args.window_tool):
         if not os.path.exists(path):
             log("failed: %s does not exist" % path)

@@ -23,6 +23,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screens import missing_tool  # noqa: E402
+
 SKIP = 77
 RATE = 60
 TICK_CS = 2
@@ -143,10 +146,10 @@ def main():
     except ImportError:
         print("skipped: Pillow is missing (python3-pil)")
         return SKIP
-    for tool in ("convert", "identify", "gifsicle"):
-        if not shutil.which(tool):
-            print("skipped: %s is missing" % tool)
-            return SKIP
+    missing = missing_tool(("convert", "identify", "gifsicle"))
+    if missing:
+        print("skipped: %s is missing" % missing)
+        return SKIP
     program = os.path.join(args.bin, "maze_fullscreen" if args.fullscreen else "maze_windowed")
     image = os.path.join(args.bin, "image.mur")
     work = tempfile.mkdtemp(prefix="korvath-gif-")

@@ -124,6 +124,18 @@ def private_display(size, depth, inside=None):
     return server, ":" + number.decode().strip()
 
 
+def stop_display(server):
+    """Ends a server from private_display (None: there was none of our own)."""
+    if server is not None:
+        server.terminate()
+        server.wait()
+
+
+def missing_tool(tools):
+    """The first of `tools` that is not on PATH, or None: a check without it is skipped."""
+    return next((tool for tool in tools if not shutil.which(tool)), None)
+
+
 def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()

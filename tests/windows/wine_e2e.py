@@ -36,7 +36,6 @@ Exit codes: 0 passed, 1 failed, 77 skipped (a tool missing).
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -44,8 +43,9 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screens import (SCRIPT, Failure, cpu_seconds, log, private_display, read_picture,  # noqa: E402
-                     read_ppm, run, run_in_work_folder, wine_process_pid, write_ppm)
+from screens import (SCRIPT, Failure, cpu_seconds, log, missing_tool, private_display,  # noqa: E402
+                     read_picture, read_ppm, run, run_in_work_folder, stop_display,
+                     wine_process_pid, write_ppm)
 
 SKIP = 77
 SCREEN = (1024, 768)
@@ -146,9 +146,7 @@ class Scenario:
         self.stop()
         self.reset_wine()
         for server in (self.server, self.outer):
-            if server is not None:
-                server.terminate()
-                server.wait()
+            stop_display(server)
 
     # --- the program ----------------------------------------------------------------------
     def start(self, program, fallback=False, arguments=("image.mur",), exe=None, cwd=None):
@@ -612,10 +610,10 @@ def main():
     tools = ["Xvfb", "xdotool", "xprop", "import", "convert", "wine", "wineserver"]
     if args.scenario == "nested-24":
         tools.append("Xephyr")
-    for tool in tools:
-        if not shutil.which(tool):
-            log("skipped: %s is not installed" % tool)
-            return SKIP
+    missing = missing_tool(tools)
+    if missing:
+        log("skipped: %s is not installed" % missing)
+        return SKIP
     if not os.environ.get("WINEPREFIX"):
         log("failed: WINEPREFIX is not set")
         return 1
