@@ -121,6 +121,8 @@ void backend_create_buffers() {
     result = ddraw_backend.primary_surface->SetPalette(ddraw_backend.display_palette);
     report_dd_result("SetPalette", result);
   }
+  // No page to draw into (its box said why): the program ends rather than walk unseen.
+  if (!ddraw_backend.back_buffer) set_exit_status(1);
 }
 
 // ---- drawing memory ------------------------------------------------------------------------------

@@ -130,8 +130,12 @@ WorkScreen work_screen = initial_layout;
 int backend_open_window(HINSTANCE instance, int show_command) {
   if (!check_display()) return 0;
   if (!WinGRecommendDIBFormat(reinterpret_cast<BITMAPINFO*>(&wing.bitmap_format))) return 0;
-  if (GetSystemMetrics(SM_CXSCREEN) < SCREEN_WIDTH || GetSystemMetrics(SM_CYSCREEN) < SCREEN_HEIGHT)
+  if (GetSystemMetrics(SM_CXSCREEN) < SCREEN_WIDTH ||
+      GetSystemMetrics(SM_CYSCREEN) < SCREEN_HEIGHT) {
+    // Said, not silent: the program ends here, and the user should know why.
+    MessageBoxA(nullptr, "The screen is smaller than 640 x 400 pixels.", "korvath", MB_OK);
     return 0;
+  }
   clear_system_palette();
 
   int width = SCREEN_WIDTH * ZOOM + 7 * GetSystemMetrics(SM_CXBORDER);
@@ -168,9 +172,11 @@ void backend_create_buffers() {
     wing.bitmap_pixels[i] = static_cast<unsigned char*>(pixels);
   }
   update_addresses();
-  // A bitmap that could not be made has no pixels: leave it, acquire then yields none.
+  // A bitmap that could not be made has no pixels: leave it, acquire then yields none, and the
+  // program ends before it walks unseen (the frame destroys the window at the status 1).
   if (wing.shown_address) std::memset(wing.shown_address, 0, BITMAP_BYTES);
   if (wing.work_address) std::memset(wing.work_address, 0, BITMAP_BYTES);
+  if (!wing.shown_address || !wing.work_address) set_exit_status(1);
   wing.previous_bitmap =
       static_cast<HBITMAP>(SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]));
 }
