@@ -63,6 +63,9 @@ struct WorkScreen {
   int work_offset;         // bytes from the drawing buffer's start to the work screen
   int buffer_size;         // bytes in one drawing buffer, margins included
   int buffer_mode;         // 2 double-buffered, 1 single-buffered
+  // Window pixels per display pixel on a high-DPI desktop (the windowed backend's paint
+  // stretches by it); 0 or 1: none. Pointer positions are divided back by it.
+  int window_scale;
 };
 
 enum {
