@@ -129,6 +129,8 @@ build_one() {  # BITS
   sed 's/$/\r/' "$build/windows.txt" >"$build/package/korvath/README.txt"
   sed 's/$/\r/' LICENSE >"$build/package/korvath/LICENSE.txt"
   (cd "$build/package" && zip -q -r -X "../$zip" korvath)
+  unzip -p "$build/$zip" korvath/LICENSE.txt | grep -q '^MIT License' ||
+    { echo "scripts/windows.sh: $build/$zip holds no LICENSE.txt" >&2; exit 1; }
   echo "== $build/$zip"
   make_msi "$build"
   check_promised "$build"
