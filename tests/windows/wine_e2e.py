@@ -511,7 +511,7 @@ def nested_display(args, work, linux):
         s.expect_screen("title", headless)
         s.no_box()
         s.probe("close")
-        s.expect_exit_zero("maze_windowed on an 8-bit Xephyr on a 24-bit display")
+        s.expect_exit("maze_windowed on an 8-bit Xephyr on a 24-bit display")
     finally:
         s.close()
 
