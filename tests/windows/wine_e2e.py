@@ -231,6 +231,10 @@ class Scenario:
 
     def expect_box(self, caption, text):
         found = self.wait_for("the box \"%s\"" % caption, ["box"])
+        deadline = time.monotonic() + 10
+        while found == "|" and time.monotonic() < deadline:  # seen before its text was there
+            time.sleep(0.2)
+            found = self.wait_for("the box \"%s\"" % caption, ["box"])
         if found != caption + "|" + text:
             raise Failure("the box reads %r, expected %r" % (found, caption + "|" + text))
         log("box: %s: %s" % (caption, text))
