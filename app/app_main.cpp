@@ -54,6 +54,8 @@ int app_main(int argc, char** argv) {
     cursor_show();
     run_maze();
     heap_release(&WallImage.pixels);
+  } else {
+    set_exit_status(1);  // no walk: the program failed, whoever started it should know
   }
 
   present_and_keep();

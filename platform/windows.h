@@ -195,6 +195,7 @@ typedef unsigned long ULONG;
 #define PLANES 14
 #define NUMCOLORS 24
 #define RASTERCAPS 38
+#define LOGPIXELSX 88
 #define SIZEPALETTE 104
 #define RC_PALETTE 0x0100
 

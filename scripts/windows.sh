@@ -28,8 +28,8 @@ jobs="${KORVATH_JOBS:-$(nproc)}"
 
 export WINEDEBUG=-all
 # No Mono or Gecko to ask for; no menu entries of the host's desktop for the installer's
-# shortcuts.
-export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+# shortcuts (the entries are separated by ';', the DLLs of one entry by ',').
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # What each build promises (relative to the build's folder, once it is configured): its
 # programs, the wall image, the zip and the installer.
@@ -73,10 +73,15 @@ make_prefix() {  # PREFIX BITS [desktop]
 # The installer of one build, from its package folder.
 make_msi() {  # BUILD
   local v=() name
-  for name in PRODUCT UPGRADE_CODE SHORTCUTS_GUID PROGRAM_FILES WIN64; do
+  for name in PRODUCT UPGRADE_CODE SHORTCUTS_GUID COMPATIBILITY_GUID COMPATIBILITY_ROOT \
+    PROGRAM_FILES WIN64 BITS MENU_FOLDER WINDOWED_SHORTCUT FULLSCREEN_SHORTCUT; do
     v+=(-D "$name=$(cached "$1" "KORVATH_MSI_$name")")
   done
+  # What "Apps and features" shows: the installed files' size in KiB.
+  local size
+  size=$(du -s -k --apparent-size "$1/package/korvath" | cut -f1)
   v+=(-D "Version=$(cached "$1" CMAKE_PROJECT_VERSION)" -D Files=korvath -D Icon=korvath.ico)
+  v+=(-D "Size=$size")
   v+=(-a "$(cached "$1" KORVATH_MSI_ARCH)" -o "../$(cached "$1" KORVATH_MSI_NAME)")
   # wixl takes the files' names relative to where it runs.
   cp platform/win32/korvath.wxs "$1/korvath.ico" "$1/package/"
@@ -120,21 +125,37 @@ build_one() {  # BITS
   rm -rf "$build/package" "$build/$zip" "$build/$(cached "$build" KORVATH_MSI_NAME)"
   mkdir -p "$build/package/korvath"
   for f in "${programs[@]}" image.mur; do cp "$build/bin/$f" "$build/package/korvath/"; done
-  cp "$build/windows.txt" "$build/package/korvath/README.txt"
+  # Windows line ends, for every Notepad.
+  sed 's/$/\r/' "$build/windows.txt" >"$build/package/korvath/README.txt"
+  sed 's/$/\r/' LICENSE >"$build/package/korvath/LICENSE.txt"
   (cd "$build/package" && zip -q -r -X "../$zip" korvath)
+  unzip -p "$build/$zip" korvath/LICENSE.txt | grep -q '^MIT License' ||
+    { echo "scripts/windows.sh: $build/$zip holds no LICENSE.txt" >&2; exit 1; }
   echo "== $build/$zip"
   make_msi "$build"
   check_promised "$build"
 
-  if [ "$run_tests" = 1 ]; then
-    make_prefix "$PWD/$build/wine-prefix-e2e" "$bits" desktop
-    make_prefix "$PWD/$build/wine-prefix-bare" "$bits"
-    (cd "$build" && ctest --output-on-failure -j"$jobs")
-  fi
+  wineserver -k >/dev/null 2>&1 || true
+}
+
+test_one() {  # BITS
+  local build
+  build=$(build_folder "$1")
+  export WINEPREFIX="$PWD/$build/wine-prefix"
+  wineserver -p >/dev/null 2>&1 || true
+  wineboot >/dev/null 2>&1 </dev/null
+  make_prefix "$PWD/$build/wine-prefix-e2e" "$1" desktop
+  make_prefix "$PWD/$build/wine-prefix-bare" "$1"
+  (cd "$build" && ctest --output-on-failure -j"$jobs")
   wineserver -k >/dev/null 2>&1 || true
 }
 
 linux_bin="${KORVATH_LINUX_BIN:-$PWD/build/bin}"
 [ -x "$linux_bin/maze_windowed" ] || linux_bin=""
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# Every build before the tests: the 64-bit build's installer test installs the 32-bit product
+# beside its own.
 for bits in "${bits_wanted[@]}"; do build_one "$bits"; done
+if [ "$run_tests" = 1 ]; then
+  for bits in "${bits_wanted[@]}"; do test_one "$bits"; done
+fi

@@ -10,6 +10,7 @@
 // --repeat draws the frame N times, for timing, and keeps the last. Bad arguments or an image
 // that does not load: a message on stderr and exit status 1.
 #ifdef _WIN32
+#include "platform/win32/arguments.h"
 #include "tools/png/wic_png.h"
 #else
 #include <png.h>
@@ -153,6 +154,9 @@ void write_png(const std::string& path, const std::vector<unsigned char>& indice
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  use_ansi_arguments(&argc, &argv);  // the names Explorer gives, as the programs take them
+#endif
   Options o = parse(argc, argv);
 
   // Off-screen only: the stand-in needs no real window for the presents' message pumping.

@@ -15,6 +15,7 @@
 // while the readers run, standard error is pointed at standard output, so the messages land
 // there in order with the tool's own output.
 #ifdef _WIN32
+#include "platform/win32/arguments.h"
 #include "tools/png/wic_png.h"
 #else
 #include <png.h>
@@ -209,6 +210,9 @@ bool write_png(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  use_ansi_arguments(&argc, &argv);  // the names Explorer gives, as the programs take them
+#endif
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
     usage();

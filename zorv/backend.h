@@ -40,6 +40,7 @@ void update_mouse_state(int x, int y, int flags);
 struct FrameState {
   HWND main_window;
   HINSTANCE program_instance;
+  int exit_status;  // what WinMain returns; set_exit_status, or app_main's own result
 };
 extern FrameState frame_state;
 // The window class the frame registers; each backend creates main_window of this class.

@@ -46,6 +46,8 @@ void destroy_main_window() {
   backend_shutdown();
 }
 
+void set_exit_status(int status) { frame_state.exit_status = status; }
+
 void finish_shutdown() {
   PostQuitMessage(0);
   show_arrow_cursor();

@@ -81,11 +81,13 @@ int fold_accent(int code) {
 // Bits 30 and 31 of a key message's lParam: the key was down before, the key is released.
 bool first_press(LPARAM lparam) { return ((static_cast<uint32_t>(lparam) >> 30) & 3) == 0; }
 
-// A pointer message's position in work-screen pixels: through the backend's zoom and origin,
+// A pointer message's position in work-screen pixels: through the backend's zoom, window scale
+// and origin,
 // then forced into the work screen. A position left of or above the client area arrives as a
 // large 16-bit value and lands at 0.
 void pointer_position(LPARAM lparam, int* x, int* y) {
   int zoom = work_screen.zoom_factor != 0 ? work_screen.zoom_factor : 1;
+  if (work_screen.window_scale > 1) zoom *= work_screen.window_scale;
   int px = static_cast<int>(LOWORD(lparam)) / zoom;
   int py = (static_cast<int>(HIWORD(lparam)) - work_screen.display_origin_y) / zoom;
   if (px < 0 || px > 10000) px = 0;

@@ -2,6 +2,7 @@
 // programs (and the tests that run WinMain), so that the library alone never names app_main.
 #include <cstring>
 
+#include "platform/failure_report.h"
 #include "platform/resume.h"
 #include "zorv/backend.h"
 
@@ -61,33 +62,45 @@ struct ProgramStart {
   int show_command;
 };
 
-// Steps 2 onwards of the start-up; the shutdown leaves it at any depth.
+// Steps 2 onwards of the start-up; the shutdown leaves it at any depth. A start that cannot
+// go on ends with status 1: it failed, and whoever started the program should know.
 int start_program(void* start_record) {
   const ProgramStart& start = *static_cast<ProgramStart*>(start_record);
   frame_state.program_instance = start.instance;
   load_cursors(start.instance);
-  if (!register_output_class(start.instance)) {
+  if (!register_output_class(start.instance) ||
+      !backend_open_window(start.instance, start.show_command)) {
     show_arrow_cursor();
-    return 0;
-  }
-  if (!backend_open_window(start.instance, start.show_command)) {
-    show_arrow_cursor();
-    return 0;
+    set_exit_status(1);
+    return 1;
   }
   backend_create_buffers();
+  // Buffers the backend could not make: it set the status; the window goes, as at any end.
+  if (frame_state.exit_status != 0) destroy_main_window();
 
   const char* text = start.command_line != nullptr ? start.command_line : "";
   std::strncpy(command_line_buffer, text, COMMAND_LINE_CAPACITY - 1);
   command_line_buffer[COMMAND_LINE_CAPACITY - 1] = '\0';
   char* argv[ARGUMENT_CAPACITY];
   int argc = split_command_line(argv, command_line_buffer);
-  return app_main(argc, argv);
+  set_exit_status(app_main(argc, argv));
+  return frame_state.exit_status;
 }
 
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {
   ProgramStart start{instance, command_line, show_command};
-  // The resume point: once the window is destroyed and the shutdown complete, WinMain returns 0.
-  return run_resumable(start_program, &start, 0);
+  set_exit_status(0);
+  text_state.lines_length = 0;  // a report is about this run only
+  // The resume point: once the window is destroyed and the shutdown complete, WinMain returns
+  // the status, 0 unless a failure set it.
+  run_resumable(start_program, &start, 0);
+  // What the program said before a failed start (a wall image it could not load), now that
+  // no window shows it.
+  if (frame_state.exit_status != 0 && text_state.lines_length > 0) {
+    text_state.lines[text_state.lines_length - 1] = '\0';  // the last newline
+    report_failed_start(text_state.lines);
+  }
+  return frame_state.exit_status;
 }

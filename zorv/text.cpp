@@ -13,7 +13,7 @@
 #include "zorv/testing.h"
 #include "zorv/backend.h"
 
-TextState text_state = {0, 0};
+TextState text_state = {};
 
 const Glyph font_glyphs[64] = {
     {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // 32 space
@@ -165,9 +165,30 @@ void console_put(int code) {
   }
 }
 
+namespace {
+
+void keep_line(const char* text) {
+  const int capacity = static_cast<int>(sizeof text_state.lines);
+  int length = static_cast<int>(std::strlen(text));
+  if (length > capacity - 1) length = capacity - 1;  // room for its newline
+  char* lines = text_state.lines;
+  while (text_state.lines_length + length + 1 > capacity) {
+    const char* end = static_cast<const char*>(std::memchr(lines, '\n', text_state.lines_length));
+    int dropped = end ? static_cast<int>(end - lines) + 1 : text_state.lines_length;
+    std::memmove(lines, lines + dropped, text_state.lines_length - dropped);
+    text_state.lines_length -= dropped;
+  }
+  std::memcpy(lines + text_state.lines_length, text, length);
+  text_state.lines_length += length;
+  lines[text_state.lines_length++] = '\n';
+}
+
+}  // namespace
+
 void console_write(const char* text) {
   std::fputs(text, stderr);
   std::fputc('\n', stderr);
+  keep_line(text);
   for (const char* at = text; *at; ++at) console_put(static_cast<unsigned char>(*at));
   text_state.console_x = 0;
   text_state.console_y += 8;
@@ -179,4 +200,4 @@ void overlap_copy(const unsigned char* source, unsigned char* destination, int c
   std::memmove(destination, source, static_cast<std::size_t>(count));
 }
 
-void reset_text_state() { text_state = TextState{0, 0}; }
+void reset_text_state() { text_state = TextState{}; }

@@ -63,6 +63,9 @@ struct WorkScreen {
   int work_offset;         // bytes from the drawing buffer's start to the work screen
   int buffer_size;         // bytes in one drawing buffer, margins included
   int buffer_mode;         // 2 double-buffered, 1 single-buffered
+  // Window pixels per display pixel on a high-DPI desktop (the windowed backend's paint
+  // stretches by it); 0 or 1: none. Pointer positions are divided back by it.
+  int window_scale;
 };
 
 enum {
@@ -111,6 +114,10 @@ void draw_polyline(int count, const int* points, int color);
 struct TextState {
   int console_x;
   int console_y;
+  // The latest lines console_write wrote, each ended by a newline, oldest dropped first: what
+  // the program said, for a report once its window is gone.
+  char lines[1024];
+  int lines_length;
 };
 extern TextState text_state;
 
@@ -193,6 +200,9 @@ inline void heap_release(T** variable) {
 
 int app_main(int argc, char** argv);  // the application's entry, called by the program frame
 [[noreturn]] void destroy_main_window();
+// What WinMain returns once the window is gone: 0 unless a failure kept the program from
+// walking (no wall image, a display it cannot use, no window or buffers), which sets 1.
+void set_exit_status(int status);
 
 void cursor_hide();
 void cursor_show();

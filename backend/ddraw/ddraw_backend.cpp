@@ -23,7 +23,7 @@ constexpr int MODE_HEIGHT = ZOOM == 1 ? 480 : SCREEN_HEIGHT * ZOOM;
 constexpr int MARGIN_ROWS = ZOOM == 1 ? 40 : 0;
 
 constexpr WorkScreen published = {ZOOM, -1, MARGIN_ROWS, MARGIN_ROWS * MODE_WIDTH,
-                                  MODE_WIDTH * MODE_HEIGHT, 2};
+                                  MODE_WIDTH * MODE_HEIGHT, 2, 1};
 
 }  // namespace
 
@@ -121,6 +121,8 @@ void backend_create_buffers() {
     result = ddraw_backend.primary_surface->SetPalette(ddraw_backend.display_palette);
     report_dd_result("SetPalette", result);
   }
+  // No page to draw into (its box said why): the program ends rather than walk unseen.
+  if (!ddraw_backend.back_buffer) set_exit_status(1);
 }
 
 // ---- drawing memory ------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "backend/memory/memory_backend.h"
 #include "zorv/backend.h"
 
-WorkScreen work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2};
+WorkScreen work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2, 1};
 
 namespace {
 
@@ -144,7 +144,7 @@ void memory_backend_stop() {
   if (frame_state.main_window == memory.window) frame_state.main_window = nullptr;
   memory = fresh_backend();
   present_hook = nullptr;
-  work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2};
+  work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2, 1};
 }
 
 void reset_backend_state() { memory_backend_stop(); }

@@ -18,7 +18,7 @@ namespace {
 constexpr int ZOOM = 1;
 constexpr int BITMAP_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 
-constexpr WorkScreen initial_layout = {ZOOM, -1, 0, 0, BITMAP_BYTES, 2};
+constexpr WorkScreen initial_layout = {ZOOM, -1, 0, 0, BITMAP_BYTES, 2, 1};
 
 WingBackend initial_state() {
   WingBackend w{};
@@ -54,6 +54,26 @@ int check_display() {
   return 1;
 }
 
+int window_scale() { return work_screen.window_scale > 1 ? work_screen.window_scale : 1; }
+
+// The largest whole factor of the desktop's DPI scale (200%: 2; 150%: 1) at which the window
+// still fits on the screen. The program declares itself DPI-aware, so Windows does not blur
+// the picture by stretching it; the stretch is ours, pixel for pixel.
+int choose_window_scale() {
+  int dpi = 96;
+  if (HDC screen = GetDC(nullptr)) {
+    dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+  }
+  int scale = dpi >= 96 ? dpi / 96 : 1;
+  const int frame_width = 7 * GetSystemMetrics(SM_CXBORDER);
+  const int frame_height = 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
+  while (scale > 1 && (SCREEN_WIDTH * ZOOM * scale + frame_width > GetSystemMetrics(SM_CXSCREEN) ||
+                       SCREEN_HEIGHT * ZOOM * scale + frame_height > GetSystemMetrics(SM_CYSCREEN)))
+    --scale;
+  return scale;
+}
+
 // ---- the window procedure ------------------------------------------------------------------
 
 LRESULT on_create(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -68,10 +88,11 @@ LRESULT on_paint(HWND window, UINT, WPARAM, LPARAM) {
     RealizePalette(dc);
   }
   SelectObject(wing.wing_dc, wing.bitmaps[wing.display_index]);
-  if (ZOOM == 1)
+  const int z = ZOOM * window_scale();
+  if (z == 1)
     WinGBitBlt(dc, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, wing.wing_dc, 0, 0);
   else
-    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * ZOOM, SCREEN_HEIGHT * ZOOM, wing.wing_dc, 0, 0,
+    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * z, SCREEN_HEIGHT * z, wing.wing_dc, 0, 0,
                    SCREEN_WIDTH, SCREEN_HEIGHT);
   SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]);
   EndPaint(window, &paint);
@@ -130,13 +151,19 @@ WorkScreen work_screen = initial_layout;
 int backend_open_window(HINSTANCE instance, int show_command) {
   if (!check_display()) return 0;
   if (!WinGRecommendDIBFormat(reinterpret_cast<BITMAPINFO*>(&wing.bitmap_format))) return 0;
-  if (GetSystemMetrics(SM_CXSCREEN) < SCREEN_WIDTH || GetSystemMetrics(SM_CYSCREEN) < SCREEN_HEIGHT)
+  if (GetSystemMetrics(SM_CXSCREEN) < SCREEN_WIDTH ||
+      GetSystemMetrics(SM_CYSCREEN) < SCREEN_HEIGHT) {
+    // Said, not silent: the program ends here, and the user should know why.
+    MessageBoxA(nullptr, "The screen is smaller than 640 x 400 pixels.", "korvath", MB_OK);
     return 0;
+  }
   clear_system_palette();
 
-  int width = SCREEN_WIDTH * ZOOM + 7 * GetSystemMetrics(SM_CXBORDER);
+  work_screen.window_scale = choose_window_scale();
+  const int z = ZOOM * window_scale();
+  int width = SCREEN_WIDTH * z + 7 * GetSystemMetrics(SM_CXBORDER);
   int height =
-      SCREEN_HEIGHT * ZOOM + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
+      SCREEN_HEIGHT * z + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
   int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   frame_state.program_instance = instance;
@@ -168,9 +195,11 @@ void backend_create_buffers() {
     wing.bitmap_pixels[i] = static_cast<unsigned char*>(pixels);
   }
   update_addresses();
-  // A bitmap that could not be made has no pixels: leave it, acquire then yields none.
+  // A bitmap that could not be made has no pixels: leave it, acquire then yields none, and the
+  // program ends before it walks unseen (the frame destroys the window at the status 1).
   if (wing.shown_address) std::memset(wing.shown_address, 0, BITMAP_BYTES);
   if (wing.work_address) std::memset(wing.work_address, 0, BITMAP_BYTES);
+  if (!wing.shown_address || !wing.work_address) set_exit_status(1);
   wing.previous_bitmap =
       static_cast<HBITMAP>(SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]));
 }

@@ -136,7 +136,8 @@ TEST_F(StartUpTest, NameAndReaderChoice) {
         pointer_at_title = pointer_visible();
       }
     });
-    EXPECT_EQ(result, 0);
+    // A walk ends with 0; a program that could not load its image failed, and says so.
+    EXPECT_EQ(result, c.outcome == Outcome::loads ? 0 : 1);
     EXPECT_FALSE(main_window_alive());
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), MEMORY_SHUTDOWN);
@@ -183,7 +184,7 @@ TEST_F(StartUpTest, NameAndReaderChoice) {
 TEST_F(StartUpTest, OverlongArgumentIsNotCutToAnotherName) {
   ASSERT_TRUE(write({name80, Kind::raw, 7, 7}));
   ASSERT_TRUE(write({name79, Kind::raw, 7, 7}));
-  EXPECT_EQ(run(name80, one_frame_script), 0);
+  EXPECT_EQ(run(name80, one_frame_script), 1);
   EXPECT_FALSE(title_shown);
   EXPECT_TRUE(contains(stderr_text, "can't find file\n"));
 }

@@ -67,7 +67,7 @@ TEST_F(FullScreen, RefusesEveryDesktopButTheOneOf256Colours) {
     stand_in::DesktopSettings settings;
     settings.depth = depth;
     start(settings);
-    EXPECT_EQ(run([] {}), 0);
+    EXPECT_EQ(run([] {}), 1);
     EXPECT_FALSE(program_body_ran());
     auto boxes = message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -283,7 +283,9 @@ struct StartupFault {
   HRESULT code;
   const char* caption;
   const char* text;
-  bool program_runs;
+  // 0: the program runs and ends with 0; 1: without a page to draw into it ends before the
+  // walk's body, with status 1.
+  int status;
   const char* never_called;  // a later call that must be skipped (or null)
 };
 
@@ -300,14 +302,14 @@ TEST_P(StartupFailure, IsReportedAndTheProgramStillEndsCleanly) {
               fill_box(0, 0, 640, 400, 5);
               present_screen();
             }),
-            0);
+            c.status);
   auto boxes = message_boxes();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes[0].caption, c.caption);
   EXPECT_EQ(boxes[0].text, c.text);
   // Only start-up calls are reported: later acquires found nothing to lock and said nothing.
   for (const auto& box : boxes) EXPECT_NE(box.caption, "Lock work screen !");
-  EXPECT_EQ(program_body_ran(), c.program_runs);
+  EXPECT_EQ(program_body_ran(), c.status == 0);
   if (c.never_called) {
     EXPECT_EQ(call_count(c.never_called), 0) << c.never_called;
   }
@@ -321,25 +323,25 @@ INSTANTIATE_TEST_SUITE_P(
         StartupFault{"DirectDrawCreate", DDERR_NODIRECTDRAWHW, "DirectDrawCreate",
                      "A hardware only DirectDraw object creation was attempted but the driver did "
                      "not support any hardware. (88760233)",
-                     false, "SetCooperativeLevel"},
+                     1, "SetCooperativeLevel"},
         StartupFault{"SetCooperativeLevel", DDERR_EXCLUSIVEMODEALREADYSET, "SetCooperativeLevel",
                      "An attempt was made to set the cooperative level when it was already set "
                      "to exclusive. (88760245)",
-                     true, nullptr},
+                     1, nullptr},
         StartupFault{"SetDisplayMode", DDERR_INVALIDMODE, "SetDisplayMode",
-                     "DirectDraw does not support the requested mode (88760078)", true, nullptr},
+                     "DirectDraw does not support the requested mode (88760078)", 1, nullptr},
         StartupFault{"CreateSurface", DDERR_OUTOFVIDEOMEMORY, "CreateSurface",
                      "DirectDraw does not have enough memory to perform the operation. "
                      "(8876017c)",
-                     true, "GetAttachedSurface"},
+                     1, "GetAttachedSurface"},
         StartupFault{"GetAttachedSurface", DDERR_SURFACENOTATTACHED, "CreateSurface",
-                     "The surface asked for is not attached. (887601cc)", true, "Lock"},
+                     "The surface asked for is not attached. (887601cc)", 1, "Lock"},
         StartupFault{"CreatePalette", DDERR_OUTOFMEMORY, "CreatePalette",
                      "DirectDraw does not have enough memory to perform the operation. "
                      "(8007000e)",
-                     true, "SetEntries"},
+                     0, "SetEntries"},
         StartupFault{"SetPalette", DDERR_NOPALETTEHW, "SetPalette",
-                     "No hardware support for 16 or 256 color palettes. (8876023d)", true,
+                     "No hardware support for 16 or 256 color palettes. (8876023d)", 0,
                      nullptr}),
     [](const ::testing::TestParamInfo<StartupFault>& info) { return std::string(info.param.call); });
 

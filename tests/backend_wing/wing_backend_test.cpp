@@ -83,7 +83,7 @@ Rgb system_entry(int i) {
 
 TEST(WingBackend, RefusesDesktopsOfOtherDepths) {
   for (int depth : {24, 32}) {
-    EXPECT_EQ(run(desktop_of(depth), [] {}), 0);
+    EXPECT_EQ(run(desktop_of(depth), [] {}), 1);
     EXPECT_FALSE(program_body_ran()) << depth;
     EXPECT_EQ(stand_in_testing::windows_created(), 0) << depth;
     expect_messages({incorrect_mode});
@@ -99,10 +99,16 @@ TEST(WingBackend, ScreenMustHoldTheWholeWorkScreen) {
     stand_in::DesktopSettings s;
     s.screen_width = c.width;
     s.screen_height = c.height;
-    EXPECT_EQ(run(s, [] { screen_init(); }), 0);
+    // Refused: said in one line, and the program ends with 1.
+    EXPECT_EQ(run(s, [] { screen_init(); }), c.accepted ? 0 : 1);
     EXPECT_EQ(program_body_ran(), c.accepted) << c.width << "x" << c.height;
     EXPECT_EQ(stand_in_testing::windows_created(), c.accepted ? 1 : 0);
-    EXPECT_TRUE(stand_in_testing::message_boxes().empty());
+    if (c.accepted) {
+      EXPECT_TRUE(stand_in_testing::message_boxes().empty());
+    } else {
+      const char* const too_small[] = {"korvath", "The screen is smaller than 640 x 400 pixels."};
+      expect_messages({too_small});
+    }
   }
 }
 

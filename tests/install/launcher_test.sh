@@ -50,6 +50,9 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
     fail "icon $size x $size missing or of another size"
 done
+# The licence, whole, in the copyright file (where the Debian package keeps it).
+grep -qF "$(sed -n 's/^Permission/Permission/p' "$(dirname "$0")/../../LICENSE")" \
+  "$prefix/share/doc/korvath/copyright" || fail "the copyright file lacks the licence's text"
 korvath=$bindir/korvath
 
 # expect STATUS PATTERN ARGS...: the exit status and a line of the output (both streams).

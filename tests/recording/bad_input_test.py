@@ -49,8 +49,9 @@ CASES = [
          env={"KORVATH_RECORD": "{dir}/none/walk.txt"}),
     case("walk_gif into a folder that is not there", "walk_gif: no GIF was written",
          tool=["{dir}/walk.script", "{dir}/none/walk.gif"], status=1),
+    # The program refuses the display, ends with 1, and says so through walk_gif.
     case("walk_gif over an old GIF with a walk that shows nothing: the old one stays",
-         "walk_gif: no GIF was written", tool=["{dir}/walk.script", "{dir}/old.gif"],
+         "walk_gif: maze_windowed ended with status 1", tool=["{dir}/walk.script", "{dir}/old.gif"],
          env={"KORVATH_DEPTH": "24"}, status=1, kept=("old.gif",), existing="old.gif"),
     case("walk_gif with no script", "walk_gif: cannot read the script {dir}/none.txt",
          tool=["{dir}/none.txt", "{dir}/walk.gif"], status=1),

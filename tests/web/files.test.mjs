@@ -129,7 +129,7 @@ for (const c of badFiles) {
     const p = pages[c.page];
     const file = files[c.file];
     // The program ends by itself: the last picture it showed is what stays on the canvas.
-    const ref = headlessRun(p.program, `0 move ${p.cx} ${p.cy}\n5 capture end\n`, [file]);
+    const ref = headlessRun(p.program, `0 move ${p.cx} ${p.cy}\n5 capture end\n`, [file], 1);
     assert.match(ref.stderr, new RegExp(c.message.replace(/[()]/g, '\\$&')));
     const { page, log, errors } = await openPage(shared.browser, shared.url + c.page, p.view);
     if (c.page === 'index.html') await waitForStatus(page, atTitle);

@@ -320,7 +320,9 @@ export async function stepFrames(page, n) {
 }
 
 // Runs a native program on the headless host with a script; returns its captures' folder.
-export function headlessRun(program, script, args = [path.join(nativeBin, 'image.mur')]) {
+// `status`: what it must end with (1 for a file it cannot load).
+export function headlessRun(program, script, args = [path.join(nativeBin, 'image.mur')],
+                            status = 0) {
   const dir = scratchDir('capture');
   fs.writeFileSync(path.join(dir, 'walk.script'), script);
   const r = spawnSync(path.join(nativeBin, program), args, {
@@ -328,7 +330,7 @@ export function headlessRun(program, script, args = [path.join(nativeBin, 'image
     env: { ...process.env, KORVATH_HOST: 'headless', KORVATH_SCRIPT: path.join(dir, 'walk.script'),
            KORVATH_CAPTURE: dir },
     encoding: 'utf8', timeout: 60000 });
-  if (r.status !== 0) throw new Error(`${program} ended with ${r.status}: ${r.stderr}`);
+  if (r.status !== status) throw new Error(`${program} ended with ${r.status}: ${r.stderr}`);
   return { dir, stderr: r.stderr, picture: (name) => readPng(path.join(dir, name + '.png')) };
 }
 

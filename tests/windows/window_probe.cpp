@@ -11,7 +11,7 @@
 //                                  task bar would: 32 rows of 32 pixels, "RRGGBB" each, in hex
 //   window_probe shortcut FILE     a shortcut's target and working folder: "TARGET|FOLDER"
 //   window_probe uninstall NAME    the command of the "Apps and features" entry called NAME
-//                                  (this program's own view of the registry), else exit 1
+//                                  (in either view of the registry), else exit 1
 #include <windows.h>
 #include <objidl.h>
 #include <shlobj.h>
@@ -159,10 +159,10 @@ int shortcut(const char* file) {
   return SUCCEEDED(hr) ? 0 : 1;
 }
 
-int uninstall_entry(const char* name) {
+int uninstall_entry_in(const char* name, REGSAM view) {
   HKEY entries = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
-                    KEY_READ, &entries) != ERROR_SUCCESS)
+                    KEY_READ | view, &entries) != ERROR_SUCCESS)
     return 1;
   int found = 1;
   char key[256];
@@ -184,6 +184,12 @@ int uninstall_entry(const char* name) {
   }
   RegCloseKey(entries);
   return found;
+}
+
+// A 32-bit product's entry is in the 32-bit view of a 64-bit Windows: both are looked in.
+int uninstall_entry(const char* name) {
+  return uninstall_entry_in(name, KEY_WOW64_64KEY) == 0 ? 0
+                                                        : uninstall_entry_in(name, KEY_WOW64_32KEY);
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST(StartUp, ClassRegistrationAsEachProgramTreatsIt) {
     fail_call("RegisterClassA", 0);
     load_cursors(nullptr);
     cursor_hide();
-    EXPECT_EQ(run_program([](int, char**) { return 1; }), 0);
+    EXPECT_EQ(run_program([](int, char**) { return 0; }), 1);  // a failed start
     EXPECT_FALSE(program_body_ran());
     EXPECT_EQ(windows_created(), 0);
     EXPECT_TRUE(pointer_visible());
@@ -284,7 +284,7 @@ TEST(StartUp, ClassRegistrationAsEachProgramTreatsIt) {
 TEST(StartUp, NoWindowMeansNoProgram) {
   start_fresh();
   fail_call("CreateWindowExA", 0);
-  EXPECT_EQ(run_program([](int, char**) { return 1; }), 0);
+  EXPECT_EQ(run_program([](int, char**) { return 0; }), 1);  // a failed start
   EXPECT_FALSE(program_body_ran());
   EXPECT_TRUE(pointer_visible());
   EXPECT_EQ(memory_call_log_length(), 1);  // the attempt to open it, nothing after

@@ -96,10 +96,10 @@ struct LayoutCase {
 
 TEST_F(MemoryBackendTest, LayoutsPublishTheRealBackendsValues) {
   const LayoutCase cases[] = {
-      {memory_layout_windowed(), {1, -1, 0, 0, 256000, 2}},
-      {memory_layout_windowed(1), {1, 1, 0, 0, 256000, 2}},
-      {memory_layout_fullscreen(1), {1, -1, 40, 25600, 307200, 2}},
-      {memory_layout_fullscreen(2), {2, -1, 0, 0, 1280 * 800, 2}},
+      {memory_layout_windowed(), {1, -1, 0, 0, 256000, 2, 1}},
+      {memory_layout_windowed(1), {1, 1, 0, 0, 256000, 2, 1}},
+      {memory_layout_fullscreen(1), {1, -1, 40, 25600, 307200, 2, 1}},
+      {memory_layout_fullscreen(2), {2, -1, 0, 0, 1280 * 800, 2, 1}},
   };
   for (const LayoutCase& c : cases) {
     memory_backend_start(c.layout);

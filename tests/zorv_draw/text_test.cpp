@@ -172,6 +172,31 @@ TEST_P(TextTest, ConsoleWriteEchoesEachLineToStandardError) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot open the wall image\n\n");
 }
 
+// The lines kept for a report after the window is gone: the latest ones whole, oldest dropped,
+// a line longer than the record cut to what fits.
+TEST_P(TextTest, ConsoleKeepsTheLatestLinesWhole) {
+  testing::internal::CaptureStderr();
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    std::string line = "line " + std::to_string(i);
+    console_write(line.c_str());
+    expected += line + "\n";
+  }
+  testing::internal::GetCapturedStderr();
+  const std::string kept(text_state.lines, text_state.lines_length);
+  ASSERT_LE(kept.size(), sizeof text_state.lines);
+  EXPECT_GT(kept.size(), sizeof text_state.lines - 10);  // "line 199\n" is the longest
+  EXPECT_EQ(kept, expected.substr(expected.size() - kept.size()));
+  EXPECT_EQ(kept.rfind("line ", 0), 0u);  // begins with a whole line
+
+  testing::internal::CaptureStderr();
+  const std::string long_line(3000, 'x');
+  console_write(long_line.c_str());
+  console_write("reason");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string(text_state.lines, text_state.lines_length), "reason\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, TextTest, ::testing::ValuesIn(all_layouts()), layout_name);
 
 TEST(OverlapCopyTest, MatchesACopyThroughATemporaryBuffer) {

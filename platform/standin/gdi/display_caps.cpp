@@ -45,6 +45,8 @@ int GetDeviceCaps(HDC dc, int index) {
       return desktop_num_colors();
     case SIZEPALETTE:
       return palette_device() ? 256 : 0;
+    case LOGPIXELSX:
+      return 96;  // the hosts scale the picture themselves
     default:
       return 0;
   }
