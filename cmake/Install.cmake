@@ -67,10 +67,12 @@ if(KORVATH_TESTS)
   add_test(NAME install_launcher
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/launcher_test.sh
       --build ${CMAKE_BINARY_DIR} ${KORVATH_VERSION})
+  set_tests_properties(install_launcher PROPERTIES LABELS install)
   # Hostile inputs from outside (the script, full disks, refused raw files, a name the programs
   # cannot take), one table, with the line the user reads.
   add_test(NAME hostile_inputs
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/hostile_inputs_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(hostile_inputs PROPERTIES LABELS install)
   # The desktop files and pages as written, where the validators are installed.
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
   find_program(APPSTREAMCLI appstreamcli)
@@ -78,19 +80,23 @@ if(KORVATH_TESTS)
   if(DESKTOP_FILE_VALIDATE)
     add_test(NAME install_desktop_entry
       COMMAND ${DESKTOP_FILE_VALIDATE} ${dist_dir}/org.korvath.korvath.desktop)
+    set_tests_properties(install_desktop_entry PROPERTIES LABELS install)
   endif()
   if(APPSTREAMCLI)
     add_test(NAME install_metainfo
       COMMAND ${APPSTREAMCLI} validate --no-net ${dist_dir}/org.korvath.korvath.metainfo.xml)
+    set_tests_properties(install_metainfo PROPERTIES LABELS install)
   endif()
   if(MAN)
     add_test(NAME install_man_pages
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_pages_test.sh ${man_sources})
+    set_tests_properties(install_man_pages PROPERTIES LABELS install)
     # The programs' pages against their --help: every setting and window key it names.
     add_test(NAME install_man_settings
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/man_settings_test.sh
         $<TARGET_FILE:maze_windowed> ${dist_out}/man-pages/maze_windowed.1
         $<TARGET_FILE:maze_fullscreen> ${dist_out}/man-pages/maze_fullscreen.1)
+    set_tests_properties(install_man_settings PROPERTIES LABELS install)
   endif()
 endif()
 
