@@ -81,10 +81,14 @@ export function siteAndBrowser() {
 
 // A page of the site with its console and errors recorded. `touch` emulates a touch screen;
 // `before` runs on the fresh page before it loads (in a browser context `browser` may be one).
+// `fit` is the way full screen shows the picture, as the user's choice kept by the page:
+// "sharp" (whole device pixels, which the pictures compared square by square need) unless a
+// test asks for "fill", or null for whatever the page has kept (its default: "fill").
 export async function openPage(browser, url, { width = 800, height = 600, ratio = 1, touch = false,
-                                               before: prepare } = {}) {
+                                               before: prepare, fit = 'sharp' } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch, isMobile: touch });
+  if (fit) await page.evaluateOnNewDocument((way) => localStorage.setItem('korvath-full-screen', way), fit);
   const log = [];
   const errors = [];
   page.on('console', (m) => {
