@@ -64,6 +64,8 @@
 
   // ---- Loading: the program and the bundled image, with the bytes received so far.
 
+  // The files counted, and what has come of each.
+  const counted = [program + '.wasm', 'image.mur'];
   const received = {};
   // The files' own sizes, written into the page by the build: a server that compresses them
   // sends the length of what it sends, not of what arrives.
@@ -74,8 +76,9 @@
   }
   function showProgress() {
     if (loaded || (current && current.phase !== 'starting') || (!current && fullscreenPage && wall)) return;
-    let got = 0, total = 0, known = Object.keys(received).length === 2;
-    for (const r of Object.values(received)) {
+    let got = 0, total = 0, known = true;
+    for (const name of counted) {
+      const r = received[name] || { got: 0, total: sizes[name] || 0 };
       got += r.got;
       total += r.total;
       if (!r.total) known = false;
@@ -111,8 +114,8 @@
   }
 
   // Compiled once; every walk instantiates it afresh.
-  const compiled = download(program + '.wasm').then((bytes) => WebAssembly.compile(bytes));
-  const bundledImage = download('image.mur').catch(() => null);
+  const compiled = download(counted[0]).then((bytes) => WebAssembly.compile(bytes));
+  const bundledImage = download(counted[1]).catch(() => null);
   Promise.allSettled([compiled, bundledImage]).then(([program]) => {
     loaded = true;
     if (current || !fullscreenPage) return;  // the walk says how it went
