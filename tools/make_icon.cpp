@@ -36,6 +36,7 @@ constexpr int HEADING = 0;
 constexpr int SIDE = 336;
 constexpr int LEFT = 320 - SIDE / 2, TOP = 32;
 constexpr int ICON_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int MAX_SIZE = 1024;
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "make_icon: %s\n", message.c_str());
@@ -150,8 +151,10 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     char* end = nullptr;
     long size = std::strtol(argv[i], &end, 10);
-    if (end == argv[i] || *end != '\0' || size < 1 || size > SIDE)
-      fail(std::string("not an icon size from 1 to 336: ") + argv[i]);
+    // Above the square's 336 pixels (the web app's 512) each target pixel takes its share of
+    // the one or two source pixels it covers.
+    if (end == argv[i] || *end != '\0' || size < 1 || size > MAX_SIZE)
+      fail(std::string("not an icon size from 1 to 1024: ") + argv[i]);
     sizes.push_back(static_cast<int>(size));
   }
   const std::vector<Pixel> square = rendered_square(argv[1]);

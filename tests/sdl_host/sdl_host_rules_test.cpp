@@ -112,7 +112,7 @@ TEST(SdlHostRules, PacingGivesTheSimulatedRateOnEveryMonitor) {
   }
 }
 
-TEST(SdlHostRules, HostKeysAreAltEnterAltSAndPrintScreen) {
+TEST(SdlHostRules, HostKeysAreAltEnterAltSPrintScreenAndAltF) {
   struct Case {
     SDL_Scancode scancode;
     SDL_Keycode key;
@@ -129,6 +129,8 @@ TEST(SdlHostRules, HostKeysAreAltEnterAltSAndPrintScreen) {
       {SDL_SCANCODE_S, SDLK_s, KMOD_NONE, HostKey::none},
       {SDL_SCANCODE_S, SDLK_s, KMOD_LALT | KMOD_LCTRL, HostKey::none},  // AltGr on some layouts
       {SDL_SCANCODE_A, SDLK_a, KMOD_LALT, HostKey::none},
+      {SDL_SCANCODE_F, SDLK_f, KMOD_LALT, HostKey::switch_way},
+      {SDL_SCANCODE_F, SDLK_f, KMOD_NONE, HostKey::none},
       {SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, HostKey::none},  // Alt itself reaches the program
   };
   for (const Case& c : cases)

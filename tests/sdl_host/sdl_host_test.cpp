@@ -309,14 +309,12 @@ TEST_F(SdlHostTest, KeysArriveAsVirtualKeysWithScanCodesAndCharacters) {
     const char* down;  // the probe's line for the key going down
   };
   const Key keys[] = {
-      {"a", "key 0100 41 repeat 0 scan 1e char 97 65"},
+      {"q", "key 0100 51 repeat 0 scan 10 char 113 81"},
       {"5", "key 0100 35 repeat 0 scan 06 char 53 37"},
       {"F1", "key 0100 70 repeat 0 scan 3b char -1 -1"},
-      {"Left", "key 0100 25 repeat 0 scan 4b char -1 -1"},
-      {"Return", "key 0100 0d repeat 0 scan 1c char 13 13"},
+      {"Home", "key 0100 24 repeat 0 scan 47 char -1 -1"},
       {"Escape", "key 0100 1b repeat 0 scan 01 char 27 27"},
       {"BackSpace", "key 0100 08 repeat 0 scan 0e char 8 8"},
-      {"space", "key 0100 20 repeat 0 scan 39 char 32 32"},
       {"comma", "key 0100 bc repeat 0 scan 33 char 44 60"},
       {"bracketleft", "key 0100 db repeat 0 scan 1a char 91 123"},
       {"KP_Multiply", "key 0100 6a repeat 0 scan 37 char 42 42"},
@@ -332,6 +330,25 @@ TEST_F(SdlHostTest, KeysArriveAsVirtualKeysWithScanCodesAndCharacters) {
     EXPECT_NE(next_line(std::string(k.down[7] == '4' ? "key 0105 " : "key 0101 ") + up, at), "")
         << k.name << " going up\n"
         << log();
+  }
+  // The keys that steer and the left button's keys are the host's: the pointer and the button
+  // they move arrive, never the keys (the arrows, W, A, S, D, Enter and Space).
+  const Key steering[] = {
+      {"Left", "pointer 0200 "}, {"Up", "pointer 0200 "},   {"a", "pointer 0200 "},
+      {"w", "pointer 0200 "},    {"Return", "pointer 0201 "}, {"space", "pointer 0201 "},
+  };
+  for (const Key& k : steering) {
+    size_t at = log_size();
+    // Held a while: the finger's offset grows with the time held.
+    xdotool(std::string("keydown ") + k.name + " sleep 0.15 keyup " + k.name);
+    EXPECT_NE(next_line(k.down, at), "") << k.name << "\n" << log();
+    xdotool("key 5");
+    EXPECT_NE(next_line("key 0100 35", at), "") << log();
+    std::vector<std::string> lines = x_session::log_lines(probe_);
+    for (size_t i = at; i < lines.size(); ++i)
+      if (lines[i].rfind("key ", 0) == 0) {
+        EXPECT_EQ(lines[i].substr(9, 2), "35") << k.name;
+      }
   }
   // Held down, the key repeats: key-downs with bit 30 set.
   size_t at = log_size();
@@ -468,13 +485,13 @@ TEST_F(SdlHostTest, HostKeysNeverReachTheProgram) {
   for (const std::string& path : {first, second})
     EXPECT_EQ(compare(x_session::read_image(path), expected, 640, 400, 0, 0, 1), "") << path;
   // A key of the program's own comes after them; of the host's keys only Alt got through.
-  xdotool("key a");
-  ASSERT_NE(next_line("key 0100 41", at), "") << log();
+  xdotool("key q");
+  ASSERT_NE(next_line("key 0100 51", at), "") << log();
   std::vector<std::string> lines = x_session::log_lines(probe_);
   for (size_t i = at; i < lines.size(); ++i) {
     if (lines[i].rfind("key ", 0) != 0) continue;
     std::string code = lines[i].substr(9, 2);
-    EXPECT_TRUE(code == "12" || code == "41") << lines[i];
+    EXPECT_TRUE(code == "12" || code == "51") << lines[i];
   }
 }
 

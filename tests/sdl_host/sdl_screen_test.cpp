@@ -7,13 +7,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/sdl/sdl.h"
+#include "platform/standin/host/sdl/sdl_fill.h"
+#include "tests/sdl_host/fill_reference.h"
 #include "tests/support/generated_picture.h"
 #include "x_session.h"
 
@@ -193,6 +198,98 @@ TEST_F(SdlScreenTest, EveryFrameShowsWhatChangedAndAnUnchangedOneHandsOverNothin
     // Told the window lost what it showed, the host hands all of it over again.
     screen_.show(shown, true);
     ASSERT_EQ(differs(shot(), want, width_, height_), "") << "handed over whole";
+  }
+}
+
+// Full screen's "fill": the window shows the two steps of the way (exactly on the window's
+// surface; through SDL's renderer, whose linear scale rounds in its own way, within a few
+// levels, and exactly inside each picture pixel's block), and a change shows where it is.
+TEST_F(SdlScreenTest, FillShowsThePictureInTwoStepsSharpInsideEachBlock) {
+  struct Case {
+    int window_w, window_h, picture_w, picture_h;
+    bool renderer;
+  };
+  const Case cases[] = {
+      {700, 420, 320, 200, false},  // 2.1 times: from three times down
+      {640, 380, 320, 200, false},  // 1.8 times: from twice, black beside
+      {700, 420, 320, 200, true},
+  };
+  std::mt19937 rng(31);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window_w) + " x " + std::to_string(c.window_h) +
+                 (c.renderer ? " through the renderer" : ""));
+    TearDown();
+    window_ = nullptr;
+    if (c.renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    open(c.window_w, c.window_h);
+    if (HasFatalFailure()) return;
+    screen_.set_fill(true);
+    Picture p = generated::picture(rng, c.picture_w, c.picture_h, generated::Form::indices);
+    stand_in::ViewRect v = stand_in::fill_picture(p.width, p.height, width_, height_);
+    ASSERT_GT(v.w, p.width);
+    auto expected = [&] {
+      std::vector<uint32_t> colours(size_t(p.width) * size_t(p.height));
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) colours[size_t(y) * size_t(p.width) + size_t(x)] = p.colour(x, y);
+      std::vector<uint32_t> view = fill_reference::two_steps(
+          colours, p.width, p.height, stand_in::fill_factor(p.width, p.height, v), v.w, v.h);
+      std::vector<uint32_t> out(size_t(width_) * size_t(height_), 0);
+      for (int y = 0; y < v.h; ++y)
+        for (int x = 0; x < v.w; ++x)
+          out[size_t(v.y + y) * size_t(width_) + size_t(v.x + x)] = view[size_t(y) * size_t(v.w) + size_t(x)];
+      return out;
+    };
+    auto check = [&](const char* what) {
+      x_session::Image got = shot();
+      ASSERT_EQ(got.width, width_);
+      ASSERT_EQ(got.height, height_);
+      std::vector<uint32_t> want = expected();
+      int off = 0;
+      for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+          uint32_t g = got.at(x, y), w = want[size_t(y) * size_t(width_) + size_t(x)];
+          if (!c.renderer) {
+            ASSERT_EQ(g, w) << what << " at " << x << "," << y;
+            continue;
+          }
+          // A mix of the picture pixels within an output pixel of its centre (black beside).
+          double px = (x - v.x + 0.5) * p.width / v.w, py = (y - v.y + 0.5) * p.height / v.h;
+          if (x >= v.x && y >= v.y && x < v.x + v.w && y < v.y + v.h) {
+            double reach_x = double(p.width) / v.w, reach_y = double(p.height) / v.h;
+            int ax = std::max(0, int(px - reach_x)), bx = std::min(p.width - 1, int(px + reach_x));
+            int ay = std::max(0, int(py - reach_y)), by = std::min(p.height - 1, int(py + reach_y));
+            for (int shift : {16, 8, 0}) {
+              int lo = 255, hi = 0;
+              for (int ny = ay; ny <= by; ++ny)
+                for (int nx = ax; nx <= bx; ++nx) {
+                  int ch = int(p.colour(nx, ny) >> shift & 255);
+                  lo = std::min(lo, ch);
+                  hi = std::max(hi, ch);
+                }
+              int ch = int(g >> shift & 255);
+              ASSERT_TRUE(ch >= lo - 1 && ch <= hi + 1) << what << " at " << x << "," << y;
+            }
+          } else {
+            ASSERT_EQ(g, 0u) << what << " at " << x << "," << y;
+          }
+          // Inside a block (well away from its edges) the picture pixel's own colour.
+          double scale = double(v.w) / p.width;
+          bool inside = x >= v.x && y >= v.y && x < v.x + v.w && y < v.y + v.h &&
+                        std::min({px - std::floor(px), std::ceil(px) - px, py - std::floor(py),
+                                  std::ceil(py) - py}) * scale >= 1.0;
+          if (inside && g != p.colour(int(px), int(py))) ++off;
+        }
+      }
+      EXPECT_EQ(off, 0) << what << ": pixels inside a block not of its colour";
+    };
+    screen_.show(p.shown());
+    check("first");
+    if (HasFatalFailure()) return;
+    p.change(rng, 5, 7, 45, 30);
+    screen_.show(p.shown());
+    check("a block changed");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(screen_.view(), v);
   }
 }
 

@@ -41,7 +41,10 @@ ${turn.at + frames} move ${p.cx} ${p.cy}
 ${turn.capture} capture turned
 `).picture('turned');
 
+// A touch screen's controls are larger (44 CSS pixels a finger): room for the picture at its
+// own size below them.
 async function open(p, options = {}) {
+  if (options.touch) options = { width: 1000, height: 800, ...options };
   const opened = await openPage(shared.browser, shared.url + p.page, options);
   if (p.page === 'fullscreen.html') await (options.touch ? opened.page.tap('#start') : opened.page.click('#start'));
   await waitForStatus(opened.page, atTitle);

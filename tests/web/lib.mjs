@@ -1,6 +1,6 @@
 // What the page tests share: the site served on 127.0.0.1, the system's Chromium driven by
 // puppeteer-core, canvas screenshots, and the native headless host's captures to compare with.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -81,10 +81,20 @@ export function siteAndBrowser() {
 
 // A page of the site with its console and errors recorded. `touch` emulates a touch screen;
 // `before` runs on the fresh page before it loads (in a browser context `browser` may be one).
+// `fit` is the way full screen shows the picture, as the user's choice kept by the page:
+// "sharp" (whole device pixels, which the pictures compared square by square need) unless a
+// test asks for "fill", or null for none kept (the page's default, "fill"). It is set once, as
+// the tab opens: a reload finds what the page kept.
 export async function openPage(browser, url, { width = 800, height = 600, ratio = 1, touch = false,
-                                               before: prepare } = {}) {
+                                               before: prepare, fit = 'sharp' } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch, isMobile: touch });
+  await page.evaluateOnNewDocument((way) => {
+    if (sessionStorage.getItem('korvath-test-fit')) return;
+    sessionStorage.setItem('korvath-test-fit', '1');
+    if (way) localStorage.setItem('korvath-full-screen', way);
+    else localStorage.removeItem('korvath-full-screen');
+  }, fit);
   const log = [];
   const errors = [];
   page.on('console', (m) => {
@@ -344,4 +354,113 @@ export async function statusText(page) {
 export async function waitForStatus(page, pattern, timeoutMs = 10000) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
                              { timeout: timeoutMs, polling: 50 }, pattern.source);
+}
+
+// The picture shown as full screen's "fill" shows it, against `expected` (canvas pixels): the
+// whole picture on the screen; device pixels wholly inside a picture pixel's block (their
+// centre half a device pixel or more from its edges) of exactly its colour, the others a mix
+// of the picture pixels around them. Returns { problem, rect, exact, mixed } (problem null when it is so); rect the
+// picture's place in device pixels.
+export async function fillCheck(page, expected) {
+  const b = await page.evaluate(() => {
+    const big = document.querySelector('#picture canvas.fill');
+    const shown = big && !big.hidden ? big : document.getElementById('screen');
+    const r = shown.getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height, ratio: devicePixelRatio };
+  });
+  const rect = [b.x, b.y, b.w, b.h].map((v) => Math.round(v * b.ratio));
+  const [x0, y0, w, h] = rect;
+  const png = await screenShot(page);
+  const result = { problem: null, rect, exact: 0, mixed: 0 };
+  if (x0 < 0 || y0 < 0 || x0 + w > png.width || y0 + h > png.height) {
+    result.problem = `picture at ${rect}: not wholly on the screen of ${png.width} x ${png.height}`;
+    return result;
+  }
+  const cw = expected.width, ch = expected.height;
+  const colour = (x, y) => expected.rgb[y * cw + x];
+  for (let y = 0; y < h; ++y) {
+    const py = (y + 0.5) * ch / h;
+    for (let x = 0; x < w; ++x) {
+      const px = (x + 0.5) * cw / w;
+      const i = ((y0 + y) * png.width + x0 + x) * 4;
+      const got = (png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2];
+      const edge = Math.min(px - Math.floor(px), Math.ceil(px) - px) * w / cw;
+      const edgeY = Math.min(py - Math.floor(py), Math.ceil(py) - py) * h / ch;
+      const under = colour(Math.floor(px), Math.floor(py));
+      if (edge >= 0.5 && edgeY >= 0.5) {
+        if (got !== under) {
+          result.problem = `device pixel (${x}, ${y}) inside a block is ${got.toString(16)}, not ${under.toString(16)}`;
+          return result;
+        }
+        ++result.exact;
+        continue;
+      }
+      // Near an edge: within the colours of the picture pixels an output pixel away.
+      const ax = Math.max(0, Math.floor(px - cw / w)), bx = Math.min(cw - 1, Math.floor(px + cw / w));
+      const ay = Math.max(0, Math.floor(py - ch / h)), by = Math.min(ch - 1, Math.floor(py + ch / h));
+      for (const shift of [16, 8, 0]) {
+        let lo = 255, hi = 0;
+        for (let ny = ay; ny <= by; ++ny)
+          for (let nx = ax; nx <= bx; ++nx) {
+            const c = colour(nx, ny) >> shift & 255;
+            lo = Math.min(lo, c);
+            hi = Math.max(hi, c);
+          }
+        const c = got >> shift & 255;
+        if (c < lo - 1 || c > hi + 1) {
+          result.problem = `device pixel (${x}, ${y}) at an edge is ${got.toString(16)}, no mix of its neighbours`;
+          return result;
+        }
+      }
+      if (got !== under) ++result.mixed;
+    }
+  }
+  return result;
+}
+
+// What keeps a control from a user, as the page lays out now: a column (the side column, the
+// walk's controls) wider inside than it shows, a control off the screen or below what its
+// column shows without scrolling. { problems, sizes: [[name, width, height]] } of the controls.
+export function layoutProblems(page) {
+  return page.evaluate(() => {
+    const problems = [];
+    const columns = [document.querySelector('header'), document.getElementById('controls')];
+    for (const c of columns) {
+      if (!c.getClientRects().length) continue;  // not shown (full screen)
+      if (c.scrollWidth > c.clientWidth)
+        problems.push(`${c.tagName} #${c.id}: ${c.scrollWidth} wide in ${c.clientWidth}`);
+    }
+    const controls = [...document.querySelectorAll('button, select, input, a[href]')]
+      .filter((e) => e.getClientRects().length && getComputedStyle(e).visibility !== 'hidden');
+    const sizes = [];
+    for (const e of controls) {
+      const r = e.getBoundingClientRect();
+      const column = columns.find((c) => c.contains(e)) || document.getElementById('picture');
+      const box = column.getBoundingClientRect();
+      const bottom = box.top + column.clientTop + column.clientHeight;
+      const name = e.id || e.textContent.trim();
+      if (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)
+        problems.push(`${name} at ${[r.left, r.top, r.width, r.height].map(Math.round)} is off the screen`);
+      else if (r.bottom > bottom + 0.5 || r.top < box.top - 0.5)
+        problems.push(`${name} needs its column scrolled`);
+      sizes.push([name, r.width, r.height]);
+    }
+    return { problems, sizes };
+  });
+}
+
+// scripts/web.sh's own server (scripts/web_server.py) on a free port of 127.0.0.1, for the
+// folder (the site by default): compressed files where the browser takes them.
+export function webServer(dir = siteDir) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('python3', [path.join(root, 'scripts/web_server.py'), '--port', '0', '--directory', dir],
+                        { stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve({ url: m[0], close: () => new Promise((r) => { child.on('exit', r); child.kill(); }) });
+    });
+    child.on('exit', (code) => reject(new Error(`web_server.py ended with ${code}: ${out}`)));
+  });
 }

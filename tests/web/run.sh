@@ -5,7 +5,7 @@
 # CTest runs it as web_pages.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-for tool in emcmake chromium npm node; do
+for tool in emcmake chromium firefox-esr npm node brotli; do
   command -v "$tool" >/dev/null || { echo "tests/web: $tool is missing (see .ci/packages)" >&2; exit 1; }
 done
 native=${KORVATH_NATIVE_BUILD:-build}
@@ -15,7 +15,7 @@ scripts/web.sh --build
 cd tests/web
 npm ci --no-audit --no-fund --loglevel=error
 status=0
-for t in pages files screens input network record idle; do
+for t in pages files screens input network record steer whole install firefox lighthouse idle; do
   echo "== web: $t"
   node --test "$t.test.mjs" || status=1
 done

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,9 +107,10 @@ UINT virtual_key_of(SDL_Scancode scancode, SDL_Keycode key, bool num_lock);
 bool is_system_key(UINT virtual_key, bool alt_held, bool ctrl_held);
 
 // What a key does when it belongs to the host alone: Alt+Enter toggles full screen, Alt+S and
-// PrintScreen take a screenshot. A key that gives anything but none is the host's: it reaches
-// the program neither as a virtual key nor as a character.
-enum class HostKey { none, toggle_full_screen, screenshot };
+// PrintScreen take a screenshot, Alt+F switches full screen between "fill" and "sharp". A key
+// that gives anything but none is the host's: it reaches the program neither as a virtual key
+// nor as a character. (The keys that steer are the host's too: sdl_steer.h.)
+enum class HostKey { none, toggle_full_screen, screenshot, switch_way };
 HostKey host_key_of(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers);
 
 // The character (Western 8-bit code page) the current layout types for the key, with Shift
@@ -124,6 +126,8 @@ int layout_character_of(UINT virtual_key, bool shift);
 // window's own surface in one pass, which costs a fraction of going through a renderer.
 // Either way only what changed since the last picture is converted and handed to the display
 // (present.h); a picture the same as the last one hands over nothing.
+
+struct FillState;  // sdl_fill.cpp
 
 class SdlScreen {
  public:
@@ -156,7 +160,17 @@ class SdlScreen {
   ViewRect view() const;
   void output_size(int* width, int* height) const;
 
+  // "fill" (sdl_fill.h, for full screen): the picture as large as the output allows in its
+  // proportions, each pixel's block sharp inside; else whole factors as above.
+  void set_fill(bool fill);
+  bool fill() const { return fill_; }
+
  private:
+  ViewRect place(int pic_w, int pic_h, int out_w, int out_h) const;
+  // Returns the part of the surface drawn anew (empty when none).
+  PixelRect fill_on_surface(const ShownPicture& p, const ViewRect& v, uint32_t* first,
+                            size_t pitch, bool all);
+  void copy_to_view(const ViewRect& v);
   bool attach_surface();
   void show_on_surface(const ShownPicture& p, bool whole);
   void show_with_renderer(const ShownPicture& p);
@@ -179,6 +193,8 @@ class SdlScreen {
   std::vector<int> column_source_;
   std::vector<PixelRect> bands_;
   std::vector<SDL_Rect> update_rects_;
+  bool fill_ = false;
+  std::shared_ptr<FillState> fill_state_;
 };
 
 // ---- screenshots (sdl_screenshot.cpp) -----------------------------------------------------------

@@ -9,8 +9,10 @@
 // rate (choose_pacing), by vsync where the monitor's refresh allows it, else by a timer.
 //
 // What is the user's business alone stays here: the window's size (a whole factor that suits
-// the display), full screen on Alt+Enter and screenshots on Alt+S or PrintScreen. The program
-// and the simulated desktop see none of it.
+// the display), full screen on Alt+Enter (filling the screen, or sharp: Alt+F), screenshots on
+// Alt+S or PrintScreen. The program and the simulated desktop see none of it. Keys and
+// gamepads that steer reach the program only as the pointer and buttons they move
+// (sdl_steer.h).
 #include <SDL.h>
 
 #include <algorithm>
@@ -27,6 +29,8 @@
 #include "platform/standin/host/host.h"
 #include "platform/standin/host/recording.h"
 #include "platform/standin/host/sdl/sdl.h"
+#include "platform/standin/host/sdl/sdl_fill.h"
+#include "platform/standin/host/sdl/sdl_steer.h"
 
 namespace stand_in {
 
@@ -57,6 +61,10 @@ class SdlHost final : public Host {
       asked_factor_ = 0;
     }
     monitor_setting_ = monitor_refresh_setting();
+    full_way_ = full_screen_way(std::getenv("KORVATH_FULL_SCREEN"), &message);
+    if (!message.empty())
+      std::fprintf(stderr, "korvath: %s; full screen fills the screen\n", message.c_str());
+    pads_.start();
     start_playing();
   }
 
@@ -112,7 +120,10 @@ class SdlHost final : public Host {
 
   void poll() override {
     // The user's input comes in at the places a recording can name (recording.h).
-    if (input_turn()) drain_events();
+    if (input_turn()) {
+      drain_events();
+      steer();
+    }
     if (playing()) {
       player_->run_due();
       hand_over_when_played_out();
@@ -142,8 +153,11 @@ class SdlHost final : public Host {
         post_quit();
         return;
       }
+      // A held key moves the pointer on while the program waits (at its title).
+      bool growing = finger_.growing(SDL_GetTicks());
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 1000)) handle(event);
+      if (SDL_WaitEventTimeout(&event, growing ? 16 : 1000)) handle(event);
+      steer();
     }
   }
 
@@ -321,6 +335,16 @@ class SdlHost final : public Host {
     }
   }
 
+  // Alt+F: full screen fills the screen, or keeps whole factors; said on standard error, since
+  // in a window it shows only at the next full screen.
+  void switch_way() {
+    full_way_ = full_way_ == ShowWay::fill ? ShowWay::sharp : ShowWay::fill;
+    std::fprintf(stderr, "korvath: full screen is now \"%s\"%s\n", way_name(full_way_),
+                 full_way_ == ShowWay::fill ? ": as large as the screen allows"
+                                            : ": whole factors, black around");
+    if (window_) show_desktop(true);
+  }
+
   // The picture pixel under the pointer, when the pointer is in the window.
   bool pointer_on_picture(int* pic_x, int* pic_y) {
     if (!window_ || SDL_GetMouseFocus() != window_ || screen_.picture_width() <= 0) return false;
@@ -380,6 +404,9 @@ class SdlHost final : public Host {
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     buttons_ = 0;
+    left_sources_ = right_sources_ = 0;
+    finger_.let_go();
+    finger_down_ = false;
   }
 
   // Shows the desktop's picture in the colours it shows now, read in place. `whole`: the
@@ -387,6 +414,7 @@ class SdlHost final : public Host {
   void show_desktop(bool whole = false) {
     palette_dirty_ = false;
     if (!realize()) return;
+    screen_.set_fill(exclusive_ != flipped_ && full_way_ == ShowWay::fill);
     shown_picture(&shown_);
     screen_.show(shown_, whole);
     last_present_ = Clock::now();
@@ -440,6 +468,13 @@ class SdlHost final : public Host {
       case SDL_KEYUP:
         key(event.key);
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_CONTROLLERAXISMOTION:
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        pad(event);
+        break;
       default:
         break;
     }
@@ -491,7 +526,77 @@ class SdlHost final : public Host {
     }
     int x = 0, y = 0;
     window_to_picture(window_x, window_y, &x, &y);
+    post_at(message, x, y);
+  }
+
+  // A pointer message at a picture pixel, which is where the pointer is from now on.
+  void post_at(UINT message, int x, int y) {
+    pointer_x_ = x;
+    pointer_y_ = y;
     post_pointer(message, x, y, pointer_flags());
+  }
+
+  // ---- steering without a pointer (sdl_steer.h)
+
+  // Where the finger holds the pointer now: the picture's centre and the finger's offset,
+  // kept on the picture. Once let go, the pointer is back at the centre and stays there.
+  void steer() {
+    if (!window_ || playing() || screen_.picture_width() <= 0) return;
+    bool holding = finger_.holding();
+    if (!holding && !finger_down_) return;
+    int dx = 0, dy = 0;
+    finger_.offset(SDL_GetTicks(), &dx, &dy);
+    int x = std::clamp(client_w_ / 2 + dx, 0, client_w_ - 1);
+    int y = std::clamp(client_h_ / 2 + dy, 0, client_h_ - 1);
+    finger_down_ = holding;
+    if (x != pointer_x_ || y != pointer_y_) post_at(WM_MOUSEMOVE, x, y);
+  }
+
+  // The left or right button held or let go by a key or a pad: `source` a bit of its own, so
+  // that the button is up only once every source has let go.
+  void hold_button(WPARAM flag, unsigned source, bool down) {
+    if (!window_ || playing() || screen_.picture_width() <= 0) return;
+    unsigned& sources = flag == MK_LBUTTON ? left_sources_ : right_sources_;
+    unsigned before = sources;
+    sources = down ? (sources | source) : (sources & ~source);
+    if (bool(before) == bool(sources) || bool(buttons_ & flag) == bool(sources)) return;
+    buttons_ = sources ? (buttons_ | flag) : (buttons_ & ~flag);
+    UINT message = flag == MK_LBUTTON ? (sources ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                                      : (sources ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+    if (pointer_x_ < 0) {
+      pointer_x_ = client_w_ / 2;  // no pointer message yet: the finger starts at the centre
+      pointer_y_ = client_h_ / 2;
+    }
+    post_at(message, pointer_x_, pointer_y_);
+  }
+
+  void pad(const SDL_Event& event) {
+    pad_inputs_.clear();
+    pads_.handle(event, &pad_inputs_);
+    for (const PadInput& in : pad_inputs_) {
+      switch (in.kind) {
+        case PadInput::stick:
+          finger_.stick(in.x, in.y);
+          break;
+        case PadInput::direction:
+          finger_.key(in.steer, in.down, SDL_GetTicks());
+          break;
+        case PadInput::left_button:
+          hold_button(MK_LBUTTON, source_pad, in.down);
+          break;
+        case PadInput::right_button:
+          hold_button(MK_RBUTTON, source_pad, in.down);
+          break;
+        case PadInput::start:
+          // A click, which leaves the title.
+          if (in.down && !(buttons_ & MK_LBUTTON)) {
+            hold_button(MK_LBUTTON, source_start, true);
+            hold_button(MK_LBUTTON, source_start, false);
+          }
+          break;
+      }
+    }
+    steer();
   }
 
   void button(const SDL_MouseButtonEvent& e) {
@@ -524,6 +629,7 @@ class SdlHost final : public Host {
         if (e.repeat) return;
         if (action == HostKey::toggle_full_screen) toggle_full_screen();
         if (action == HostKey::screenshot) take_screenshot();
+        if (action == HostKey::switch_way) switch_way();
         return;
       }
     } else if (in_range && held_by_host_.test(size_t(place_code))) {
@@ -531,6 +637,18 @@ class SdlHost final : public Host {
       return;
     }
     if (playing()) return;  // the script's keys reach the program, not the user's
+    // Steering keys and the keys of the left button are the host's: the program sees the
+    // pointer and the button they move, never the keys.
+    SteerDirection direction;
+    if (steer_direction_of(place_code, &direction)) {
+      if (!e.repeat) finger_.key(direction, e.type == SDL_KEYDOWN, SDL_GetTicks());
+      steer();
+      return;
+    }
+    if (is_button_key(place_code)) {
+      if (!e.repeat) hold_button(MK_LBUTTON, source_keys, e.type == SDL_KEYDOWN);
+      return;
+    }
     SDL_Keymod mods = SDL_GetModState();
     UINT vk = virtual_key_of(e.keysym.scancode, e.keysym.sym, (mods & KMOD_NUM) != 0);
     if (vk == 0) return;
@@ -563,6 +681,16 @@ class SdlHost final : public Host {
   ShownPicture shown_;
   bool palette_dirty_ = false;
   WPARAM buttons_ = 0;
+  // Steering without a pointer: where the pointer was last put (picture pixels), the finger,
+  // the pads, and who holds a button (source_* bits).
+  static constexpr unsigned source_keys = 1, source_pad = 2, source_start = 4;
+  int pointer_x_ = -1, pointer_y_ = -1;
+  Finger finger_;
+  bool finger_down_ = false;  // the finger has the pointer away from where it was let go
+  Gamepads pads_;
+  std::vector<PadInput> pad_inputs_;
+  unsigned left_sources_ = 0, right_sources_ = 0;
+  ShowWay full_way_ = ShowWay::fill;  // KORVATH_FULL_SCREEN, Alt+F
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
   Clock::time_point last_present_{};
   FramePacer pacer_;

@@ -106,6 +106,7 @@ HostKey host_key_of(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers) {
   if (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)
     return HostKey::toggle_full_screen;
   if (key == SDLK_s) return HostKey::screenshot;
+  if (key == SDLK_f) return HostKey::switch_way;
   return HostKey::none;
 }
 

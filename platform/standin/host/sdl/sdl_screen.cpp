@@ -88,6 +88,7 @@ void SdlScreen::detach() {
   drawn_surface_ = nullptr;
   vsync_ = false;
   changes_.forget();
+  fill_state_.reset();
 }
 
 void SdlScreen::output_size(int* width, int* height) const {
@@ -105,7 +106,7 @@ void SdlScreen::output_size(int* width, int* height) const {
 ViewRect SdlScreen::view() const {
   int w = 0, h = 0;
   output_size(&w, &h);
-  return fit_picture(width_, height_, w, h);
+  return place(width_, height_, w, h);
 }
 
 void SdlScreen::show(const ShownPicture& picture, bool whole) {
@@ -153,11 +154,7 @@ void SdlScreen::show_with_renderer(const ShownPicture& p) {
   }
   // Presented even when nothing changed: with vsync the present is what waits for the display.
   SDL_RenderClear(renderer_);
-  if (texture_) {
-    ViewRect v = view();
-    SDL_Rect dst{v.x, v.y, v.w, v.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  }
+  if (texture_) copy_to_view(view());
   SDL_RenderPresent(renderer_);
 }
 
@@ -165,11 +162,7 @@ void SdlScreen::present_again() {
   if (!renderer_) return;  // the window's surface stays as it is without presenting
   // What a present leaves behind is undefined: draw it all again.
   SDL_RenderClear(renderer_);
-  if (texture_ && width_ > 0) {
-    ViewRect v = view();
-    SDL_Rect dst{v.x, v.y, v.w, v.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  }
+  if (texture_ && width_ > 0) copy_to_view(view());
   SDL_RenderPresent(renderer_);
 }
 
@@ -179,7 +172,7 @@ void SdlScreen::present_again() {
 void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!is_xrgb(surface)) return;
-  ViewRect v = fit_picture(p.width, p.height, surface->w, surface->h);
+  ViewRect v = place(p.width, p.height, surface->w, surface->h);
   bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return;
   // A surface made anew may sit where the last one was, so its size counts too.
@@ -206,7 +199,10 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
   };
   int factor = p.width > 0 ? v.w / p.width : 0;
   bool scaled = factor >= 1 && v.w == p.width * factor && v.h == p.height * factor;
-  if (scaled) {
+  PixelRect filled;
+  if (fill_ && !scaled) {
+    filled = fill_on_surface(p, v, out_row(0), pitch, fresh || whole);
+  } else if (scaled) {
     for (const PictureChanges::Span& s : changes_.spans())
       put_span(p, words_, WordOrder::xrgb, s.y, s.x0, s.x1, out_row(s.y * factor) + s.x0 * factor,
                pitch, factor, true);
@@ -223,8 +219,13 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
     }
   }
   if (locked) SDL_UnlockSurface(surface);
-  if (fresh || whole || (!scaled && changes_.any())) {
+  if (fresh || whole || (!scaled && !fill_ && changes_.any())) {
     SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  if (fill_ && !scaled) {
+    SDL_Rect r{filled.x, filled.y, filled.w, filled.h};
+    if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
     return;
   }
   if (!changes_.any()) return;  // the same picture: the display keeps what it has

@@ -2,7 +2,8 @@
 // walk's input is recorded from its start (KORVATH_RECORD, into the program's own files), so
 // that the recording plays back; "Record" starts the GIF: with the next walk when none runs,
 // else from the picture shown now, and again to stop it. When the walk ends, both can be
-// saved. The GIF is encoded here by omggif, from the frames the program hands over.
+// saved. The GIF is encoded here by omggif, from the frames the program hands over; the
+// encoder is fetched only when Record is first pressed (most walks make no GIF).
 'use strict';
 
 window.korvathRecorder = (() => {
@@ -108,7 +109,36 @@ window.korvathRecorder = (() => {
     recordButton.setAttribute('aria-pressed', gifOn || armed ? 'true' : 'false');
   }
 
-  if (recordButton) recordButton.addEventListener('click', () => {
+  let encoderLoaded = null;  // the promise of omggif.js, once asked for
+  function loadEncoder() {
+    encoderLoaded ??= new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'omggif.js';
+      script.onload = resolve;
+      script.onerror = () => {
+        encoderLoaded = null;  // asked again at the next press
+        reject(new Error('omggif.js'));
+      };
+      document.head.appendChild(script);
+    });
+    return encoderLoaded;
+  }
+
+  let loading = false;
+  if (recordButton) recordButton.addEventListener('click', async () => {
+    if (loading) return;
+    if (typeof GifWriter === 'undefined') {
+      loading = true;
+      say('Loading the GIF encoder…');
+      try {
+        await loadEncoder();
+      } catch (e) {
+        say('The GIF encoder could not be loaded.');
+        return;
+      } finally {
+        loading = false;
+      }
+    }
     const walk = current && !current.k.dead && !current.ended ? current : null;
     if (walk) {
       if (!gifOn && walk.gif) return;  // one GIF a walk

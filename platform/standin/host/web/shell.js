@@ -1,8 +1,9 @@
 // The page's side of the web host (web_host.cpp): runs the page's program, one instance per
 // walk, and gives each instance `korvath`, the object its host talks to. Page events are only
-// queued here; the program takes them when it polls or wakes from a wait. Mouse, touch and
-// keyboard all reach the program as the pointer, button and key messages of a mouse and a
-// keyboard, nothing else.
+// queued here; the program takes them when it polls or wakes from a wait. Mouse, touch,
+// keyboard and gamepads all reach the program as the pointer, button and key messages of a
+// mouse and a keyboard, nothing else; the keys and the stick that steer (steer.js, gamepad.js)
+// only as the pointer they move. Where the picture goes is fit.js's.
 'use strict';
 
 (() => {
@@ -63,11 +64,21 @@
 
   // ---- Loading: the program and the bundled image, with the bytes received so far.
 
+  // The files counted, and what has come of each.
+  const counted = [program + '.wasm', 'image.mur'];
   const received = {};
+  // The files' own sizes, written into the page by the build: a server that compresses them
+  // sends the length of what it sends, not of what arrives.
+  const sizes = {};
+  for (const word of (document.body.dataset.sizes || '').split(' ')) {
+    const [name, bytes] = word.split('=');
+    if (name && Number(bytes) > 0) sizes[name] = Number(bytes);
+  }
   function showProgress() {
     if (loaded || (current && current.phase !== 'starting') || (!current && fullscreenPage && wall)) return;
-    let got = 0, total = 0, known = Object.keys(received).length === 2;
-    for (const r of Object.values(received)) {
+    let got = 0, total = 0, known = true;
+    for (const name of counted) {
+      const r = received[name] || { got: 0, total: sizes[name] || 0 };
       got += r.got;
       total += r.total;
       if (!r.total) known = false;
@@ -80,7 +91,9 @@
   async function download(name) {
     const r = await fetch(name);
     if (!r.ok) throw new Error(name + ': ' + r.status);
-    const progress = received[name] = { got: 0, total: Number(r.headers.get('Content-Length')) || 0 };
+    const encoded = (r.headers.get('Content-Encoding') || 'identity') !== 'identity';
+    const total = sizes[name] || (encoded ? 0 : Number(r.headers.get('Content-Length')) || 0);
+    const progress = received[name] = { got: 0, total };
     if (!r.body) return new Uint8Array(await r.arrayBuffer());
     const reader = r.body.getReader();
     const parts = [];
@@ -101,8 +114,8 @@
   }
 
   // Compiled once; every walk instantiates it afresh.
-  const compiled = download(program + '.wasm').then((bytes) => WebAssembly.compile(bytes));
-  const bundledImage = download('image.mur').catch(() => null);
+  const compiled = download(counted[0]).then((bytes) => WebAssembly.compile(bytes));
+  const bundledImage = download(counted[1]).catch(() => null);
   Promise.allSettled([compiled, bundledImage]).then(([program]) => {
     loaded = true;
     if (current || !fullscreenPage) return;  // the walk says how it went
@@ -120,36 +133,10 @@
 
   const recorder = window.korvathRecorder;  // record.js: Record, Save as GIF, Save recording
 
-  // ---- Fitting the picture to the space the page gives it.
+  // ---- Fitting the picture to the space the page gives it (fit.js).
 
-  // Below a device pixel ratio of 2 every picture pixel is the same square of whole device
-  // pixels, the largest that fits, on whole device pixels of the page; from 2 up device pixels
-  // are too small to matter and the picture is as large as fits, in its own proportions, as it
-  // is where not even one device pixel per picture pixel fits: it is never cut.
-  function layout() {
-    const w = canvas.width, h = canvas.height;
-    const ratio = window.devicePixelRatio || 1;
-    const r = picture.getBoundingClientRect();
-    const freeW = Math.max(1, r.width * ratio), freeH = Math.max(1, r.height * ratio);  // device pixels
-    const f = Math.floor(Math.min(freeW / w, freeH / h) + 1e-6);
-    let deviceW, deviceH;
-    if (ratio < 2 && f >= 1) {
-      deviceW = w * f;
-      deviceH = h * f;
-    } else if (freeW * h <= freeH * w) {
-      deviceW = Math.floor(freeW + 1e-6);
-      deviceH = Math.round(deviceW * h / w);
-    } else {
-      deviceH = Math.floor(freeH + 1e-6);
-      deviceW = Math.round(deviceH * w / h);
-    }
-    const left = Math.round(r.left * ratio + (freeW - deviceW) / 2);
-    const top = Math.max(Math.round(r.top * ratio), Math.round(r.top * ratio + (freeH - deviceH) / 2));
-    canvas.style.width = deviceW / ratio + 'px';
-    canvas.style.height = deviceH / ratio + 'px';
-    canvas.style.left = left / ratio - r.left + 'px';
-    canvas.style.top = top / ratio - r.top + 'px';
-  }
+  const fit = window.korvathFit;
+  const layout = () => fit.layout();
   new ResizeObserver(layout).observe(picture);
   window.addEventListener('resize', layout);
   // A zoom or a move to another screen changes the ratio, not always the size.
@@ -261,6 +248,7 @@
         [x, y, w, h] = [0, 0, width, height];  // a canvas made anew holds nothing
       }
       context.putImageData(k.pixels, 0, 0, x, y, w, h);
+      fit.drawn(x, y, w, h);
     };
     k.window = (title, shown, exclusive) => {
       if (k.dead) return;
@@ -329,7 +317,8 @@
   function touched(k, focus) {
     if (fullscreenPage && k.exclusive && !document.fullscreenElement && !leftOnPurpose) enterFullscreen();
     k.setActive(true);
-    if (focus) canvas.focus({ preventScroll: true });
+    // A click gives the picture the keys' focus without the ring keyboard users see.
+    if (focus) canvas.focus({ preventScroll: true, focusVisible: false });
   }
 
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -377,7 +366,9 @@
     e.preventDefault();  // no scrolling, no zoom, no mouse events made up from the touch
     touched(k, false);  // the keys' focus stays where it was
     for (const t of e.changedTouches) {
-      if (fingers.pointer === null && t.target === canvas) {
+      // The whole space around the picture is the touch surface; pictureXY keeps the pointer
+      // on the picture's edge.
+      if (fingers.pointer === null && (t.target === canvas || t.target === picture)) {
         fingers.pointer = t.identifier;
         fingers.two = false;
         send(k, WM_MOUSEMOVE, t, e);
@@ -417,12 +408,56 @@
   picture.addEventListener('touchend', lifted);
   picture.addEventListener('touchcancel', lifted);
 
-  // The right button for those without one.
-  endButton.addEventListener('click', () => {
+  // The right button for those without one. The keys' focus goes back to the picture.
+  endButton.addEventListener('click', (e) => {
     const k = current;
     if (!k) return;
     send(k, WM_RBUTTONDOWN, null, null, k.buttons | MK_RBUTTON);
     send(k, WM_RBUTTONUP, null, null, k.buttons & ~MK_RBUTTON);
+    focusPicture(e);
+  });
+
+  // Keys and gamepads that steer: the pointer they move and the buttons they hold.
+  const hands = window.korvathSteer.hands({
+    size: () => [canvas.width, canvas.height],
+    move: (x, y) => {
+      const k = current;
+      if (!k || box.open || (k.at[0] === x && k.at[1] === y)) return;
+      k.at = [x, y];
+      send(k, WM_MOUSEMOVE, null, null);
+    },
+  });
+  const padHeld = new Set();  // the pad's buttons that hold a mouse button
+  window.korvathGamepad.attach({
+    stick: (x, y) => hands.stick(x, y),
+    direction: (d, down) => hands.direction(d, down),
+    button: (name, down) => {
+      const k = current;
+      if (name === 'start') {
+        // A click: it leaves the title, or starts the walk the page waits to start.
+        if (!down) return;
+        if (k && !(k.buttons & MK_LBUTTON)) {
+          pressLeft(k, null, null);
+          releaseLeft(k, null, null);
+        } else if (!k && (!again.hidden || (startButton && !startButton.hidden))) {
+          startFromClick();
+        }
+        return;
+      }
+      if (!k) return;
+      if (down) padHeld.add(name);
+      else if (!padHeld.delete(name)) return;
+      if (name === 'left') {
+        if (down) pressLeft(k, null, null);
+        else releaseLeft(k, null, null);
+      } else if (down && !(k.buttons & MK_RBUTTON)) {
+        k.buttons |= MK_RBUTTON;
+        send(k, WM_RBUTTONDOWN, null, null);
+      } else if (!down && k.buttons & MK_RBUTTON) {
+        k.buttons &= ~MK_RBUTTON;
+        send(k, WM_RBUTTONUP, null, null);
+      }
+    },
   });
 
   // Keys reach the program unless they belong to the page: Tab moves the focus, Alt+Enter
@@ -438,8 +473,20 @@
       return;
     }
     const vk = keyCodes[e.code];
-    if (!k || vk === undefined || e.target instanceof HTMLInputElement) return;
     const onPage = e.target === canvas || e.target === document.body || e.target === stage;
+    // Enter on the picture before the full-screen page's walk starts it, as a click does.
+    if (!k && down && onPage && fullscreenPage && startButton && !startButton.hidden &&
+        (vk === 0x0d || vk === 0x20) && !e.repeat) {
+      e.preventDefault();
+      startFromClick();
+      return;
+    }
+    if (!k || vk === undefined || e.target instanceof HTMLInputElement) return;
+    // The arrow keys, W, A, S, D on the picture steer (a control keeps its own arrows).
+    if (onPage && !e.altKey && !e.ctrlKey && hands.key(down, e)) {
+      e.preventDefault();
+      return;
+    }
     if (vk === 0x0d || vk === 0x20) {
       if (!onPage) return;
       e.preventDefault();
@@ -456,7 +503,10 @@
   window.addEventListener('keydown', (e) => key(true, e));
   window.addEventListener('keyup', (e) => key(false, e));
 
-  window.addEventListener('blur', () => current && current.setActive(false));
+  window.addEventListener('blur', () => {
+    hands.letGo();  // keys let go meanwhile never say so
+    if (current) current.setActive(false);
+  });
   window.addEventListener('focus', () => current && current.setActive(true));
   document.addEventListener('visibilitychange', () => {
     if (current) current.setActive(document.visibilityState === 'visible');
@@ -511,6 +561,8 @@
     const image = k.image = wall;
     forgetFingers();
     keyButton.clear();
+    hands.letGo();
+    padHeld.clear();
     showWalkControls(true);
     if (loaded) setStatus('Starting…');
     else showProgress();
@@ -571,10 +623,16 @@
     if (recorder) recorder.ended(k);
   }
 
-  function startFromClick() {
+  // The keys' focus back on the picture, with its ring only after a key (a click by key has
+  // no detail).
+  function focusPicture(e) {
+    canvas.focus({ preventScroll: true, focusVisible: !e || !e.detail });
+  }
+
+  function startFromClick(e) {
     if (fullscreenPage) enterFullscreen();
     start();
-    canvas.focus({ preventScroll: true });
+    focusPicture(e);
   }
 
   async function pick(file) {
@@ -609,16 +667,16 @@
   });
 
   again.addEventListener('click', startFromClick);
-  bundled.addEventListener('click', () => {
+  bundled.addEventListener('click', (e) => {
     wall = null;
-    startFromClick();
+    startFromClick(e);
   });
   layout();
   if (fullscreenPage) {
     // The first click anywhere on the picture starts, as the button does.
     startButton.addEventListener('click', startFromClick);
     picture.addEventListener('click', (e) => {
-      if (!current && !startButton.hidden && e.target !== startButton) startFromClick();
+      if (!current && !startButton.hidden && e.target !== startButton) startFromClick(e);
     });
   } else {
     start();

@@ -1,0 +1,20 @@
+# Writes a page of the site (cmake -P) with the sizes of the files it counts while they load:
+# TEMPLATE is the page with {{SIZES}}, FILES the names (:-separated) in SITE_DIR, OUTPUT the
+# page. The sizes go in as "NAME=BYTES NAME=BYTES", which the page reads (shell.js).
+foreach(v SITE_DIR FILES TEMPLATE OUTPUT)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "site_sizes.cmake: ${v} is not set")
+  endif()
+endforeach()
+string(REPLACE ":" ";" FILES "${FILES}")
+set(sizes "")
+foreach(f IN LISTS FILES)
+  file(SIZE "${SITE_DIR}/${f}" n)
+  if(sizes)
+    string(APPEND sizes " ")
+  endif()
+  string(APPEND sizes "${f}=${n}")
+endforeach()
+file(READ "${TEMPLATE}" page)
+string(REPLACE "{{SIZES}}" "${sizes}" page "${page}")
+file(WRITE "${OUTPUT}" "${page}")
