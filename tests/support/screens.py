@@ -33,10 +33,13 @@ def log(text):
     print(text, flush=True)
 
 
-def run_in_work_folder(prefix, body):
-    """Runs body(work) in a folder of its own: 0 when it passes (the folder goes), 1 when it
-    raises Failure (the folder stays, for a look at what it made)."""
-    work = tempfile.mkdtemp(prefix=prefix)
+def run_in_work_folder(prefix, body, parent=None):
+    """Runs body(work) in a folder of its own (in parent, else the system's temporary folder):
+    0 when it passes (the folder goes), 1 when it raises Failure (the folder stays, for a look
+    at what it made)."""
+    if parent:
+        os.makedirs(parent, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=prefix, dir=parent)
     try:
         body(work)
     except Failure as failure:

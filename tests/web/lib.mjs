@@ -16,8 +16,16 @@ export const siteDir = process.env.KORVATH_SITE_DIR || path.join(root, 'build-we
 export const nativeBin = process.env.KORVATH_NATIVE_BIN || path.join(root, 'build/bin');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
+// Every scratch folder goes when the test file's process ends, whatever ended it.
+const scratchDirs = [];
+process.on('exit', () => {
+  for (const dir of scratchDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
+
 export function scratchDir(name) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'korvath-web-' + name + '-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvath-web-' + name + '-'));
+  scratchDirs.push(dir);
+  return dir;
 }
 
 // A folder (the site by default) over HTTP on a free port of 127.0.0.1, with each file's length

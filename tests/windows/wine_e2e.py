@@ -941,7 +941,11 @@ def main():
     if not os.environ.get("WINEPREFIX"):
         log("failed: WINEPREFIX is not set")
         return 1
-    return run_in_work_folder("korvath-wine-e2e-", lambda work: scenario(args, work))
+    # The work folders lie beside the prefix, not among the many entries of /tmp: Wine makes up
+    # a folder's short name from a hash of its long one, and in a crowded folder two names can
+    # share it, so that a short name opens the other folder.
+    parent = os.path.join(os.path.dirname(os.environ["WINEPREFIX"]), "wine-e2e-work")
+    return run_in_work_folder("korvath-wine-e2e-", lambda work: scenario(args, work), parent)
 
 
 if __name__ == "__main__":
