@@ -103,7 +103,10 @@ class Headless:
         env = dict(os.environ, KORVATH_HOST="headless", KORVATH_SCRIPT=script,
                    KORVATH_CAPTURE=folder, KORVATH_DEPTH=str(depth))
         env.pop("DISPLAY", None)
-        p = subprocess.run([program, image], env=env, capture_output=True, timeout=120)
+        # From the image's folder, by its own name, as the launcher starts a long path: the
+        # name buffer takes 79 bytes, and a work folder's path may be longer.
+        p = subprocess.run([program, os.path.basename(image)], env=env, capture_output=True,
+                           timeout=120, cwd=os.path.dirname(os.path.abspath(image)))
         if p.returncode != 0:
             raise Failure("the headless run ended with %d: %s" % (p.returncode, p.stderr))
         self.size = (640, 480) if exclusive else (640, 400)
@@ -629,7 +632,8 @@ def names(args, work, linux):
     expected_lines = {}
     for what, path, line in failures:
         if line is None:  # the reader's own words, as the Linux program says them
-            p = subprocess.run([linux("maze_windowed"), path], capture_output=True, timeout=60,
+            p = subprocess.run([linux("maze_windowed"), os.path.basename(path)],
+                               capture_output=True, timeout=60, cwd=os.path.dirname(path),
                                env=dict(os.environ, KORVATH_HOST="headless"))
             said = [l for l in p.stderr.decode().splitlines() if not l.startswith("korvath:")]
             if p.returncode != 1 or not said:
