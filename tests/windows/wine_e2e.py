@@ -670,7 +670,14 @@ def names(args, work, linux):
                     raise Failure("%s: the box reads %r, expected the caption korvath and the "
                                   "line %r" % (what, found, expected_lines[what]))
                 log("%s: box: %s: %s" % (what, caption, " / ".join(text.splitlines())))
-                s.dismiss_box()
+                # The key can come before the box takes the keyboard: again until it goes.
+                for _ in range(5):
+                    s.dismiss_box()
+                    try:
+                        s.process.wait(timeout=4)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
                 s.expect_exit(what, 1)
             finally:
                 s.stop()
