@@ -238,3 +238,38 @@ test('cut, edited, unknown-version and oversized links each say one line, and th
     await p.close();
   }
 });
+
+test('links changed at random read as a walk or as one line, never otherwise', async () => {
+  const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
+  const outcomes = await page.evaluate(async (text) => {
+    const share = window.korvathShare;
+    const good = (await share.linkOf(text)).split('#')[1];
+    const letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+    let seed = 7;
+    const random = (n) => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) % n);
+    const seen = { walk: 0, line: 0, other: [] };
+    for (let i = 0; i < 400; ++i) {
+      let f = good;
+      for (let k = 1 + random(3); k > 0; --k) {
+        const at = 8 + random(f.length - 8);
+        const how = random(3);
+        if (how === 0) f = f.slice(0, at) + letters[random(64)] + f.slice(at + 1);
+        else if (how === 1) f = f.slice(0, at);
+        else f = f.slice(0, at) + letters[random(64)] + f.slice(at);
+      }
+      try {
+        const got = await share.read(f);
+        if (got.walk) share.scriptOf(got.walk), ++seen.walk;
+        else if (/^This link to a walk [^\n]*; the page works as without it\.$/.test(got.problem)) ++seen.line;
+        else seen.other.push(got.problem);
+      } catch (e) {
+        seen.other.push(String(e));
+      }
+    }
+    return seen;
+  }, steeringScript(2));
+  assert.deepEqual(outcomes.other, []);
+  assert.ok(outcomes.line > 300, `only ${outcomes.line} of 400 changed links were refused`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

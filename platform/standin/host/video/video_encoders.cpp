@@ -3,6 +3,8 @@
 // encoders without naming them, and whatever does not link this file records no video.
 #include "platform/standin/host/video/video_encoders.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -14,7 +16,11 @@ std::unique_ptr<VideoSink> make_video_sink(const std::string& path, VideoFormat 
 }
 
 int encoder_threads(bool paced) {
-  int cores = int(std::thread::hardware_concurrency());
+  // The cores this process may run on (fewer than the machine's in a container or under
+  // taskset).
+  cpu_set_t set;
+  int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                          : int(std::thread::hardware_concurrency());
   return paced ? std::clamp(cores - 1, 1, 4) : std::clamp(cores, 1, 8);
 }
 
