@@ -81,21 +81,29 @@ async function watchAndCompare(link, expected) {
   await waitForStatus(page, /^A shared walk of \d+ s: click to watch$/);
   const title = await canvasHash(page);
   await moveTo(page, 320, 200);
+  // The display's frames held from before the click, so that no picture passes unseen.
+  const held = stepFrames(page, 0);
   await page.mouse.down();
   await page.mouse.up();
-  await stepFrames(page, 0);
+  await held;
   const seen = [await canvasHash(page)];
   for (let i = 0; i < 20000 && !/^Your turn/.test(await statusText(page)); ++i) {
     await stepFrames(page, 1);
     seen.push(await canvasHash(page));
   }
   assert.match(await statusText(page), /^Your turn/);
-  // The last picture may be the visitor's already; the first may still be the title, which
-  // the playback's first picture follows.
+  // The last picture may be the visitor's already; the first ones may still be the title, and
+  // the walk may stand still for its first pictures, so the two are lined up at the first
+  // picture that changed, then compared picture for picture.
   const played = seen.slice(0, -1);
   while (played.length && played[0] === title) played.shift();
-  const offset = expected.indexOf(played[0], expected.lastIndexOf(title) + 1);
-  assert.ok(offset >= 0, 'the first picture of the shared walk is not one of the headless playback');
+  const change = played.findIndex((h, i) => i > 0 && h !== played[i - 1]);
+  assert.ok(change > 0, 'the shared walk showed no change');
+  const after = expected.lastIndexOf(title);
+  let offset = -1;
+  for (let j = after + 2; j < expected.length && offset < 0; ++j)
+    if (expected[j] === played[change] && expected[j - 1] === played[change - 1]) offset = j - change;
+  assert.ok(offset >= 0, 'the shared walk\'s first change is not one of the headless playback');
   let differ = -1;
   for (let i = 0; i < played.length && differ < 0; ++i) if (played[i] !== expected[offset + i]) differ = i;
   assert.equal(differ, -1, `picture ${differ} of ${played.length} differs from the headless playback ` +
