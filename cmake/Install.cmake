@@ -6,7 +6,7 @@ set(KORVATH_VERSION ${PROJECT_VERSION})
 set(dist_dir ${PROJECT_SOURCE_DIR}/dist)
 set(dist_out ${CMAKE_BINARY_DIR}/dist)
 set(wall_image_file ${CMAKE_BINARY_DIR}/bin/image.mur)
-set(man_pages korvath maze_windowed maze_fullscreen wallimage maze_render walk_gif)
+set(man_pages korvath maze_windowed maze_fullscreen wallimage maze_render walk_gif walk_link)
 set(icon_sizes 16 22 24 32 48 64 128 256)
 
 set(icon_files)
@@ -49,13 +49,13 @@ add_custom_target(korvath_dist_files ALL DEPENDS ${icon_files} ${gzipped_files})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS maze_windowed maze_fullscreen wallimage maze_render walk_gif
+install(TARGETS maze_windowed maze_fullscreen wallimage maze_render walk_gif walk_link
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${dist_out}/korvath DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${wall_image_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvath)
 install(FILES ${dist_out}/man/korvath.1.gz ${dist_out}/man/maze_windowed.1.gz
   ${dist_out}/man/maze_fullscreen.1.gz ${dist_out}/man/wallimage.1.gz
-  ${dist_out}/man/maze_render.1.gz ${dist_out}/man/walk_gif.1.gz
+  ${dist_out}/man/maze_render.1.gz ${dist_out}/man/walk_gif.1.gz ${dist_out}/man/walk_link.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${dist_dir}/org.korvath.korvath.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dist_dir}/org.korvath.korvath.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -115,7 +115,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # A walk, not a game by Debian's rule, which would want the programs in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps names the libraries the programs link (SDL2, libpng, the C++ runtime).
+# dpkg-shlibdeps names the libraries the programs link (SDL2, libpng, giflib, x264 and libvpx
+# for the video, zlib for walk_link, the C++ runtime).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

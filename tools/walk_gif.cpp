@@ -1,12 +1,12 @@
 // walk_gif: a recorded walk (a headless script, as KORVATH_RECORD writes it) played headless
-// into an animated GIF, in one command.
+// into an animated GIF, or a video, in one command.
 //
-// Usage: walk_gif SCRIPT OUT.gif [--image FILE] [--fullscreen]
+// Usage: walk_gif SCRIPT OUT.gif|OUT.mp4|OUT.webm [--image FILE] [--fullscreen]
 //   Runs maze_windowed (or with --fullscreen maze_fullscreen) from the tool's own folder on
-//   the headless host with KORVATH_SCRIPT=SCRIPT and KORVATH_GIF=OUT.gif, on FILE or else on
-//   the wall image beside the tool (or installed with it). The desktop settings of the
-//   environment (KORVATH_DEPTH, ...) pass through. Exit 0 when the GIF was written, 1 when it
-//   was not, 2 for a wrong command line.
+//   the headless host with KORVATH_SCRIPT=SCRIPT and KORVATH_GIF=OUT.gif (KORVATH_VIDEO for a
+//   name ending in .mp4 or .webm), on FILE or else on the wall image beside the tool (or
+//   installed with it). The desktop settings of the environment (KORVATH_DEPTH, ...) pass
+//   through. Exit 0 when the file was written, 1 when it was not, 2 for a wrong command line.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,14 +26,26 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char usage_text[] =
-    "Usage: walk_gif SCRIPT OUT.gif [--image FILE] [--fullscreen]\n"
+    "Usage: walk_gif SCRIPT OUT.gif|OUT.mp4|OUT.webm [--image FILE] [--fullscreen]\n"
     "Plays a recorded walk (KORVATH_RECORD's file, or any headless script) without a display\n"
-    "and writes the pictures it shows as an animated GIF.\n"
+    "and writes the pictures it shows as an animated GIF (exact, for the page or a viewer of\n"
+    "its own), or as a video by the name's extension: H.264 in MP4 (plays everywhere people\n"
+    "share video) or VP9 in WebM, small enough for any chat.\n"
     "\n"
     "  --image FILE  the wall image (raw .mur or GIF); default: the one installed with the tool\n"
     "  --fullscreen  the full-screen program instead of the windowed one\n"
     "  --help        show this text\n"
     "  --version     show the version\n";
+
+bool ends_with(const std::string& name, const char* ext) {
+  size_t n = std::strlen(ext);
+  if (name.size() <= n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = name[name.size() - n + i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != ext[i]) return false;
+  }
+  return true;
+}
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "walk_gif: %s\n%s", what, usage_text);
@@ -83,7 +95,10 @@ int main(int argc, char** argv) {
       words.push_back(arg);
     }
   }
-  if (words.size() != 2) return usage_error("a script and a GIF file name are needed");
+  if (words.size() != 2) return usage_error("a script and a GIF or video file name are needed");
+  // The kind of file by its name: a video for .mp4 and .webm, else the GIF.
+  bool video = ends_with(words[1], ".mp4") || ends_with(words[1], ".webm");
+  const char* kind = video ? "video" : "GIF";
   std::error_code ec;
   fs::path script = fs::absolute(words[0], ec);
   fs::path gif = fs::absolute(words[1], ec);
@@ -134,13 +149,13 @@ int main(int argc, char** argv) {
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     for (const char* replaced : {"KORVATH_HOST=", "KORVATH_SCRIPT=", "KORVATH_GIF=",
-                                 "KORVATH_RECORD="})
+                                 "KORVATH_VIDEO=", "KORVATH_RECORD="})
       if (v.rfind(replaced, 0) == 0) v.clear();
     if (!v.empty()) env.push_back(v);
   }
   env.push_back("KORVATH_HOST=headless");
   env.push_back("KORVATH_SCRIPT=" + script.string());
-  env.push_back("KORVATH_GIF=" + gif.string());
+  env.push_back((video ? "KORVATH_VIDEO=" : "KORVATH_GIF=") + gif.string());
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -152,7 +167,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "walk_gif: cannot enter %s\n", folder.c_str());
     return 1;
   }
-  // An old GIF of that name stays until the new one replaces it, and is not taken for it.
+  // An old file of that name stays until the new one replaces it, and is not taken for it.
   struct stat old_gif {};
   bool had_old = stat(gif.c_str(), &old_gif) == 0;
   pid_t pid = 0;
@@ -173,7 +188,7 @@ int main(int argc, char** argv) {
   struct stat new_gif {};
   if (stat(gif.c_str(), &new_gif) != 0 || !S_ISREG(new_gif.st_mode) ||
       (had_old && new_gif.st_ino == old_gif.st_ino && new_gif.st_dev == old_gif.st_dev)) {
-    std::fprintf(stderr, "walk_gif: no GIF was written to %s\n", gif.c_str());
+    std::fprintf(stderr, "walk_gif: no %s was written to %s\n", kind, gif.c_str());
     return 1;
   }
   return 0;

@@ -42,7 +42,8 @@ for f in bin/korvath bin/maze_windowed bin/maze_fullscreen bin/wallimage bin/maz
   share/metainfo/org.korvath.korvath.metainfo.xml share/doc/korvath/copyright \
   share/man/man1/korvath.1.gz share/man/man1/maze_windowed.1.gz \
   share/man/man1/maze_fullscreen.1.gz share/man/man1/wallimage.1.gz \
-  share/man/man1/maze_render.1.gz share/man/man1/walk_gif.1.gz; do
+  share/man/man1/maze_render.1.gz share/man/man1/walk_gif.1.gz bin/walk_link \
+  share/man/man1/walk_link.1.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -72,6 +73,10 @@ expect 2 "--replay needs a file name" --replay ""
 expect 2 "--record and --replay go one at a time" --record a.txt --replay b.txt
 expect 1 "cannot read the recording 'no such.txt'" --replay "no such.txt"
 expect 2 "unknown option '--bogus'" --bogus
+expect 2 "--link needs a file name" --link
+expect 2 "--link takes a recording and at most --base" --link a.txt --record b.txt
+expect 2 "--base goes with --link" --base https://example.org/
+expect 1 "cannot read the recording no such.txt" --link "no such.txt"
 expect 2 "one wall image at most" a.mur b.mur
 expect 1 "cannot read the wall image 'no such.mur'" "no such.mur"
 expect 1 "the wall-image name is empty" ""
@@ -131,6 +136,12 @@ if "$bindir/walk_gif" "$recording" "$scratch/walk.gif" >"$scratch/walk_gif.log" 
 else
   fail "walk_gif failed: $(cat "$scratch/walk_gif.log")"
 fi
+
+# The recording as a link, through the launcher, to the default site and to another.
+expect 0 '^https://[^ ]+/index\.html#walk=v1\.[A-Za-z0-9_-]+$' --link "$recording"
+expect 0 '^https://walks\.example\.net/korvath/index\.html#walk=v1\.' --link "$recording" \
+  --base https://walks.example.net/korvath/
+expect 2 "--base needs an http:// or https:// address" --link "$recording" --base "javascript:x"
 
 if [ "$failures" != 0 ]; then
   echo "$failures failure(s)" >&2

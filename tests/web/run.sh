@@ -15,7 +15,7 @@ scripts/web.sh --build
 cd tests/web
 npm ci --no-audit --no-fund --loglevel=error
 status=0
-for t in pages files screens input network record steer whole install firefox lighthouse idle; do
+for t in pages files screens input network record share video steer whole install firefox lighthouse idle; do
   echo "== web: $t"
   node --test "$t.test.mjs" || status=1
 done

@@ -12,6 +12,7 @@
 #include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
 #include "platform/standin/host/recording.h"
+#include "platform/standin/host/video/video.h"
 #include "platform/standin/system/system.h"
 #include "platform/standin/user/user.h"
 
@@ -101,6 +102,7 @@ void reset_all_parts(const DesktopSettings& settings) {
   reset_directdraw();
   reset_recording();
   reset_gif();
+  reset_video();
 }
 
 void start_from_environment() {

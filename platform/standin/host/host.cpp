@@ -10,6 +10,7 @@
 #include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
 #include "platform/standin/host/recording.h"
+#include "platform/standin/host/video/video.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
@@ -53,10 +54,12 @@ void start_outputs_from_environment() {
   if (const char* path = std::getenv("KORVATH_RECORD"); path && *path)
     start_recording(path, host().refresh_hz());
   if (const char* path = std::getenv("KORVATH_GIF"); path && *path) start_gif(path);
+  if (const char* path = std::getenv("KORVATH_VIDEO"); path && *path) start_video(path);
 }
 
 void finish() {
   finish_gif();
+  finish_video();
   finish_recording();
   host_slot().reset();
 }
@@ -64,6 +67,7 @@ void finish() {
 void picture_reached_display() {
   clock_picture_shown();
   gif_picture_shown();
+  video_picture_shown();
 }
 
 // Every message a host posts is recorded here, once, as it reaches the queue (a message for a

@@ -61,14 +61,15 @@ Host& host();
 void install_host(std::unique_ptr<Host> host);
 // KORVATH_HOST: sdl (default) or headless; falls back to headless when no display opens.
 std::unique_ptr<Host> host_from_environment();
-// KORVATH_RECORD=FILE and KORVATH_GIF=FILE: the recording of the input and the animated GIF of
-// the pictures begin (see recording.h and gif/gif.h), once the host is there.
+// KORVATH_RECORD=FILE, KORVATH_GIF=FILE and KORVATH_VIDEO=FILE: the recording of the input, the
+// animated GIF and the video of the pictures begin (see recording.h, gif/gif.h and
+// video/video.h), once the host is there.
 void start_outputs_from_environment();
-// Completes the recording and the GIF, then lets the host go (closes a real window) before
+// Completes the recording, the GIF and the video, then lets the host go (closes a real window) before
 // the process ends.
 void finish();
 // A picture reached the display (core calls it before the host shows it): the frame clock,
-// and the GIF's picture.
+// and the GIF's and the video's picture.
 void picture_reached_display();
 
 // Called by hosts: queue a message for the main window (time stamped with now_ms()).

@@ -1,6 +1,10 @@
 // The frame clock and the recording of the user's input (see recording.h).
 #include "platform/standin/host/recording.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -30,6 +34,7 @@ struct FrameClock {
 struct Recorder {
   OutputFile file;
   bool on = false;
+  std::vector<std::string> files_read;
   // Where the recorded user is, as the script player will have it.
   int x = 0, y = 0;
 };
@@ -173,6 +178,7 @@ bool start_recording(const std::string& path, int refresh_hz) {
   }
   r.on = true;
   r.x = r.y = 0;
+  r.files_read.clear();
   std::fprintf(r.file.stream(),
                "%s\n# The input as it reached the program, each line after the frame it came "
                "with: KORVATH_SCRIPT plays it back.\n",
@@ -236,6 +242,42 @@ void record_key(UINT message, UINT vk, bool repeat, int layout_plain, int layout
       line += " layout " + std::to_string(plain & 0xFF) + " " + std::to_string(shifted & 0xFF);
   }
   write_line(frame, line);
+}
+
+void record_file_read(const std::string& name, int descriptor) {
+  Recorder& r = recorder();
+  if (!r.on || std::find(r.files_read.begin(), r.files_read.end(), name) != r.files_read.end())
+    return;
+  r.files_read.push_back(name);
+  // Read with pread, so the descriptor stays where it was for the program.
+  unsigned char block[65536];
+  uint32_t crc = 0;
+  long long bytes = 0;
+  for (;;) {
+    ssize_t n = pread(descriptor, block, sizeof block, off_t(bytes));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    crc = crc32_of(block, size_t(n), crc);
+    bytes += n;
+  }
+  std::FILE* f = r.file.stream();
+  // Its last part only (a shared recording need not tell the folders), its blanks and control
+  // characters, which would break the line, as '?'.
+  size_t slash = name.find_last_of('/');
+  std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) c = '?';
+  if (f) std::fprintf(f, "# read %s: %lld bytes, crc32 %08x\n", shown.c_str(), bytes, unsigned(crc));
+}
+
+uint32_t crc32_of(const unsigned char* data, size_t size, uint32_t crc) {
+  // Small and rare (the files a program opens): bit by bit, no table.
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
 }
 
 void record_close() { write_line(stamp(), "close"); }

@@ -12,7 +12,10 @@
 // next look (input_turn); those places a recording names only to the picture before them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/windows.h"
 
@@ -53,6 +56,14 @@ void record_close();
 void record_focus(bool gained);
 // A capture or screenshot of what the display shows now, by name.
 void record_capture(const std::string& name);
+// The program opened a file to read (a descriptor open on it, left where it was): the first
+// time for each name, a comment line "# read NAME: BYTES bytes, crc32 XXXXXXXX"
+// (NAME the last part of the file's name), so that a
+// playback can tell whether it reads the same files (a shared walk says so of its wall image).
+void record_file_read(const std::string& name, int descriptor);
+
+// The CRC-32 of ISO 3309, as zlib and PNG compute it, of `size` bytes; `crc` 0 at the start.
+uint32_t crc32_of(const unsigned char* data, size_t size, uint32_t crc = 0);
 
 // A script that begins with a recording's first line, played with this program and desktop:
 // the one line that says what differs ("" when nothing does, or the script is no recording).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/host/recording.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 
@@ -47,6 +48,7 @@ HMMIO mmioOpenA(LPSTR name, void* info, DWORD flags) {
     close(descriptor);
     return nullptr;
   }
+  stand_in::record_file_read(path, descriptor);
   return new MmioFile{descriptor};
 }
 

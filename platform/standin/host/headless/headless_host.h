@@ -124,6 +124,11 @@ class ScriptPlayer {
   Picture captured_;         // the last capture's, kept for the next
 };
 
+// The end of a recorded walk, taken off: the right button or the close that ended it, and what
+// came in after it (walk_end.cpp). Returns the frame it came at, -1 when the actions do not
+// end so. A walk shared as a link plays up to there, and the visitor walks on from there.
+long take_walk_end(std::vector<ScriptAction>* actions);
+
 // Makes the folder (and its parents); false, said on standard error, when it cannot.
 bool ensure_capture_folder(const std::string& dir);
 

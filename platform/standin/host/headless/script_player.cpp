@@ -79,6 +79,7 @@ void ScriptPlayer::capture(const std::string& name) {
   // Taken into the picture kept from the last capture, which then needs no new memory.
   Picture& picture = captured_;
   take_picture(&picture);
+#ifndef __EMSCRIPTEN__  // the page has no capture folder (nor libpng)
   if (!capture_dir_.empty() && ensure_capture_folder(capture_dir_)) {
     std::string error;
     std::string base = capture_dir_ + "/" + name;
@@ -87,6 +88,7 @@ void ScriptPlayer::capture(const std::string& name) {
     if (!write_raw(base + ".raw", picture, &error))
       std::fprintf(stderr, "korvath: capture %s.raw: %s\n", name.c_str(), error.c_str());
   }
+#endif
   if (announce_) std::fprintf(stderr, "korvath: capture %s at frame %ld\n", name.c_str(), clock_);
   record_capture(name);
   post_capture(name, picture);

@@ -13,6 +13,7 @@ window.korvathRecorder = (() => {
   const recordButton = $('record');
   const saveGif = $('save-gif');
   const saveRecording = $('save-recording');
+  const video = window.korvathVideo;  // video.js: Save as video, recorded with the GIF
   // Where the page says what recording does (none on a page that keeps its words short).
   const saying = $('record-status');
 
@@ -87,6 +88,7 @@ window.korvathRecorder = (() => {
         writer = null;
         if (walk === current) {
           gifOn = false;
+          if (video) video.stop();
           showButton();
           if (!walk.k.dead) say('The GIF is made: save it when the walk ends.');
         }
@@ -144,6 +146,7 @@ window.korvathRecorder = (() => {
       if (!gifOn && walk.gif) return;  // one GIF a walk
       gifOn = !gifOn;
       walk.k.push([EVENT_RECORD, gifOn ? 1 : 0, 0, 0, 0]);
+      if (video) gifOn ? video.start() : video.stop();
       say(gifOn ? 'Recording the GIF from here.' : 'Finishing the GIF.');
     } else {
       armed = !armed;
@@ -167,6 +170,8 @@ window.korvathRecorder = (() => {
       armed = false;
       withdraw(saveGif);
       withdraw(saveRecording);
+      if (video) video.withdraw();
+      if (video && gifOn) video.start();
       showButton();
       if (gifOn) say('Recording the GIF.');
     },
@@ -184,6 +189,10 @@ window.korvathRecorder = (() => {
       if (walk.gif && recording)
         offer(saveRecording, new Blob([recording], { type: 'text/plain' }), 'korvath-walk.txt');
       if (walk.gif) offer(saveGif, walk.gif, walk.gifName);
+      if (video) {
+        video.stop();
+        if (walk.gif) video.offer();
+      }
       say('');
     },
   };

@@ -23,6 +23,7 @@
   const fileInput = $('file');
   const box = $('box');
   const context = canvas.getContext('2d', { alpha: false });
+  const share = window.korvathShare;  // share.js: Copy link to this walk, and a shared walk
 
   const WM_KEYDOWN = 0x100, WM_KEYUP = 0x101, WM_SYSKEYDOWN = 0x104, WM_SYSKEYUP = 0x105;
   const WM_MOUSEMOVE = 0x200, WM_LBUTTONDOWN = 0x201, WM_LBUTTONUP = 0x202;
@@ -116,11 +117,11 @@
   // Compiled once; every walk instantiates it afresh.
   const compiled = download(counted[0]).then((bytes) => WebAssembly.compile(bytes));
   const bundledImage = download(counted[1]).catch(() => null);
-  Promise.allSettled([compiled, bundledImage]).then(([program]) => {
+  Promise.allSettled([compiled, bundledImage, share && share.ready]).then(([program]) => {
     loaded = true;
     if (current || !fullscreenPage) return;  // the walk says how it went
     if (program.status === 'rejected') setStatus('The program could not be loaded: ' + program.reason.message);
-    else if (!wall) setStatus('Click to walk full screen.');
+    else if (!wall) setStatus((share && share.waitingText()) || 'Click to walk full screen.');
   });
 
   // The stand-in's desktop settings from the page's address, e.g. fullscreen.html?depth=16;
@@ -208,7 +209,7 @@
     k.nextEvent = () => new Promise((resolve) => {
       if (k.phase === 'starting' && !k.dead) {
         k.phase = 'title';
-        setStatus('Click the picture to start');
+        if (!(share && share.atTitle(k))) setStatus('Click the picture to start');
       }
       if (k.queue.length) resolve();
       else k.wake = () => { if (!k.dead) resolve(); };
@@ -217,7 +218,7 @@
       if (k.phase === 'title' && k.leaving) {
         k.phase = 'walking';
         walked = k.image;
-        setStatus(k.image ? 'Walking on ' + k.image.name + '.' : 'Walking.');
+        setStatus(k.walkingText || (k.image ? 'Walking on ' + k.image.name + '.' : 'Walking.'));
       }
       let done = false;
       const go = () => {
@@ -273,6 +274,11 @@
       k.push([EVENT_FOCUS, active ? 1 : 0, 0, 0, 0]);
       if (k.frameWake) k.frameWake();
     };
+    // For share.js: the status line, and the page's activation told again after a shared walk
+    // (which played its own).
+    k.status = setStatus;
+    k.resync = () => { if (!k.active) k.push([EVENT_FOCUS, 0, 0, 0, 0]); };
+    k.watchAtOnce = fullscreenPage;  // its click to start was the click to watch
     return k;
   }
 
@@ -291,6 +297,7 @@
   // the full-screen one on a left press.
   function send(k, message, where, event, buttons = k.buttons) {
     if (!k || box.open) return;
+    if (share && share.intercept(k, message)) return;
     let flags = buttons;
     if (event && event.shiftKey) flags |= MK_SHIFT;
     if (event && event.ctrlKey) flags |= MK_CONTROL;
@@ -482,6 +489,7 @@
       return;
     }
     if (!k || vk === undefined || e.target instanceof HTMLInputElement) return;
+    if (share && share.intercept(k, null)) return;
     // The arrow keys, W, A, S, D on the picture steer (a control keeps its own arrows).
     if (onPage && !e.altKey && !e.ctrlKey && hands.key(down, e)) {
       e.preventDefault();
@@ -568,7 +576,7 @@
     else showProgress();
     let module, bundledBytes;
     try {
-      [module, bundledBytes] = await Promise.all([compiled, bundledImage]);
+      [module, bundledBytes] = await Promise.all([compiled, bundledImage, share && share.ready]);
     } catch (e) {
       if (k === current) ended(k, 'The program could not be loaded: ' + e.message);
       return;
@@ -590,8 +598,10 @@
         if (!text.startsWith('message box: ')) k.said.push(text);
       },
       preRun: [(m) => {
-        Object.assign(m.ENV, settings, recorder ? recorder.environment() : {});
+        Object.assign(m.ENV, settings, recorder ? recorder.environment() : {},
+                      share ? share.environment() : {});
         if (recorder) recorder.started(k, m);
+        if (share) share.started(k, m, bundledBytes);
         if (bundledBytes) m.FS.writeFile('/image.mur', bundledBytes);
         if (image) m.FS.writeFile('/' + image.file, image.bytes);
       }],
@@ -621,6 +631,7 @@
     again.hidden = false;
     bundled.hidden = !image;
     if (recorder) recorder.ended(k);
+    if (share) share.ended(k);
   }
 
   // The keys' focus back on the picture, with its ring only after a key (a click by key has

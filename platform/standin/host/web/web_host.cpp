@@ -8,16 +8,24 @@
 // the browser its thread back, so nothing spins: GetMessageA waits for the next event, a
 // present for the display's next frame (which a hidden page never gets), a message box for
 // its OK.
+//
+// KORVATH_SCRIPT (a walk shared as a link, which the page puts into the program's files) plays
+// through the headless host's script player, as headless and in the SDL window, so the pictures
+// are the headless playback's frame for frame. The player waits at the program's first wait
+// (its title) until the page says the visitor asked to watch; it plays the walk up to the end
+// the recording had, and there hands the pointer and keys to the visitor.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/gif/gif.h"
+#include "platform/standin/host/headless/headless_host.h"
 #include "platform/standin/host/host.h"
 #include "platform/standin/host/present.h"
 #include "platform/standin/host/recording.h"
@@ -27,9 +35,11 @@ namespace {
 // What the page queued, as four numbers: kind, then per kind
 //   pointer: message, x, y (picture pixels), buttons flags (wparam)
 //   key:     message, virtual key, repeat
-//   close, focus (gained 0/1), record (the page's Record button: 1 start the GIF, 0 finish it).
+//   close, focus (gained 0/1), record (the page's Record button: 1 start the GIF, 0 finish it),
+//   watch (the visitor asked to watch the shared walk).
 enum EventKind {
-  event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4, event_record = 5
+  event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4, event_record = 5,
+  event_watch = 6
 };
 
 }  // namespace
@@ -78,6 +88,11 @@ EM_JS(void, web_window, (const char* title, int shown, int exclusive), {
 EM_JS(void, web_finished, (), { Module.korvath.finished(); });
 
 EM_JS(void, web_pointer_visible, (int visible), { Module.korvath.pointerVisible(!!visible); });
+
+// The shared walk is played out: the pointer and keys are the visitor's.
+EM_JS(void, web_handed_over, (), {
+  if (Module.korvath.handedOver) Module.korvath.handedOver();
+});
 // clang-format on
 
 namespace stand_in {
@@ -90,6 +105,7 @@ constexpr char gif_name[] = "korvath-walk.gif";
 
 class WebHost final : public Host {
  public:
+  WebHost() { start_playing(); }
   ~WebHost() override { web_finished(); }
 
   void open_window(const std::string& title, int, int) override {
@@ -115,6 +131,10 @@ class WebHost final : public Host {
       web_wait_frame(drawn ? 1 : 0);
     else
       web_yield();
+    if (playing()) {
+      player_->picture_shown();
+      hand_over_when_played_out(false);
+    }
   }
 
   void palette_changed() override { dirty_ = true; }
@@ -122,6 +142,10 @@ class WebHost final : public Host {
   void poll() override {
     // The user's input comes in at the places a recording can name (recording.h).
     if (input_turn()) take_events();
+    if (playing()) {
+      player_->run_due();
+      hand_over_when_played_out(false);
+    }
     if (dirty_) draw();
   }
 
@@ -129,6 +153,16 @@ class WebHost final : public Host {
     if (dirty_) draw();
     for (;;) {
       take_events();
+      if (playing() && watching_) {
+        player_->run_due();
+        if (!messages_waiting() && !player_->used_up()) {
+          // Nothing due: the script's clock jumps to its next action, as headless.
+          player_->jump();
+          continue;
+        }
+        // Played out while the program waits: nothing more can come from the walk.
+        hand_over_when_played_out(!messages_waiting());
+      }
       if (messages_waiting()) return;
       if (!main_window_exists()) {
         // No window, so no input can ever come: end the wait as the other hosts do.
@@ -155,9 +189,41 @@ class WebHost final : public Host {
   }
 
   // The page gives no layout for a key alone; ToAscii then uses the US layout.
-  int layout_character(UINT, bool) override { return -1; }
+  int layout_character(UINT virtual_key, bool shift) override {
+    return playing() ? player_->layout_character(virtual_key, shift) : -1;
+  }
 
  private:
+  // KORVATH_SCRIPT: read and parsed as the other hosts do; the walk's end is kept for the
+  // visitor to walk on from.
+  void start_playing() {
+    const char* path = std::getenv("KORVATH_SCRIPT");
+    if (!path || !*path) return;
+    std::string text;
+    if (!read_script_file(path, &text)) return;
+    say_how_the_recording_differs(text, path, refresh_hz());
+    std::vector<ScriptProblem> problems;
+    std::vector<ScriptAction> actions = parse_script(text, &problems);
+    for (const ScriptProblem& p : problems)
+      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", path, p.line,
+                   p.message.c_str());
+    end_frame_ = take_walk_end(&actions);
+    player_ = std::make_unique<ScriptPlayer>(std::move(actions), "", false);
+  }
+
+  bool playing() const { return player_ && !handed_over_; }
+
+  // Once every action is played and the walk's end is reached (or the program waits, so that
+  // nothing more can come), the visitor has the pointer and keys.
+  void hand_over_when_played_out(bool waiting) {
+    if (!playing() || !player_->used_up()) return;
+    if (!waiting && player_->clock() < end_frame_) return;
+    handed_over_ = true;
+    std::fprintf(stderr, "korvath: the shared walk is played out; the pointer and keys are "
+                         "the visitor's\n");
+    web_handed_over();
+  }
+
   // The picture in the canvas's RGBA, converted where it changed into pixels kept here, which
   // the page reads in place; a picture the same as the last one is not handed over at all.
   // True when something went to the canvas.
@@ -175,7 +241,13 @@ class WebHost final : public Host {
   void take_events() {
     int e[5];
     while (web_take_event(e)) {
+      // While a walk plays, what the page's user does reaches the program only as its end.
+      if (playing() && (e[0] == event_pointer || e[0] == event_key || e[0] == event_focus))
+        continue;
       switch (e[0]) {
+        case event_watch:
+          watching_ = true;
+          break;
         case event_pointer:
           post_pointer(UINT(e[1]), e[2], e[3], WPARAM(e[4]));
           break;
@@ -200,6 +272,10 @@ class WebHost final : public Host {
     }
   }
 
+  std::unique_ptr<ScriptPlayer> player_;  // KORVATH_SCRIPT
+  long end_frame_ = -1;
+  bool watching_ = false;    // the visitor asked to watch
+  bool handed_over_ = false;
   std::string title_;
   bool exclusive_ = false;
   bool dirty_ = false;
