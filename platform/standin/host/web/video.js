@@ -18,6 +18,14 @@ window.korvathVideo = (() => {
   let parts = [];
   let made = null;  // { blob, name } of the last recording
 
+  // The canvas marked as drawn, its pixels unchanged: the stream takes a frame only when the
+  // canvas is drawn, so a picture that stays when the recording starts (the title until its
+  // click) would otherwise be missing from the video, and the video shorter than the walk.
+  function touch() {
+    const context = canvas.getContext('2d');
+    if (context && canvas.width && canvas.height) context.putImageData(context.getImageData(0, 0, 1, 1), 0, 0);
+  }
+
   function withdraw() {
     if (link.href) URL.revokeObjectURL(link.href);
     link.removeAttribute('href');
@@ -46,6 +54,7 @@ window.korvathVideo = (() => {
         if (made) this.offer();
       };
       recorder.start(1000);
+      touch();
     },
     // The recording stops (with the GIF's, or the walk's end).
     stop() {
