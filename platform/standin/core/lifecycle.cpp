@@ -11,6 +11,8 @@
 #include "platform/standin/gdi/gdi.h"
 #include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/interrupt.h"
+#include "platform/standin/host/output_file.h"
 #include "platform/standin/host/recording.h"
 #include "platform/standin/system/system.h"
 #include "platform/standin/user/user.h"
@@ -101,12 +103,17 @@ void reset_all_parts(const DesktopSettings& settings) {
   reset_directdraw();
   reset_recording();
   reset_gif();
+  reset_output_files();
+  reset_interruptions();
 }
 
-void start_from_environment() {
+bool start_from_environment() {
   reset_desktop(settings_from_environment());
-  install_host(host_from_environment());
+  std::unique_ptr<Host> chosen = host_from_environment();
+  if (!chosen) return false;
+  install_host(std::move(chosen));
   start_outputs_from_environment();
+  return true;
 }
 
 }  // namespace stand_in
