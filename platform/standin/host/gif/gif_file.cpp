@@ -113,7 +113,8 @@ class FileGifSink final : public GifSink {
   bool giflib_failed(int code) {
     // giflib says only that writing failed; the system says why.
     const char* said = GifErrorString(code);
-    error = code == E_GIF_ERR_WRITE_FAILED && errno ? std::strerror(errno)
+    bool write = code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
+    error = write && errno ? std::strerror(errno)
             : said                                  ? said
                                                     : "giflib could not write it";
     abandon();
