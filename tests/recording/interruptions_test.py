@@ -33,7 +33,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screens import private_display, stop_display, missing_tool  # noqa: E402
+from screens import private_display, stop_display, missing_tool, with_leak_excuses  # noqa: E402
 
 SKIP = 77
 
@@ -64,7 +64,8 @@ class Run:
 def clean_env(**extra):
     env = {k: v for k, v in os.environ.items() if not k.startswith("KORVATH_")}
     env.update({k: v for k, v in extra.items() if v is not None})
-    return {k: v for k, v in env.items() if v is not None}
+    # A sanitizer build excuses the system libraries under SDL their leaks.
+    return with_leak_excuses(env)
 
 
 def run(command, env, signals=(), after=0.0, timeout=60, limit_bytes=None, gap=0.05):
@@ -201,19 +202,22 @@ def stale_partials_go(c, names):
 
 
 def second_signal(c):
+    """The first signal ends the walk, whose GIF then waits to go into a FIFO that its reader
+    does not read: the second ends the program at once."""
+    os.mkfifo(c.at("walk.gif"))
+    reader = os.open(c.at("walk.gif"), os.O_RDONLY | os.O_NONBLOCK)
     script = c.write("walk.script", LONG_WALK)
     env = clean_env(KORVATH_HOST="headless", KORVATH_SCRIPT=script, KORVATH_REFRESH="60",
                     KORVATH_RECORD=c.at("walk.txt"), KORVATH_GIF=c.at("walk.gif"))
-    # The second comes before the first has been acted on.
-    r = run(c.program(), env, signals=[signal.SIGINT, signal.SIGINT], after=2.0, gap=0)
+    r = run(c.program(), env, signals=[signal.SIGINT, signal.SIGINT], after=2.0, gap=1.0)
+    os.close(reader)
     if r.status != -signal.SIGINT:
         raise Failure("ended with %s, not by the signal" % r.status)
-    left_by_it = [n for n in c.listing() if ".partial-" in n]
-    if len(left_by_it) != 2:
-        raise Failure("left %s" % c.listing())
-    stale_partials_go(c, ["walk.txt", "walk.gif"])
-    return "ended at once by the second SIGINT, saying nothing; the next run removed %s" % (
-        " and ".join(sorted(left_by_it)))
+    said = r.line("SIGINT", "the walk ends")
+    # The recording, completed before the GIF, is there.
+    if not open(c.at("walk.txt")).read().splitlines()[-1].endswith(" close"):
+        raise Failure("the recording was not completed: %s" % c.listing())
+    return "the second SIGINT, a second after the first, ended it at once: " + said
 
 
 def killed(c):

@@ -21,6 +21,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screens import with_leak_excuses  # noqa: E402
+
 SKIP = 77
 
 
@@ -68,6 +71,7 @@ def main():
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("KORVATH_") and k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     env.update(DISPLAY=display, KORVATH_SCRIPT=script)
+    env = with_leak_excuses(env)
     failed, retried, fallbacks = [], 0, 0
     start = time.monotonic()
     try:

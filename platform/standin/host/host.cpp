@@ -71,8 +71,9 @@ void start_outputs_from_environment() {
 }
 
 void finish_outputs() {
-  finish_gif();
+  // The recording first: it is small, and the user's own.
   finish_recording();
+  finish_gif();
 }
 
 void finish() {
