@@ -60,7 +60,9 @@ Host& host() {
   // Only a test asks before the program's start has installed one.
   std::unique_ptr<Host>& slot = host_slot();
   if (!slot) slot = host_from_environment();
+#ifndef __EMSCRIPTEN__
   if (!slot) slot = make_headless_host();
+#endif
   return *slot;
 }
 
