@@ -51,5 +51,7 @@ run_target() {
 
 run_target fuzz_gif_differential 110 --merge fuzz/seeds/gif "$generated"
 run_target fuzz_gif_reader 50 fuzz/seeds/gif
-run_target fuzz_script_reader 50 fuzz/seeds/script
+# Scripts of a kilobyte reach every bound of the reader (20 bad lines, a word cut short, the
+# kept first line); longer ones only slow each run down.
+run_target fuzz_script_reader 50 -max_len=1024 fuzz/seeds/script
 run_target fuzz_raw_reader 10 fuzz/seeds/raw
