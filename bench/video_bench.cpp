@@ -76,7 +76,9 @@ void run(benchmark::State& state, Animation& make) {
 void gif(benchmark::State& state) {
   std::string path = scratch("walk.gif");
   auto make = [&] {
-    return std::make_unique<stand_in::GifAnimation>(stand_in::make_file_gif_sink(path), 60, 1, "bench");
+    std::string error;
+    return std::make_unique<stand_in::GifAnimation>(stand_in::make_file_gif_sink(path, &error), 60,
+                                                    1, "bench");
   };
   run(state, make);
   unlink(path.c_str());

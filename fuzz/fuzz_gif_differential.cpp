@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/gif_image_size.h"
 #include "image/wall_image.h"
 #include "tests/image/plain_gif_decoder.h"
 #include "zorv/testing.h"
 #include "zorv/zorv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (too_many_pixels(data, size, MAX_WALL_IMAGE_PIXELS)) return -1;
   start_fuzz_display();
   // The console never scrolls.
   reset_pen_state();
   reset_text_state();
-  const char* path = fuzz_input_path(".gif");
-  if (!write_fuzz_input(path, data, size)) return 0;
+  const char* path = fuzz_input_path();
+  if (!write_fuzz_input(data, size)) return 0;
   const std::vector<uint8_t> palette_before(768, 0xA5);
 
   plain_gif::Result fast;

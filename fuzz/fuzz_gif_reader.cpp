@@ -6,13 +6,15 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/gif_image_size.h"
 #include "image/wall_image.h"
 #include "zorv/zorv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (too_many_pixels(data, size, MAX_WALL_IMAGE_PIXELS)) return -1;
   start_fuzz_display();
-  const char* path = fuzz_input_path(".gif");
-  if (!write_fuzz_input(path, data, size)) return 0;
+  const char* path = fuzz_input_path();
+  if (!write_fuzz_input(data, size)) return 0;
   unsigned char palette[768] = {};
   int width = -1;
   int height = -1;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the image readers' fuzz targets with clang and runs each for a bounded time, starting
-# from the committed seed files; the differential target (the GIF reader against the tests'
-# plain decoder) also from the tests' generated streams. Fails when a target finds a crash, a
-# leak, a hang or a difference.
-#   FUZZ_SECONDS   time per target (default: 150 s the differential target, which takes the
-#                  GIF reader through the sanitizers as well, 40 s the GIF reader alone, 30 s
-#                  the raw reader)
+# Builds the fuzz targets of the image readers and the script reader with clang and runs each
+# for a bounded time, starting from the committed seed files; the differential target (the GIF
+# reader against the tests' plain decoder) also from the tests' generated streams, merged
+# first into the few that add coverage. Fails when a target finds a crash, a leak, a hang or a
+# difference.
+#   FUZZ_SECONDS   time per target (default: 110 s the differential target, which takes the
+#                  GIF reader through the sanitizers as well, 50 s the GIF reader alone, 50 s
+#                  the script reader, 10 s the raw reader, whose few edges it covers in one)
 #   FUZZ_BUILD     build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKORVATH_FUZZ=ON -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF
 cmake --build "$build" --target fuzz_gif_reader fuzz_raw_reader fuzz_gif_differential \
-  make_gif_seeds -j"$(nproc)"
+  fuzz_script_reader make_gif_seeds -j"$(nproc)"
 
 generated="$build/seeds/generated"
 rm -rf "$generated"
@@ -28,6 +29,12 @@ run_target() {
   shift 2
   local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
+  if [ "${1:-}" = --merge ]; then
+    # Of the seeds given after --merge, only those that add coverage join the corpus.
+    shift
+    KORVATH_HOST=headless "$build/bin/$target" -merge=1 "$corpus" "$@" >"$build/$target.merge.log" 2>&1
+    set --
+  fi
   echo "== $target for ${seconds}s"
   local log="$build/$target.log"
   # The fuzzer's progress lines go to a log; its end (or the crash) is shown.
@@ -42,6 +49,9 @@ run_target() {
   tail -n 12 "$log"
 }
 
-run_target fuzz_gif_differential 150 fuzz/seeds/gif "$generated"
-run_target fuzz_gif_reader 40 fuzz/seeds/gif
-run_target fuzz_raw_reader 30 fuzz/seeds/raw
+run_target fuzz_gif_differential 110 --merge fuzz/seeds/gif "$generated"
+run_target fuzz_gif_reader 50 fuzz/seeds/gif
+# Scripts of a kilobyte reach every bound of the reader (20 bad lines, a word cut short, the
+# kept first line); longer ones only slow each run down.
+run_target fuzz_script_reader 50 -max_len=1024 fuzz/seeds/script
+run_target fuzz_raw_reader 10 fuzz/seeds/raw

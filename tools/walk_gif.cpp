@@ -6,18 +6,27 @@
 //   the headless host with KORVATH_SCRIPT=SCRIPT and KORVATH_GIF=OUT.gif (KORVATH_VIDEO for a
 //   name ending in .mp4 or .webm), on FILE or else on the wall image beside the tool (or
 //   installed with it). The desktop settings of the environment (KORVATH_DEPTH, ...) pass
-//   through. Exit 0 when the file was written, 1 when it was not, 2 for a wrong command line.
+//   through. Exit 0 when the file was written, 1 when it was not (also for a wall image the
+//   programs' reader does not load), 2 for a wrong command line (also an output named as the
+//   script or the wall image).
+//   Ctrl+C, SIGTERM and SIGHUP reach the program once, which completes the output up to then.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "backend/memory/memory_backend.h"
+#include "image/wall_image.h"
+#include "zorv/zorv.h"
 
 extern char** environ;
 
@@ -66,6 +75,50 @@ bool readable_file(const fs::path& p) {
 // The program takes its file name as one word of its command line, shorter than 80 bytes.
 bool fits_command_line(const std::string& name) {
   return name.size() < 80 && name.find_first_of(" \t") == std::string::npos;
+}
+
+// The same file, links followed.
+bool same_file(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The wall image loaded as the program will load it, by its own readers, on the memory
+// backend: "" when it loads, else what the readers said of it. A walk on an image that does not
+// load would only show the program's message.
+std::string wall_image_problem(const fs::path& wall) {
+  setenv("KORVATH_HOST", "headless", 1);  // the check shows nothing
+  memory_backend_start(memory_layout_windowed());
+  // The console's echo of the readers' words, caught: they are said once, below.
+  char* echo = nullptr;
+  size_t echo_size = 0;
+  std::FILE* caught = open_memstream(&echo, &echo_size);
+  std::FILE* const real_stderr = stderr;
+  if (caught) stderr = caught;
+  WallImage.pixels = nullptr;
+  int loaded = load_wall_image(wall.c_str(), 1);
+  if (caught) {
+    stderr = real_stderr;
+    std::fclose(caught);
+  }
+  std::string said(echo ? echo : "", echo_size);
+  std::free(echo);
+  heap_release(&WallImage.pixels);
+  memory_backend_stop();
+  if (loaded == WALL_IMAGE_LOADED) return "";
+  // The last line the reader said is why it stopped.
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  size_t last = said.find_last_of('\n');
+  std::string why = last == std::string::npos ? said : said.substr(last + 1);
+  return why.empty() ? "can't load wall image" : why;
+}
+
+// The program while it runs: the signals that end a walk go to it, once each.
+volatile pid_t running_program = 0;
+
+void pass_on(int number) {
+  if (running_program > 0) kill(running_program, number);
 }
 
 }  // namespace
@@ -132,6 +185,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "walk_gif: cannot read the wall image %s\n", image.c_str());
     return 1;
   }
+  // Written over an input, the walk would lose it.
+  for (const auto& [input, what] : {std::pair{script, "script"}, std::pair{wall, "wall image"}})
+    if (same_file(input, gif)) {
+      std::fprintf(stderr, "walk_gif: %s is the %s; the %s needs a file of its own\n",
+                   words[1].c_str(), what, kind);
+      return 2;
+    }
+  if (std::string why = wall_image_problem(wall); !why.empty()) {
+    std::fprintf(stderr, "walk_gif: the wall image %s does not load (%s); no %s is made\n",
+                 wall.c_str(), why.c_str(), kind);
+    return 1;
+  }
   // A name the program cannot take is given as the name inside the image's own folder.
   std::string argument = wall.string();
   fs::path folder = fs::current_path(ec);
@@ -170,15 +235,42 @@ int main(int argc, char** argv) {
   // An old file of that name stays until the new one replaces it, and is not taken for it.
   struct stat old_gif {};
   bool had_old = stat(gif.c_str(), &old_gif) == 0;
+  // The program runs in a process group of its own, so that a signal to this tool's group
+  // (Ctrl+C in a terminal, a timeout) reaches it once, passed on from here, never twice (the
+  // second would end it at once). Writing to the terminal from outside its foreground group
+  // must not stop it.
+  signal(SIGTTOU, SIG_IGN);
+  // Held back until the program's number is known, and not held back in the program.
+  sigset_t ending, before, none;
+  sigemptyset(&ending);
+  sigemptyset(&none);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, number);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  struct sigaction passing {};
+  passing.sa_handler = pass_on;
+  sigemptyset(&passing.sa_mask);
+  passing.sa_flags = SA_RESTART;
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &passing, nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, program_name.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) {
+  int spawned =
+      posix_spawn(&pid, program_name.c_str(), nullptr, &attributes, args.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  if (spawned == 0) running_program = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (spawned != 0) {
     std::fprintf(stderr, "walk_gif: cannot start %s: %s\n", program_name.c_str(),
-                 std::strerror(errno));
+                 std::strerror(spawned));
     return 1;
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  running_program = 0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "walk_gif: %s ended with %s %d\n", program.filename().c_str(),
                  WIFEXITED(status) ? "status" : "signal",

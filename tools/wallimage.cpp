@@ -19,6 +19,9 @@
 #include "tools/png/wic_png.h"
 #else
 #include <png.h>
+#include <signal.h>
+
+#include "platform/standin/host/output_file.h"
 #endif
 #include <unistd.h>
 
@@ -132,6 +135,16 @@ std::string raw_refusal(const std::string& name) {
   return "can't load wall image: " + why;
 }
 
+bool write_raw(std::FILE* f) {
+  const unsigned char header[4] = {
+      static_cast<unsigned char>(WallImage.width >> 8), static_cast<unsigned char>(WallImage.width),
+      static_cast<unsigned char>(WallImage.height >> 8), static_cast<unsigned char>(WallImage.height)};
+  const size_t count = static_cast<size_t>(WallImage.width) * WallImage.height;
+  return std::fwrite(header, 1, 4, f) == 4 && std::fwrite(WallImage.palette, 1, 768, f) == 768 &&
+         std::fwrite(WallImage.pixels, 1, count, f) == count;
+}
+
+#ifdef _WIN32
 // Writes a file under a temporary name beside it and renames it once it is whole, so that a
 // full disk or a failed write leaves nothing half-written behind. "" when written, else why not.
 std::string write_whole(const std::string& path, bool (*write)(const std::string&)) {
@@ -151,22 +164,14 @@ std::string write_whole(const std::string& path, bool (*write)(const std::string
   return why;
 }
 
-bool write_raw(const std::string& path) {
+bool write_raw_file(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  const unsigned char header[4] = {
-      static_cast<unsigned char>(WallImage.width >> 8), static_cast<unsigned char>(WallImage.width),
-      static_cast<unsigned char>(WallImage.height >> 8), static_cast<unsigned char>(WallImage.height)};
-  const size_t count = static_cast<size_t>(WallImage.width) * WallImage.height;
-  bool ok = std::fwrite(header, 1, 4, f) == 4 &&
-            std::fwrite(WallImage.palette, 1, 768, f) == 768 &&
-            std::fwrite(WallImage.pixels, 1, count, f) == count;
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+  bool ok = write_raw(f);
+  return std::fclose(f) == 0 && ok;
 }
 
-#ifdef _WIN32
-bool write_png(const std::string& path) {
+bool write_png_file(const std::string& path) {
   const int width = WallImage.width;
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * 3 * WallImage.height);
   for (size_t i = 0; i < static_cast<size_t>(width) * WallImage.height; ++i)
@@ -174,21 +179,17 @@ bool write_png(const std::string& path) {
   return write_rgb_png_wic(path.c_str(), width, WallImage.height, rgb.data());
 }
 #else
-bool write_png(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
+bool write_png(std::FILE* f) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
     return false;
   }
   const int width = WallImage.width;
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
   }
   png_init_io(png, f);
@@ -203,7 +204,23 @@ bool write_png(const std::string& path) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return true;
+}
+
+// Written as the programs write their files (stand-in's OutputFile): whole or not at all,
+// through a link to its target, straight into a device or FIFO. "" when written, else why not.
+std::string write_whole(const std::string& path, bool (*write)(std::FILE*)) {
+  stand_in::OutputFile file;
+  std::string why;
+  if (!file.open(path, &why)) return why;
+  errno = 0;
+  std::FILE* f = file.stream();
+  if (f == nullptr || !write(f)) {
+    why = errno ? std::strerror(errno) : "the image could not be encoded";
+    file.abandon();
+    return why;
+  }
+  return file.commit(&why) ? "" : why;
 }
 #endif
 
@@ -220,6 +237,7 @@ int main(int argc, char** argv) {
   }
 #ifndef _WIN32
   setenv("KORVATH_HOST", "headless", 1);  // the tool never shows anything
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a write that fails, said as one
 #endif
   memory_backend_start(memory_layout_windowed());
 
@@ -237,8 +255,14 @@ int main(int argc, char** argv) {
     if (!options->out_prefix.empty()) {
       const std::string mur = options->out_prefix + ".mur";
       const std::string png = options->out_prefix + ".png";
+#ifdef _WIN32
       using Writer = bool (*)(const std::string&);
+      const std::pair<std::string, Writer> outputs[] = {{mur, write_raw_file},
+                                                        {png, write_png_file}};
+#else
+      using Writer = bool (*)(std::FILE*);
       const std::pair<std::string, Writer> outputs[] = {{mur, write_raw}, {png, write_png}};
+#endif
       for (const auto& [path, write] : outputs) {
         const std::string why = write_whole(path, write);
         if (why.empty()) continue;

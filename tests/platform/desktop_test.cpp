@@ -75,6 +75,34 @@ TEST(Settings, EachVariableAndMalformedValuesKeepTheDefault) {
   EXPECT_EQ(s.screen_width, 1024);
 }
 
+// One rule for every setting: blanks around the value do not count, blanks inside it make it
+// malformed (strtol alone took " 8" for a depth and a refresh, and "640x 400" for a screen).
+TEST(Settings, BlanksAroundAValueCountForNoSettingAndInsideForNone) {
+  DesktopSettings s = settings_with({{"KORVATH_DEPTH", " 16 "},
+                                     {"KORVATH_SCREEN", "\t640x400 "},
+                                     {"KORVATH_DIB_ORIENTATION", " 1"},
+                                     {"KORVATH_SOUND", "absent  "},
+                                     {"KORVATH_REFRESH", " 8"}});
+  EXPECT_EQ(s.depth, 16);
+  EXPECT_EQ(s.screen_width, 640);
+  EXPECT_EQ(s.screen_height, 400);
+  EXPECT_EQ(s.dib_orientation, 1);
+  EXPECT_EQ(s.sound, stand_in::SoundSetting::absent);
+  EXPECT_EQ(s.refresh_hz, 8);
+  s = settings_with({{"KORVATH_SCREEN", "640x 400"}, {"KORVATH_REFRESH", "6 0"},
+                     {"KORVATH_DEPTH", "1 6"}});
+  EXPECT_EQ(s.screen_width, 1024);
+  EXPECT_EQ(s.refresh_hz, -1);
+  EXPECT_EQ(s.depth, 8);
+  long n = 0;
+  EXPECT_FALSE(stand_in::parse_number(" 8", 0, 10, &n));
+  setenv("KORVATH_HOST", "  headless\n", 1);
+  EXPECT_EQ(stand_in::setting_value("KORVATH_HOST"), "headless");
+  setenv("KORVATH_HOST", "   ", 1);
+  EXPECT_EQ(stand_in::setting_value("KORVATH_HOST"), "");
+  unsetenv("KORVATH_HOST");
+}
+
 TEST(DisplayFacts, CapabilitiesFollowTheDepth) {
   struct Case {
     int depth;

@@ -72,8 +72,7 @@ std::vector<UINT> kinds(const std::vector<MSG>& msgs) {
 }
 
 TEST(Script, ParsesEveryActionAndOrdersByFrameKeepingFileOrder) {
-  std::vector<stand_in::ScriptProblem> problems;
-  auto actions = stand_in::parse_script(
+  stand_in::Script script = stand_in::parse_script(
       "# a comment\n"
       "5 move 10 -3   # trailing comment\n"
       "2 press left\n"
@@ -85,9 +84,9 @@ TEST(Script, ParsesEveryActionAndOrdersByFrameKeepingFileOrder) {
       "9 capture title-1.x\n"
       "9 close\n"
       "7 deactivate\n"
-      "8 activate\n",
-      &problems);
-  EXPECT_TRUE(problems.empty());
+      "8 activate\n");
+  EXPECT_TRUE(script.problems.empty());
+  const auto& actions = script.actions;
   ASSERT_EQ(actions.size(), 10u);
   std::vector<long> frames;
   for (auto& a : actions) frames.push_back(a.frame);
@@ -107,13 +106,12 @@ TEST(Script, ParsesEveryActionAndOrdersByFrameKeepingFileOrder) {
   EXPECT_TRUE(actions[5].shift);
   EXPECT_EQ(actions[6].kind, Kind::deactivate);
   EXPECT_EQ(actions[7].kind, Kind::activate);
-  EXPECT_EQ(actions[8].name, "title-1.x");
+  EXPECT_EQ(script.name_of(actions[8]), "title-1.x");
   EXPECT_EQ(actions[9].kind, Kind::close);
 }
 
 TEST(Script, BadLinesAreReportedWithTheirNumberAndSkipped) {
-  std::vector<stand_in::ScriptProblem> problems;
-  auto actions = stand_in::parse_script(
+  stand_in::Script script = stand_in::parse_script(
       "x move 1 2\n"        // 1: frame
       "1 jump\n"            // 2: action
       "1 move 1\n"          // 3: missing y
@@ -122,12 +120,12 @@ TEST(Script, BadLinesAreReportedWithTheirNumberAndSkipped) {
       "1 capture ../x\n"    // 6: a name that would leave the folder
       "1 close now\n"       // 7: extra word
       "-1 close\n"          // 8: negative frame
-      "3 close\n",
-      &problems);
-  ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(actions[0].line, 9);
-  ASSERT_EQ(problems.size(), 8u);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(problems[size_t(i)].line, i + 1);
+      "3 close\n");
+  ASSERT_EQ(script.actions.size(), 1u);
+  EXPECT_EQ(script.actions[0].frame, 3);
+  ASSERT_EQ(script.problems.size(), 8u);
+  EXPECT_EQ(script.bad_lines, 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(script.problems[size_t(i)].line, i + 1);
 }
 
 TEST(Headless, ActionsTakeEffectOnceTheirFrameHasBeenShown) {
@@ -289,9 +287,9 @@ TEST(Headless, MessageBoxesAreLoggedInUtf8AndAnsweredAtOnce) {
 TEST(Headless, AProgramThatNeverWaitsIsClosedSomeFramesAfterTheScript) {
   HWND w = open_window("");
   stand_in::HeadlessOptions options;
-  options.script = "3 key x\n";
+  options.script = stand_in::parse_script("3 key x\n");
   options.close_after_frames = 10;
-  stand_in::install_host(stand_in::make_headless_host(options));
+  stand_in::install_host(stand_in::make_headless_host(std::move(options)));
   bool closed = false;
   for (int frame = 0; frame < 100 && !closed; ++frame) {
     show_frame(w);

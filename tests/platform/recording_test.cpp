@@ -239,9 +239,9 @@ TEST(Recording, PlayedBackTheProgramGetsTheSameMessagesAtTheSamePlaces) {
     std::string script = read_text(path);
     ASSERT_EQ(script.rfind("# korvath ", 0), 0u) << script;
 
-    std::vector<ScriptProblem> problems;
-    parse_script(script, &problems);
-    EXPECT_TRUE(problems.empty()) << problems[0].line << ": " << problems[0].message;
+    Script parsed = parse_script(script);
+    EXPECT_TRUE(parsed.problems.empty())
+        << parsed.problems[0].line << ": " << parsed.problems[0].message;
     stand_in_testing::reset({}, script);
     seen.clear();
     w = open_window();

@@ -187,9 +187,9 @@ TEST(WalkEnd, TheRightButtonOrCloseThatEndedTheWalkAndWhatCameAfter) {
       {"5 press left\n6 move 1 2\n", -1, 2},
   };
   for (const Case& c : cases) {
-    std::vector<ScriptAction> actions = parse_script(c.script, nullptr);
-    EXPECT_EQ(take_walk_end(&actions), c.frame) << c.script;
-    EXPECT_EQ(actions.size(), c.kept) << c.script;
+    Script script = parse_script(c.script);
+    EXPECT_EQ(take_walk_end(&script.actions), c.frame) << c.script;
+    EXPECT_EQ(script.actions.size(), c.kept) << c.script;
   }
 }
 

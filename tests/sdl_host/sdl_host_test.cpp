@@ -710,20 +710,45 @@ TEST(SdlHostHelp, HelpListsTheWindowsKeysAndSettings) {
     EXPECT_NE(help.find(needle), std::string::npos) << needle << "\n" << help;
 }
 
-// Without a display the SDL host cannot open one: the program runs on the headless host and
-// still ends.
-TEST(SdlHostWithoutDisplay, ProgramRunsHeadlessAndEnds) {
-  std::string dir = x_session::temp_dir();
-  ASSERT_FALSE(dir.empty());
-  std::ofstream(dir + "/script.txt") << "1 capture shown\n";
-  Child run = x_session::spawn({KORVATH_PROBE, "nodisplay"},
-                               {"KORVATH_HOST=sdl", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                                "KORVATH_SCRIPT=" + dir + "/script.txt", "KORVATH_CAPTURE=" + dir},
-                               dir + "/log.txt");
-  EXPECT_EQ(x_session::wait_exit(run, 20000), 0) << x_session::read_file(dir + "/log.txt");
-  EXPECT_NE(x_session::read_file(dir + "/log.txt").find("running headless"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(dir + "/shown.png"));
-  std::filesystem::remove_all(dir);
+// A display asked for (KORVATH_HOST=sdl) or named that cannot be opened is an error with SDL's
+// word on it; only where none is there and none was asked for does a script play headless,
+// and without a script there is nothing to walk.
+TEST(SdlHostWithoutDisplay, RunsHeadlessOnlyWithAScriptAndNoDisplayAskedFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    bool script;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"sdl asked", {"KORVATH_HOST=sdl", "DISPLAY"}, true, 1,
+       "KORVATH_HOST=sdl asks for a window, but no display is named (DISPLAY, WAYLAND_DISPLAY): "
+       "x11 not available"},
+      // A display number no server has.
+      {"display named", {"DISPLAY=:4093"}, true, 1,
+       "cannot open the display DISPLAY=:4093: x11 not available"},
+      {"no display, a script", {"DISPLAY"}, true, 0, "playing the script headless"},
+      {"no display, no script", {"DISPLAY"}, false, 1, "nothing to walk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = x_session::temp_dir();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/script.txt") << "1 capture shown\n";
+    std::vector<std::string> env = {"KORVATH_HOST", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                    "KORVATH_SCRIPT", "KORVATH_CAPTURE=" + dir};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    if (c.script) env.push_back("KORVATH_SCRIPT=" + dir + "/script.txt");
+    Child run = x_session::spawn({KORVATH_PROBE, "nodisplay"}, env, dir + "/log.txt");
+    std::string log = [&] {
+      int status = x_session::wait_exit(run, 20000);
+      EXPECT_EQ(status, c.status);
+      return x_session::read_file(dir + "/log.txt");
+    }();
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    EXPECT_EQ(std::filesystem::exists(dir + "/shown.png"), c.status == 0) << log;
+    std::filesystem::remove_all(dir);
+  }
 }
 
 struct PacingCase {

@@ -187,8 +187,10 @@ Observations& observations();
 
 // ---- start and stop ----------------------------------------------------------------------------
 
-// Desktop settings and host from the environment (KORVATH_HOST and the desktop variables).
-void start_from_environment();
+// Desktop settings, host and outputs from the environment (KORVATH_HOST, the desktop
+// variables, KORVATH_RECORD, KORVATH_GIF); false, said on standard error, when the program
+// cannot run (a display asked for that does not open, nothing to walk).
+bool start_from_environment();
 // Every part of the stand-in back to its start, in one explicit order (platform/testing.h's
 // reset runs it before installing its own host).
 void reset_all_parts(const DesktopSettings& settings);
@@ -212,8 +214,13 @@ constexpr const char korvath_version[] = KORVATH_VERSION_TEXT;
 
 // ---- small helpers -----------------------------------------------------------------------------
 
-// A whole decimal number in [low, high], all of `text`; false otherwise.
+// A whole decimal number in [low, high], all of `text` (no blanks); false otherwise.
 bool parse_number(const std::string& text, long low, long high, long* out);
+// A setting from the environment, read by one rule for all: the blanks around the value go;
+// "" when it is not set (or only blanks).
+std::string setting_value(const char* name);
+// Whether a variable is set to anything (a file name, kept as it is).
+bool setting_is_set(const char* name);
 // The squared distance of two colours, for nearest-colour searches.
 int colour_distance(Rgb a, Rgb b);
 

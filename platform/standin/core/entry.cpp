@@ -9,6 +9,8 @@
 #include "platform/program_help.h"
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/interrupt.h"
+#include "platform/standin/host/output_file.h"
 #include "platform/standin/host/recording.h"
 #include "platform/windows.h"
 
@@ -54,7 +56,10 @@ int main(int argc, char** argv) {
   line.erase(0, start);
 
   if (argc > 0 && argv[0]) stand_in::set_program_name(argv[0]);
-  stand_in::start_from_environment();
+  // The wall image the program is given is read, never written over by an output.
+  if (argc == 2) stand_in::note_input_file(argv[1], "the wall image this walk reads");
+  stand_in::catch_interruptions();
+  if (!stand_in::start_from_environment()) return 1;
   static int instance_marker;
   int result = WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(),
                        SW_SHOWDEFAULT);

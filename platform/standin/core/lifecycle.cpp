@@ -11,6 +11,8 @@
 #include "platform/standin/gdi/gdi.h"
 #include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/interrupt.h"
+#include "platform/standin/host/output_file.h"
 #include "platform/standin/host/recording.h"
 #include "platform/standin/host/video/video.h"
 #include "platform/standin/system/system.h"
@@ -103,12 +105,17 @@ void reset_all_parts(const DesktopSettings& settings) {
   reset_recording();
   reset_gif();
   reset_video();
+  reset_output_files();
+  reset_interruptions();
 }
 
-void start_from_environment() {
+bool start_from_environment() {
   reset_desktop(settings_from_environment());
-  install_host(host_from_environment());
+  std::unique_ptr<Host> chosen = host_from_environment();
+  if (!chosen) return false;
+  install_host(std::move(chosen));
   start_outputs_from_environment();
+  return true;
 }
 
 }  // namespace stand_in

@@ -29,9 +29,10 @@ void reset(const DesktopSettings& settings, const std::string& script,
   // From here on the stand-in keeps what tests read back.
   observations().recording = true;
   HeadlessOptions options;
-  options.script = script;
+  options.script = parse_script(script);
+  report_script_problems(options.script, "script");
   options.capture_dir = capture_dir;
-  install_host(make_headless_host(options));
+  install_host(make_headless_host(std::move(options)));
 }
 
 void fail_call(const std::string& name, HRESULT code, bool always) {

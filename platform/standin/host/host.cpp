@@ -1,7 +1,7 @@
 // Which host shows the desktop: chosen once from KORVATH_HOST (sdl, the default, or headless),
-// falling back to the headless host when no display can be opened, so the program still runs
-// (and ends) on a machine without one. Also the calls back into the stand-in that hosts make,
-// and what both hosts need: the pacing and the code-page conversion.
+// falling back to the headless host where no display is there and none was asked for, so a
+// script still plays (and ends) on a machine without one. Also the calls back into the
+// stand-in that hosts make, and what both hosts need: the pacing and the code-page conversion.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,13 +28,26 @@ std::unique_ptr<Host> host_from_environment() {
 #ifdef __EMSCRIPTEN__
   return make_web_host();
 #else
-  const char* choice = std::getenv("KORVATH_HOST");
-  if (choice && std::strcmp(choice, "headless") == 0) return make_headless_host();
-  if (choice && *choice && std::strcmp(choice, "sdl") != 0)
-    std::fprintf(stderr, "korvath: KORVATH_HOST=%s is not sdl or headless; using sdl\n", choice);
-  if (std::unique_ptr<Host> sdl = make_sdl_host()) return sdl;
-  std::fprintf(stderr, "korvath: no display could be opened; running headless\n");
-  return make_headless_host();
+  std::string choice = setting_value("KORVATH_HOST");
+  if (choice == "headless") return make_headless_host();
+  if (!choice.empty() && choice != "sdl")
+    std::fprintf(stderr, "korvath: KORVATH_HOST=%s is not sdl or headless; using sdl\n",
+                 choice.c_str());
+  std::string error;
+  if (std::unique_ptr<Host> sdl = make_sdl_host(choice == "sdl", &error)) return sdl;
+  if (!error.empty()) {
+    std::fprintf(stderr, "korvath: %s\n", error.c_str());
+    return nullptr;
+  }
+  // No display here, and none asked for: a script can still be played without one.
+  if (!setting_is_set("KORVATH_SCRIPT")) {
+    std::fprintf(stderr, "korvath: no display (DISPLAY and WAYLAND_DISPLAY are not set) and no "
+                         "script to play headless (KORVATH_SCRIPT): nothing to walk\n");
+    return nullptr;
+  }
+  std::fprintf(stderr, "korvath: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+                       "playing the script headless\n");
+  return make_headless_host(true);
 #endif
 }
 
@@ -45,8 +58,12 @@ void install_host(std::unique_ptr<Host> host) {
 }
 
 Host& host() {
+  // Only a test asks before the program's start has installed one.
   std::unique_ptr<Host>& slot = host_slot();
   if (!slot) slot = host_from_environment();
+#ifndef __EMSCRIPTEN__
+  if (!slot) slot = make_headless_host();
+#endif
   return *slot;
 }
 
@@ -57,10 +74,15 @@ void start_outputs_from_environment() {
   if (const char* path = std::getenv("KORVATH_VIDEO"); path && *path) start_video(path);
 }
 
-void finish() {
+void finish_outputs() {
+  // The recording first: it is small, and the user's own.
+  finish_recording();
   finish_gif();
   finish_video();
-  finish_recording();
+}
+
+void finish() {
+  finish_outputs();
   host_slot().reset();
 }
 
@@ -111,6 +133,7 @@ const ClientSurface* main_window_surface() {
 
 bool messages_waiting() { return anything_queued(); }
 uint64_t messages_posted() { return queued_ever(); }
+size_t messages_queued() { return queued_count(); }
 
 void FramePacer::wait(std::chrono::steady_clock::duration period) {
   if (period <= std::chrono::steady_clock::duration::zero()) return;

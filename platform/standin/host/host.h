@@ -52,21 +52,30 @@ class Host {
   virtual int layout_character(UINT virtual_key, bool shift) = 0;
 };
 
-std::unique_ptr<Host> make_headless_host();
-std::unique_ptr<Host> make_sdl_host();  // null when no display can be opened
+// From the environment (KORVATH_SCRIPT, KORVATH_CAPTURE). `script_needed`: null, having said
+// why, when there is no script to play.
+std::unique_ptr<Host> make_headless_host(bool script_needed = false);
+// Null when no display can be opened: with the reason in *error when one was named (DISPLAY,
+// WAYLAND_DISPLAY, SDL_VIDEODRIVER) or `asked` for, else none is there.
+std::unique_ptr<Host> make_sdl_host(bool asked, std::string* error);
 std::unique_ptr<Host> make_web_host();  // the browser build's only host
 
 Host& host();
 // The host the stand-in talks to from now on (the previous one is destroyed).
 void install_host(std::unique_ptr<Host> host);
-// KORVATH_HOST: sdl (default) or headless; falls back to headless when no display opens.
+// KORVATH_HOST: sdl (the default) or headless. A display asked for (KORVATH_HOST=sdl) or
+// named that cannot be opened is an error; headless only where no display is there and none
+// was asked for, and then only with a script to play. Null, said on standard error, when the
+// program cannot run.
 std::unique_ptr<Host> host_from_environment();
 // KORVATH_RECORD=FILE, KORVATH_GIF=FILE and KORVATH_VIDEO=FILE: the recording of the input, the
 // animated GIF and the video of the pictures begin (see recording.h, gif/gif.h and
 // video/video.h), once the host is there.
 void start_outputs_from_environment();
-// Completes the recording, the GIF and the video, then lets the host go (closes a real window) before
-// the process ends.
+// Completes every output being written (the recording, the GIF, the video), each said in a line if it
+// fails; the close path of every walk, an interrupted one's too, ends here.
+void finish_outputs();
+// finish_outputs, then lets the host go (closes a real window) before the process ends.
 void finish();
 // A picture reached the display (core calls it before the host shows it): the frame clock,
 // and the GIF's and the video's picture.
@@ -88,6 +97,8 @@ const ClientSurface* main_window_surface();
 bool messages_waiting();
 // How many entries were ever queued: a host's wait ends when this moves.
 uint64_t messages_posted();
+// How many are queued now.
+size_t messages_queued();
 
 // Sleeps to the next frame's deadline, one period after the last; a frame that comes late
 // starts the count afresh. A zero period does not wait.

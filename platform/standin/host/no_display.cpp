@@ -6,6 +6,6 @@
 
 namespace stand_in {
 
-std::unique_ptr<Host> make_sdl_host() { return nullptr; }
+std::unique_ptr<Host> make_sdl_host(bool, std::string*) { return nullptr; }
 
 }  // namespace stand_in

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -69,11 +70,23 @@ long stamp() {
   return c.frame;
 }
 
+void give_up_recording(const std::string& error) {
+  Recorder& r = recorder();
+  r.on = false;
+  r.file.abandon();
+  std::fprintf(stderr, "korvath: the recording %s could not be written: %s; nothing is kept\n",
+               r.file.path().c_str(), error.c_str());
+}
+
+// Each line reaches the file as it is written, so that a run that is killed loses at most the
+// line it was writing.
 void write_line(long frame, const std::string& action) {
   Recorder& r = recorder();
   if (!r.on) return;
+  std::string error;
   std::FILE* f = r.file.stream();
-  if (f) std::fprintf(f, "%ld %s\n", frame, action.c_str());
+  if (!f || std::fprintf(f, "%ld %s\n", frame, action.c_str()) < 0 || !r.file.flush(&error))
+    give_up_recording(error.empty() ? std::strerror(errno ? errno : EIO) : error);
 }
 
 // A coordinate in the script's range: the message keeps 16 bits of it either way.
@@ -183,6 +196,10 @@ bool start_recording(const std::string& path, int refresh_hz) {
                "%s\n# The input as it reached the program, each line after the frame it came "
                "with: KORVATH_SCRIPT plays it back.\n",
                recording_header(refresh_hz).c_str());
+  if (!r.file.flush(&error)) {
+    give_up_recording(error);
+    return false;
+  }
   return true;
 }
 
@@ -193,9 +210,7 @@ void finish_recording() {
   if (!r.on) return;
   r.on = false;
   std::string error;
-  if (!r.file.commit(&error))
-    std::fprintf(stderr, "korvath: the recording %s could not be written: %s; nothing is kept\n",
-                 r.file.path().c_str(), error.c_str());
+  if (!r.file.commit(&error)) give_up_recording(error);
 }
 
 void record_pointer(UINT message, int x, int y) {

@@ -10,6 +10,7 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/interrupt.h"
 #include "platform/standin/host/recording.h"
 #include "platform/standin/user/user.h"
 
@@ -102,6 +103,8 @@ void reset_message_queue() { queue() = Queue{}; }
 
 bool anything_queued() { return !queue().entries.empty(); }
 
+size_t queued_count() { return queue().entries.size(); }
+
 uint64_t queued_ever() { return queue().posted; }
 
 void enqueue_pointer(UINT message, int x, int y, WPARAM buttons) {
@@ -142,6 +145,7 @@ using namespace stand_in;
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   count_call("PeekMessageA");
   if (!msg) return FALSE;
+  end_walk_if_interrupted();
   host().poll();
   return take_message(msg, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
@@ -150,6 +154,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
   count_call("GetMessageA");
   if (!msg || (window && !find_window(window))) return -1;
   for (;;) {
+    end_walk_if_interrupted();
     host().poll();
     if (take_message(msg, window, first, last, true)) return msg->message == WM_QUIT ? 0 : 1;
     if (window && !find_window(window)) return -1;  // destroyed meanwhile: nothing will come

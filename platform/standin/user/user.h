@@ -69,6 +69,7 @@ void enqueue_close();  // WM_CLOSE
 void enqueue_focus(bool gained);
 // Something is queued that Peek/GetMessageA will take.
 bool anything_queued();
+size_t queued_count();
 
 // State the parts keep that tests read.
 bool pointer_visible_now();

@@ -55,8 +55,9 @@ class GifSink {
   std::string error;
 };
 
-// giflib's encoder into a file (not in the browser).
-std::unique_ptr<GifSink> make_file_gif_sink(const std::string& path);
+// giflib's encoder into a file (not in the browser), made at once: null, with the reason in
+// *error, when the path takes none.
+std::unique_ptr<GifSink> make_file_gif_sink(const std::string& path, std::string* error);
 // The page's encoder (in the browser only); the name is the one the page offers to save as.
 std::unique_ptr<GifSink> make_page_gif_sink(const std::string& name);
 

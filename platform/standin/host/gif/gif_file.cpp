@@ -1,7 +1,5 @@
 // giflib's encoder into a file that takes its name only when complete (see gif.h).
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +13,7 @@ namespace stand_in {
 namespace {
 
 // The global table follows the header (6 bytes) and the screen descriptor (7).
-constexpr off_t global_table_offset = 13;
+constexpr long global_table_offset = 13;
 
 ColorMapObject* make_map(const uint32_t colours[256]) {
   GifColorType entries[256];
@@ -27,11 +25,18 @@ ColorMapObject* make_map(const uint32_t colours[256]) {
 
 class FileGifSink final : public GifSink {
  public:
-  explicit FileGifSink(std::string path) : path_(std::move(path)) {}
   ~FileGifSink() override { abandon(); }
 
+  // The file is made at once, so that a path that takes none is said at the start.
+  bool open(const std::string& path) {
+    return file_.open(path, &error, OutputFile::Writes::with_patches);
+  }
+
   bool begin(int width, int height, const std::string& comment) override {
-    if (!file_.open(path_, &error)) return false;
+    if (!file_.is_open()) {
+      error = "nothing was written";
+      return false;
+    }
     int code = 0;
     gif_ = EGifOpenFileHandle(file_.release_descriptor(), &code);
     if (!gif_) return giflib_failed(code);
@@ -88,14 +93,7 @@ class FileGifSink final : public GifSink {
       table[3 * i + 1] = uint8_t(global_table[i] >> 8);
       table[3 * i + 2] = uint8_t(global_table[i]);
     }
-    int fd = ::open(file_.temp_path().c_str(), O_WRONLY);
-    bool ok = fd >= 0 && pwrite(fd, table, sizeof table, global_table_offset) == ssize_t(sizeof table);
-    if (!ok) error = std::strerror(errno);
-    if (fd >= 0 && close(fd) != 0 && ok) {
-      ok = false;
-      error = std::strerror(errno);
-    }
-    if (!ok) {
+    if (!file_.write_at(global_table_offset, table, sizeof table, &error)) {
       file_.abandon();
       return false;
     }
@@ -115,14 +113,14 @@ class FileGifSink final : public GifSink {
   bool giflib_failed(int code) {
     // giflib says only that writing failed; the system says why.
     const char* said = GifErrorString(code);
-    error = code == E_GIF_ERR_WRITE_FAILED && errno ? std::strerror(errno)
+    bool write = code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
+    error = write && errno ? std::strerror(errno)
             : said                                  ? said
                                                     : "giflib could not write it";
     abandon();
     return false;
   }
 
-  std::string path_;
   OutputFile file_;
   GifFileType* gif_ = nullptr;
   std::vector<GifPixelType> row_;
@@ -130,8 +128,11 @@ class FileGifSink final : public GifSink {
 
 }  // namespace
 
-std::unique_ptr<GifSink> make_file_gif_sink(const std::string& path) {
-  return std::make_unique<FileGifSink>(path);
+std::unique_ptr<GifSink> make_file_gif_sink(const std::string& path, std::string* error) {
+  auto sink = std::make_unique<FileGifSink>();
+  if (sink->open(path)) return sink;
+  *error = sink->error;
+  return nullptr;
 }
 
 }  // namespace stand_in

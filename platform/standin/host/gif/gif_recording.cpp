@@ -6,7 +6,6 @@
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/gif/gif.h"
 #include "platform/standin/host/host.h"
-#include "platform/standin/host/output_file.h"
 #include "platform/standin/host/recording.h"
 
 namespace stand_in {
@@ -46,15 +45,13 @@ void start_gif(const std::string& path) {
   std::unique_ptr<GifSink> sink = make_page_gif_sink(path);
 #else
   // Said now, not when the first picture comes, if the file cannot be made there.
-  OutputFile probe;
   std::string error;
-  if (!probe.open(path, &error)) {
+  std::unique_ptr<GifSink> sink = make_file_gif_sink(path, &error);
+  if (!sink) {
     std::fprintf(stderr, "korvath: cannot write the GIF %s: %s; the walk goes on without it\n",
                  path.c_str(), error.c_str());
     return;
   }
-  probe.abandon();
-  std::unique_ptr<GifSink> sink = make_file_gif_sink(path);
 #endif
   // The walk's own rate; a recording played unpaced keeps the rate it was recorded at.
   int rate = host().refresh_hz();

@@ -2,20 +2,11 @@
 // the deterministic clock.
 #include "platform/standin/host/headless/headless_host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <thread>
-#include <vector>
+#include <utility>
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/host.h"
@@ -33,8 +24,8 @@ HeadlessHost* current = nullptr;
 
 class HeadlessHost final : public Host {
  public:
-  explicit HeadlessHost(const HeadlessOptions& options)
-      : player_(parse(options), options.capture_dir, false),
+  explicit HeadlessHost(HeadlessOptions options)
+      : player_(std::move(options.script), options.capture_dir, false),
         capture_dir_(options.capture_dir),
         close_after_frames_(options.close_after_frames) {
     current = this;
@@ -107,16 +98,6 @@ class HeadlessHost final : public Host {
   }
 
  private:
-  static std::vector<ScriptAction> parse(const HeadlessOptions& options) {
-    std::vector<ScriptProblem> problems;
-    std::vector<ScriptAction> actions = parse_script(options.script, &problems);
-    const char* name = options.script_name.empty() ? "script" : options.script_name.c_str();
-    for (const ScriptProblem& p : problems)
-      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", name, p.line,
-                   p.message.c_str());
-    return actions;
-  }
-
   // Pacing only when a refresh rate is set (KORVATH_REFRESH); unpaced by default.
   void pace() {
     int hz = refresh_hz();
@@ -164,72 +145,24 @@ void ScriptedUser::key(UINT virtual_key, bool shift) {
   if (shift && virtual_key != VK_SHIFT) key_up(VK_SHIFT);
 }
 
-std::unique_ptr<Host> make_headless_host(const HeadlessOptions& options) {
-  return std::make_unique<HeadlessHost>(options);
+std::unique_ptr<Host> make_headless_host(HeadlessOptions options) {
+  return std::make_unique<HeadlessHost>(std::move(options));
 }
 
 ScriptedUser* headless_user() { return current ? &current->user() : nullptr; }
 
-namespace {
-
-// Far more than any script a person or a recording writes.
-constexpr off_t max_script_bytes = off_t(64) << 20;
-
-// The script is read as the program's own files are: a regular file only, so that a FIFO, a
-// device or a folder can neither block nor go on forever, and within a bound. "" when it is
-// read into *text, else why not.
-std::string read_script(const char* path, std::string* text) {
-  auto cannot_read = [path] {
-    return std::string("cannot read the script ") + path + ": " + std::strerror(errno);
-  };
-  int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0) return cannot_read();
-  struct stat status;
-  std::string problem;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    problem = std::string("the script ") + path + " is not a regular file";
-  } else {
-    // Read one byte past the bound, so that a file that grew meanwhile is caught too.
-    std::vector<char> buffer(size_t(std::min(status.st_size, max_script_bytes)) + 1);
-    size_t got = 0;
-    while (got < buffer.size()) {
-      ssize_t n = read(descriptor, buffer.data() + got, buffer.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        problem = cannot_read();
-        break;
-      }
-      if (n == 0) break;
-      got += size_t(n);
-    }
-    if (problem.empty() && off_t(got) > max_script_bytes)
-      problem = std::string("the script ") + path + " is larger than 64 MiB";
-    if (problem.empty()) text->assign(buffer.data(), got);
-  }
-  close(descriptor);
-  return problem;
-}
-
-}  // namespace
-
-bool read_script_file(const char* path, std::string* text) {
-  std::string problem = read_script(path, text);
-  if (problem.empty()) return true;
-  std::fprintf(stderr, "korvath: %s; running without one\n", problem.c_str());
-  return false;
-}
-
 // From the environment: KORVATH_SCRIPT=FILE, KORVATH_CAPTURE=DIR.
-std::unique_ptr<Host> make_headless_host() {
+std::unique_ptr<Host> make_headless_host(bool script_needed) {
   HeadlessOptions options;
-  if (const char* path = std::getenv("KORVATH_SCRIPT"); path && *path) {
-    options.script_name = path;
-    if (read_script_file(path, &options.script))
-      say_how_the_recording_differs(options.script, path, desktop().settings.refresh_hz);
+  std::string name;
+  if (!script_from_environment(&options.script, &name, desktop().settings.refresh_hz) &&
+      script_needed) {
+    std::fprintf(stderr, "korvath: without a display or a script there is nothing to walk\n");
+    return nullptr;
   }
   if (const char* dir = std::getenv("KORVATH_CAPTURE"); dir && *dir) options.capture_dir = dir;
   options.close_after_frames = 5000;
-  return std::make_unique<HeadlessHost>(options);
+  return std::make_unique<HeadlessHost>(std::move(options));
 }
 
 }  // namespace stand_in

@@ -11,9 +11,8 @@
 
 namespace stand_in {
 
-ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> actions, std::string capture_dir,
-                           bool announce)
-    : actions_(std::move(actions)),
+ScriptPlayer::ScriptPlayer(Script script, std::string capture_dir, bool announce)
+    : script_(std::move(script)),
       capture_dir_(std::move(capture_dir)),
       announce_(announce),
       layout_(256, -1) {}
@@ -23,13 +22,32 @@ void ScriptPlayer::picture_shown() {
   run_due();
 }
 
+namespace {
+
+// A script puts no more messages than this into the queue ahead of the program: the actions
+// due beyond them wait for the program to take some (a script of millions of moves in one
+// frame would otherwise hold them all as messages at once).
+constexpr size_t max_queued_by_script = 4096;
+
+}  // namespace
+
+void ScriptPlayer::perform_next() {
+  ScriptAction a = script_.actions.front();
+  script_.actions.pop_front();
+  perform(a);
+}
+
 void ScriptPlayer::run_due() {
-  while (next_ < actions_.size() && actions_[next_].frame <= clock_) perform(actions_[next_++]);
+  while (!used_up() && script_.actions.front().frame <= clock_ &&
+         messages_queued() < max_queued_by_script)
+    perform_next();
 }
 
 void ScriptPlayer::jump() {
   if (used_up()) return;
-  if (actions_[next_].frame > clock_) clock_ = actions_[next_].frame;
+  if (script_.actions.front().frame > clock_) clock_ = script_.actions.front().frame;
+  // At least one, however full the queue: the program waits for what it has not got yet.
+  perform_next();
   run_due();
 }
 
@@ -53,8 +71,7 @@ void ScriptPlayer::perform(const ScriptAction& a) {
       user.key(a.virtual_key, a.shift);
       break;
     case Kind::key_down:
-      if (a.layout_plain >= 0 && a.virtual_key < layout_.size())
-        layout_[a.virtual_key] = a.layout_plain | a.layout_shifted << 8;
+      if (a.layout && a.virtual_key < layout_.size()) layout_[a.virtual_key] = a.x | a.y << 8;
       post_key(a.system ? WM_SYSKEYDOWN : WM_KEYDOWN, a.virtual_key, scan_code_of(a.virtual_key),
                a.repeat);
       break;
@@ -63,7 +80,7 @@ void ScriptPlayer::perform(const ScriptAction& a) {
                false);
       break;
     case Kind::capture:
-      capture(a.name);
+      capture(script_.name_of(a));
       break;
     case Kind::close:
       post_user_close();

@@ -3,7 +3,7 @@
 
 namespace stand_in {
 
-long take_walk_end(std::vector<ScriptAction>* actions) {
+long take_walk_end(std::deque<ScriptAction>* actions) {
   using Kind = ScriptAction::Kind;
   size_t cut = actions->size();
   for (size_t i = actions->size(); i-- > 0;) {

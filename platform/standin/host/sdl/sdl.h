@@ -213,6 +213,14 @@ std::string screenshot_name(const std::tm& local_time, int attempt = 1);
 // error where, or why it could not. Nothing else changes.
 void take_screenshot();
 
+// ---- the display (sdl_display.cpp) --------------------------------------------------------------
+
+enum class SdlVideo { started, no_display, failed };
+// SDL's video on the display the environment names (DISPLAY, WAYLAND_DISPLAY, or a driver in
+// SDL_VIDEODRIVER): started; no_display where none is named and none `asked` for
+// (KORVATH_HOST=sdl); failed, with SDL's reason in *error, where one is and cannot be opened.
+SdlVideo start_sdl_video(bool asked, std::string* error);
+
 // ---- X11 guard (x11_send_errors.cpp) ------------------------------------------------------------
 
 // SDL wakes its own event wait by sending an event to the program's window over a second

@@ -27,6 +27,7 @@
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/headless/headless_host.h"
 #include "platform/standin/host/host.h"
+#include "platform/standin/host/interrupt.h"
 #include "platform/standin/host/recording.h"
 #include "platform/standin/host/sdl/sdl.h"
 #include "platform/standin/host/sdl/sdl_fill.h"
@@ -40,12 +41,13 @@ using Clock = std::chrono::steady_clock;
 
 // A test setting: the refresh rate the monitor is taken to report, in Hz.
 int monitor_refresh_setting() {
-  const char* v = std::getenv("KORVATH_MONITOR_REFRESH");
-  if (!v || !*v) return -1;
-  char* end = nullptr;
-  long hz = std::strtol(v, &end, 10);
-  if (*end == '\0' && hz >= 0 && hz <= 1000) return int(hz);
-  std::fprintf(stderr, "korvath: KORVATH_MONITOR_REFRESH=%s is not a rate in Hz; ignored\n", v);
+  std::string v = setting_value("KORVATH_MONITOR_REFRESH");
+  long hz = 0;
+  if (v.empty()) return -1;
+  if (parse_number(v, 1, 1000, &hz)) return int(hz);
+  std::fprintf(stderr,
+               "korvath: KORVATH_MONITOR_REFRESH=%s is not a rate in Hz from 1 to 1000; ignored\n",
+               v.c_str());
   return -1;
 }
 
@@ -54,7 +56,7 @@ class SdlHost final : public Host {
   SdlHost() {
     SDL_StopTextInput();
     std::string message;
-    asked_factor_ = asked_factor(std::getenv("KORVATH_SCALE"), &message);
+    asked_factor_ = asked_factor(setting_value("KORVATH_SCALE").c_str(), &message);
     if (asked_factor_ < 0) {
       std::fprintf(stderr, "korvath: %s; the window opens at the factor that suits the display\n",
                    message.c_str());
@@ -69,6 +71,7 @@ class SdlHost final : public Host {
   }
 
   ~SdlHost() override {
+    waker_.reset();  // before SDL goes
     destroy_window();
     SDL_Quit();
   }
@@ -147,7 +150,7 @@ class SdlHost final : public Host {
         }
         hand_over_when_played_out();
       }
-      if (messages_waiting()) return;
+      if (messages_waiting() || interruption_pending()) return;
       if (!main_window_exists()) {
         // No window, so no input can ever come: end the wait as the headless host does.
         post_quit();
@@ -196,20 +199,13 @@ class SdlHost final : public Host {
   // KORVATH_SCRIPT: the script (a recording) plays in the window instead of the user's pointer
   // and keys; the window's own close button, Alt+Enter and screenshots still work.
   void start_playing() {
-    const char* path = std::getenv("KORVATH_SCRIPT");
-    if (!path || !*path) return;
-    std::string text;
-    if (!read_script_file(path, &text)) return;
-    say_how_the_recording_differs(text, path, refresh_hz());
-    std::vector<ScriptProblem> problems;
-    std::vector<ScriptAction> actions = parse_script(text, &problems);
-    for (const ScriptProblem& p : problems)
-      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", path, p.line,
-                   p.message.c_str());
+    Script script;
+    std::string path;
+    if (!script_from_environment(&script, &path, refresh_hz())) return;
     const char* captures = std::getenv("KORVATH_CAPTURE");
-    player_ = std::make_unique<ScriptPlayer>(std::move(actions), captures ? captures : "", true);
+    player_ = std::make_unique<ScriptPlayer>(std::move(script), captures ? captures : "", true);
     std::fprintf(stderr, "korvath: playing %s in the window; the pointer and keys are the "
-                         "script's until it ends\n", path);
+                         "script's until it ends\n", path.c_str());
   }
 
   bool playing() const { return player_ && !handed_over_; }
@@ -696,35 +692,20 @@ class SdlHost final : public Host {
   FramePacer pacer_;
   std::unique_ptr<ScriptPlayer> player_;  // KORVATH_SCRIPT
   bool handed_over_ = false;              // the script is played out
+  // A signal ends the event wait at once (SDL's own wait does not end for one).
+  std::unique_ptr<InterruptionWaker> waker_ = std::make_unique<InterruptionWaker>([] {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  });
 };
 
 }  // namespace
 
-std::unique_ptr<Host> make_sdl_host() {
-  // Without a display to show on there is no window: the stand-in then runs headless. SDL
-  // would otherwise settle for a driver that draws nowhere, and the program would run on
-  // unseen with nobody to close it; a driver the user names is taken as asked.
-  const char* named = std::getenv("SDL_VIDEODRIVER");
-  bool driver_named = named && *named;
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  if (!driver_named && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) return nullptr;
-  // Ctrl+C and the like keep their usual effect; the program's own window decides on closing.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // Scaled pixels stay exact.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (set("DISPLAY")) ignore_late_x11_send_errors();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  bool draws_nowhere = !driver_named && driver &&
-                       (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
-  if (draws_nowhere || SDL_GetNumVideoDisplays() < 1) {
-    SDL_Quit();
-    return nullptr;
-  }
+std::unique_ptr<Host> make_sdl_host(bool asked, std::string* error) {
+  // Without a display to show on there is no window: SDL would otherwise settle for a driver
+  // that draws nowhere, and the program would run on unseen with nobody to close it.
+  if (start_sdl_video(asked, error) != SdlVideo::started) return nullptr;
   return std::make_unique<SdlHost>();
 }
 

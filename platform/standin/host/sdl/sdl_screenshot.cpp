@@ -51,9 +51,9 @@ void take_screenshot() {
     record_capture(name);
   }
   else {
+    // Nothing half-written is left behind (the PNG is an OutputFile).
     std::fprintf(stderr, "korvath: cannot save a screenshot to %s: %s\n", path.c_str(),
                  reason.c_str());
-    std::filesystem::remove(path, error);  // no half-written file is left behind
   }
 }
 

@@ -118,7 +118,7 @@ class Mp4Sink final : public VideoSink {
     }
     if (sps_.size() < 4 || pps_.empty()) return failed("x264 gave no parameter sets");
 
-    if (!file_.open(path_, &error) || !file_.stream()) {
+    if (!file_.open(path_, &error, OutputFile::Writes::with_patches) || !file_.stream()) {
       if (error.empty()) error = "it cannot be written";
       return failed(error);
     }

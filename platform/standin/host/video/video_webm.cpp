@@ -122,7 +122,7 @@ class WebmSink final : public VideoSink {
     vpx_codec_control(&codec_, VP9E_SET_COLOR_SPACE, int(VPX_CS_BT_709));
     vpx_codec_control(&codec_, VP9E_SET_COLOR_RANGE, int(VPX_CR_STUDIO_RANGE));
 
-    if (!file_.open(path_, &error) || !file_.stream()) {
+    if (!file_.open(path_, &error, OutputFile::Writes::with_patches) || !file_.stream()) {
       if (error.empty()) error = "it cannot be written";
       return failed(error);
     }

@@ -197,18 +197,11 @@ class WebHost final : public Host {
   // KORVATH_SCRIPT: read and parsed as the other hosts do; the walk's end is kept for the
   // visitor to walk on from.
   void start_playing() {
-    const char* path = std::getenv("KORVATH_SCRIPT");
-    if (!path || !*path) return;
-    std::string text;
-    if (!read_script_file(path, &text)) return;
-    say_how_the_recording_differs(text, path, refresh_hz());
-    std::vector<ScriptProblem> problems;
-    std::vector<ScriptAction> actions = parse_script(text, &problems);
-    for (const ScriptProblem& p : problems)
-      std::fprintf(stderr, "korvath: %s line %d: %s; line skipped\n", path, p.line,
-                   p.message.c_str());
-    end_frame_ = take_walk_end(&actions);
-    player_ = std::make_unique<ScriptPlayer>(std::move(actions), "", false);
+    Script script;
+    std::string path;
+    if (!script_from_environment(&script, &path, refresh_hz())) return;
+    end_frame_ = take_walk_end(&script.actions);
+    player_ = std::make_unique<ScriptPlayer>(std::move(script), "", false);
   }
 
   bool playing() const { return player_ && !handed_over_; }
