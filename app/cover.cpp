@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/row_strips.h"
 #include "app/row_tiles.h"
 #include "app/columns.h"
 #include "app/views_testing.h"
@@ -83,9 +84,10 @@ void fill_uncovered(unsigned char value) {
   enum { GROUP = 8 };
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return;
-  if ((view_testing.widest_path == 0 || view_testing.widest_path >= AVX512_TILES) &&
-      fill_open_rows(screen, work_screen.screen_orientation == -1, cover.top, cover.bottom,
-                     value)) {
+  const int widest = view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
+  const bool top_down = work_screen.screen_orientation == -1;
+  if ((widest >= AVX512_TILES && fill_open_rows(screen, top_down, cover.top, cover.bottom, value)) ||
+      (widest >= AVX2_STRIPS && fill_open_strips(screen, top_down, cover.top, cover.bottom, value))) {
     release_work_screen();
     return;
   }
