@@ -1,6 +1,6 @@
 // Blocks of 16 x 16 pixels of magnified columns by byte shuffles and a transpose, on x86-64
-// machines with SSSE3 (chosen at run time); elsewhere there are none and the column loop draws
-// everything. A block where a column starts or ends stores the bytes it does not draw back as
+// machines with SSSE3 (chosen at run time); 64-bit ARM has its own (column_blocks_neon.cpp);
+// elsewhere there are none and the column loop draws everything. A block where a column starts or ends stores the bytes it does not draw back as
 // they were.
 #include "app/column_blocks.h"
 
@@ -225,7 +225,7 @@ int draw_column_blocks(unsigned char* left, bool top_down, int count, const Piec
   return rest;
 }
 
-#else
+#elif !defined(__aarch64__)
 
 bool column_blocks_available() { return false; }
 
