@@ -15,13 +15,7 @@
 
 #if defined(__x86_64__)
 
-#include <algorithm>
-#include <cstdlib>
-
 namespace {
-
-// Values below this stay exact in a double, with room for one rounding of their bound.
-constexpr double EXACT = 4503599627370496.0;  // 2^52
 
 // Four doubles holding unsigned 32-bit integers, as those integers.
 STRIP_TARGET inline __m128i to_u32(__m256d v) {
@@ -40,29 +34,7 @@ STRIP_TARGET int plan_four(const FaceSetup& f, const unsigned char* texels, int6
                            CoverCheck* cover) {
   if (f.first > f.last) return 0;
   const int count = static_cast<int>(f.last - f.first + 1);
-  const double reach = static_cast<double>(std::max(std::llabs(f.first - f.X2),
-                                                    std::llabs(f.last - f.X2)));
-  if (!f.parallel) {
-    // (i - VIEW_CENTRE_X) x RAY_SCALE - K is 0 only where K is a multiple of RAY_SCALE.
-    if (f.K % RAY_SCALE == 0) {
-      const int64_t along = VIEW_CENTRE_X + f.K / RAY_SCALE;
-      if (along >= f.first && along <= f.last) return -1;
-    }
-    if (static_cast<double>(std::llabs(f.W)) * reach >= EXACT ||
-        static_cast<double>(std::llabs(f.K)) + 1e6 >= EXACT) {
-      return -1;
-    }
-  } else if (static_cast<double>(std::llabs(f.U)) +
-                 static_cast<double>(std::llabs(f.du)) * (count + 4) >= EXACT) {
-    return -1;
-  }
-  const double edge_reach = static_cast<double>(count + 4);
-  if (static_cast<double>(std::llabs(f.Bf)) + static_cast<double>(std::llabs(f.dB)) * edge_reach >=
-          EXACT ||
-      static_cast<double>(std::llabs(f.Tf)) + static_cast<double>(std::llabs(f.dT)) * edge_reach >=
-          EXACT) {
-    return -1;
-  }
+  if (!plannable_in_doubles(f, 4)) return -1;
   const double texture_rows = static_cast<double>(f.b * 65536);
   const __m256d lane = _mm256_setr_pd(0, 1, 2, 3);
   const __m256d four = _mm256_set1_pd(4);
