@@ -101,7 +101,8 @@
   }
 
   // Compiled once; every walk instantiates it afresh.
-  const compiled = download(program + '.wasm').then((bytes) => WebAssembly.compile(bytes));
+  const wasmFile = window.korvathWasmFile ? window.korvathWasmFile(program) : program + '.wasm';
+  const compiled = download(wasmFile).then((bytes) => WebAssembly.compile(bytes));
   const bundledImage = download('image.mur').catch(() => null);
   Promise.allSettled([compiled, bundledImage]).then(([program]) => {
     loaded = true;
