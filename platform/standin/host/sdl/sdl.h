@@ -197,6 +197,14 @@ std::string screenshot_name(const std::tm& local_time, int attempt = 1);
 // error where, or why it could not. Nothing else changes.
 void take_screenshot();
 
+// ---- window manager (x11_window_manager.cpp) ---------------------------------------------------
+
+// Whether a window manager looks after the window's display: false only on an X display where
+// none says it runs (a bare X server such as Xvfb). SDL makes a shown window full screen by
+// asking the window manager and waiting up to 100 ms for it to act, which nothing would do
+// there.
+bool window_manager_runs(SDL_Window* window);
+
 // ---- X11 guard (x11_send_errors.cpp) ------------------------------------------------------------
 
 // SDL wakes its own event wait by sending an event to the program's window over a second
