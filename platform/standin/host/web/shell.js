@@ -77,8 +77,9 @@
                                     : `Loading: ${kB(got)} kB received`);
   }
 
+  const early = window.korvathEarly;  // wasm_build.js: asked for as the page began
   async function download(name) {
-    const r = await fetch(name);
+    const r = await ((early && early.response(name)) || fetch(name));
     if (!r.ok) throw new Error(name + ': ' + r.status);
     const progress = received[name] = { got: 0, total: Number(r.headers.get('Content-Length')) || 0 };
     if (!r.body) return new Uint8Array(await r.arrayBuffer());
@@ -102,7 +103,8 @@
 
   // Compiled once; every walk instantiates it afresh.
   const wasmFile = window.korvathWasmFile ? window.korvathWasmFile(program) : program + '.wasm';
-  const compiled = download(wasmFile).then((bytes) => WebAssembly.compile(bytes));
+  const compiled = download(wasmFile).then(async (bytes) =>
+    (early && await early.module(wasmFile)) || WebAssembly.compile(bytes));
   const bundledImage = download('image.mur').catch(() => null);
   Promise.allSettled([compiled, bundledImage]).then(([program]) => {
     loaded = true;

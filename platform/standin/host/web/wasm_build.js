@@ -1,6 +1,9 @@
-// Which build of a program this browser runs: the one made for WebAssembly SIMD where the
-// browser validates a small SIMD module, else the plain one, which every browser with
-// WebAssembly runs. shell.js asks it for the name of the .wasm to load.
+// Which build of the program this browser runs, fetched from the page's first moments: the
+// build made for WebAssembly SIMD where the browser validates a small SIMD module, else the
+// plain one, which every browser with WebAssembly runs. This script stands in the page's head,
+// so the .wasm and the bundled wall image are asked for before the rest of the page has
+// loaded, and the .wasm is compiled as it arrives; shell.js takes the responses (counting
+// their bytes as they come) and the compiled module from here.
 'use strict';
 
 (() => {
@@ -18,5 +21,24 @@
   } catch (e) {
     simd = false;
   }
-  window.korvathWasmFile = (program) => program + (simd ? '.simd' : '') + '.wasm';
+  const wasmFile = (program) => program + (simd ? '.simd' : '') + '.wasm';
+  window.korvathWasmFile = wasmFile;
+
+  const program = document.currentScript && document.currentScript.dataset.program;
+  if (!program) return;
+  const file = wasmFile(program);
+  const responses = { [file]: fetch(file), 'image.mur': fetch('image.mur') };
+  // Compiled from a copy of the response as it arrives; null where that cannot be (a server
+  // that does not call it application/wasm), and shell.js compiles the bytes it received.
+  const compiled = responses[file].then((r) => (r.ok ? WebAssembly.compileStreaming(r.clone()) : null))
+    .catch(() => null);
+  window.korvathEarly = {
+    // The response for `name` asked for early, once; null for any other.
+    response(name) {
+      const r = responses[name];
+      delete responses[name];
+      return r || null;
+    },
+    module(name) { return name === file ? compiled : Promise.resolve(null); },
+  };
 })();
