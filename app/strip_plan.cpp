@@ -105,21 +105,39 @@ STRIP_TARGET int plan_four(const FaceSetup& f, const unsigned char* texels, int6
     const __m256d texture_column = _mm256_andnot_pd(covered, c);
     const __m256d top = _mm256_blendv_pd(top_row, ytop, drawn);
     const __m256d bottom = _mm256_blendv_pd(top_row, ybot, drawn);
-    alignas(16) int columns[4], tops[4], bottoms[4];
-    alignas(16) uint32_t Hs[4], Fs[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(columns), _mm256_cvttpd_epi32(texture_column));
-    _mm_store_si128(reinterpret_cast<__m128i*>(tops), _mm256_cvttpd_epi32(top));
-    _mm_store_si128(reinterpret_cast<__m128i*>(bottoms), _mm256_cvttpd_epi32(bottom));
-    _mm_store_si128(reinterpret_cast<__m128i*>(Hs), to_u32(_mm256_and_pd(drawn, H)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(Fs), to_u32(_mm256_and_pd(drawn, F)));
+    const __m128i columns = _mm256_cvttpd_epi32(texture_column);
+    const __m128i tops = _mm256_cvttpd_epi32(top), bottoms = _mm256_cvttpd_epi32(bottom);
+    const __m128i Hs = to_u32(_mm256_and_pd(drawn, H)), Fs = to_u32(_mm256_and_pd(drawn, F));
+    // texels + texture column x pitch, four pointers (the pitch is the image's height or 1).
+    const __m256i texels_at = _mm256_add_epi64(
+        _mm256_set1_epi64x(reinterpret_cast<int64_t>(texels)),
+        _mm256_mul_epi32(_mm256_cvtepi32_epi64(columns), _mm256_set1_epi64x(pitch)));
     FacePlan& p = face_plan;
-    for (int k = 0; k < here_count; ++k) {
-      p.texels[n + k] = texels + static_cast<int64_t>(columns[k]) * pitch;
-      p.texture_column[n + k] = columns[k];
-      p.top[n + k] = tops[k];
-      p.bottom[n + k] = bottoms[k];
-      p.H[n + k] = Hs[k];
-      p.F[n + k] = Fs[k];
+    if (here_count == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.texels + n), texels_at);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p.texture_column + n), columns);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p.top + n), tops);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p.bottom + n), bottoms);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p.H + n), Hs);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p.F + n), Fs);
+    } else {
+      alignas(32) const unsigned char* at[4];
+      alignas(16) int c4[4], t4[4], b4[4];
+      alignas(16) uint32_t h4[4], f4[4];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), texels_at);
+      _mm_store_si128(reinterpret_cast<__m128i*>(c4), columns);
+      _mm_store_si128(reinterpret_cast<__m128i*>(t4), tops);
+      _mm_store_si128(reinterpret_cast<__m128i*>(b4), bottoms);
+      _mm_store_si128(reinterpret_cast<__m128i*>(h4), Hs);
+      _mm_store_si128(reinterpret_cast<__m128i*>(f4), Fs);
+      for (int k = 0; k < here_count; ++k) {
+        p.texels[n + k] = at[k];
+        p.texture_column[n + k] = c4[k];
+        p.top[n + k] = t4[k];
+        p.bottom[n + k] = b4[k];
+        p.H[n + k] = h4[k];
+        p.F[n + k] = f4[k];
+      }
     }
     const __m256d in_front = _mm256_and_pd(drawn, behind);
     splits = splits || _mm256_movemask_pd(_mm256_and_pd(
