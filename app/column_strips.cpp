@@ -63,20 +63,18 @@ STRIP_TARGET inline void make_steps(uint32_t F, Steps* steps) {
   steps->low1 = _mm256_extracti128_si256(low, 1);
 }
 
-// 16 neighbouring columns, each drawing rows top[j] .. bottom[j] - 1, with rows left to draw
-// from row y (at `out`) down. H[j] is H at row y (modulo 2^32 for a column that starts further
-// down); fraction[j] holds H at row y in word 0 of lane 0 and H at row y + 16 in word 0 of lane
-// 1, and step32[j] moves both on by 32 rows. Between full_top and full_bottom every column
-// draws every row. wide: some column steps a texel row or more a row.
+// 16 neighbouring columns, each drawing rows top[j] .. bottom[j] - 1, over rows y .. y + rows - 1
+// (at `out` on); H[j] is H at row y (modulo 2^32 for a column that starts further down).
+// Between full_top and full_bottom every column draws every row. wide: some column steps a
+// texel row or more a row. columns: how many of the 16 are the group's (narrow: fewer).
 struct StripGroup {
-  __m256i fraction[16], step32[16];
   Steps steps[16];
   __m128i tops[2], bottoms[2];  // top[j] and bottom[j], 16 bits each
   const unsigned char* texels[16];
   int top[16], bottom[16];
   uint32_t H[16], F[16];
   unsigned char* out;
-  int y, rows, full_top, full_bottom;
+  int y, rows, full_top, full_bottom, columns;
   bool wide;
   // A group of fewer than 16 columns: the bytes of the columns past it keep what they hold.
   bool narrow;
@@ -84,60 +82,86 @@ struct StripGroup {
 };
 StripGroup groups[VIEW_WIDTH / MOST_NARROW + 1];
 
+// A group's columns in pairs of blocks of 16 rows: pair p of column j holds rows
+// y + 32 p .. y + 32 p + 15 in lane 0 and the 16 after them in lane 1, a byte a row.
+constexpr int PAIRS = (VIEW_HEIGHT + 31) / 32 + 1;
+__m256i pairs[PAIRS][16];
+
 STRIP_TARGET inline __m256i two_loads(const unsigned char* low_lane, const unsigned char* high_lane) {
   return _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low_lane))),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_lane)), 1);
 }
 
-// Eight of the columns, from column j0 on, 32 rows each: t[r] holds their rows 2r and 2r + 1
-// (lane 0) and 16 + 2r and 17 + 2r (lane 1), eight bytes each. start0[j] and start1[j], when
-// given, are H at the first row column j draws in each lane's 16 rows (0 when it draws none
-// there): the texels are loaded from there, since H above a column's first row is no texture
-// row at all, and the offsets are counted from there (modulo 256 for the rows above, which are
-// not stored). Moves the group's H on by 32 rows.
-template <bool wide, bool partial, int j0>
-__attribute__((target("avx2"), always_inline)) inline void shuffle_half(
-    __m256i* t, StripGroup* g, const uint32_t* start0, const uint32_t* start1) {
+// Where a lane of 16 rows from row r on loads its texels: from H at r, or, where column j
+// starts inside the lane, from H at its first row (H above a column's first row is no
+// texture row at all), the offsets then counted from there (modulo 256 for the rows above,
+// which are not stored); a lane wholly above the column loads from its first texel.
+inline uint32_t lane_source(const StripGroup& g, int j, int r, uint32_t H, uint32_t* adjust) {
+  *adjust = 0;
+  const int top = g.top[j];
+  if (top <= r) return H >> 16;
+  if (top >= r + 16) return 0;
+  const uint32_t from = (H + static_cast<uint32_t>(top - r) * g.F[j]) >> 16;
+  *adjust = from - (H >> 16);
+  return from;
+}
+
+// Lays down every pair of blocks of column j that holds any of its rows.
+template <bool wide>
+STRIP_TARGET void lay_column(const StripGroup& g, int j) {
   const __m256i repeat_word0 = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
                                                 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
   const __m256i not_and_sign = _mm256_set1_epi16(0x7FFF);
-  __m256i c[8];
-#pragma GCC unroll 16
-  for (int j = 0; j < 8; ++j) {
-    const int k = j0 + j;
+  const uint32_t F = g.F[j];
+  const int first_pair = (g.top[j] - g.y) >> 5, last_pair = (g.bottom[j] - 1 - g.y) >> 5;
+  uint32_t H = g.H[j] + static_cast<uint32_t>(32 * first_pair) * F;
+  __m256i fraction = _mm256_setr_epi32(static_cast<int>(H), 0, 0, 0,
+                                       static_cast<int>(H + 16 * F), 0, 0, 0);
+  const __m256i step32 = _mm256_set1_epi32(static_cast<int>(32 * F));
+  const Steps& steps = g.steps[j];
+  const __m256i whole = _mm256_broadcastsi128_si256(steps.whole);
+  const __m256i low0 = _mm256_broadcastsi128_si256(steps.low0);
+  const __m256i low1 = _mm256_broadcastsi128_si256(steps.low1);
+  const unsigned char* texels = g.texels[j];
+  for (int p = first_pair; p <= last_pair; ++p, H += 32 * F) {
     // 65535 - f, less 0x8000, in every word of each lane.
     const __m256i not_f =
-        _mm256_xor_si256(_mm256_shuffle_epi8(g->fraction[k], repeat_word0), not_and_sign);
-    g->fraction[k] = _mm256_add_epi32(g->fraction[k], g->step32[k]);
-    const Steps& steps = g->steps[k];
-    const __m256i carry =
-        _mm256_packs_epi16(_mm256_cmpgt_epi16(_mm256_broadcastsi128_si256(steps.low0), not_f),
-                           _mm256_cmpgt_epi16(_mm256_broadcastsi128_si256(steps.low1), not_f));
-    __m256i index = _mm256_sub_epi8(_mm256_broadcastsi128_si256(steps.whole), carry);
-    const uint32_t H0 = g->H[k], H1 = H0 + 16 * g->F[k];
-    g->H[k] += 32 * g->F[k];
-    uint32_t first0 = H0 >> 16, first1 = H1 >> 16;
-    if (partial) {
-      const uint32_t from0 = start0[k] >> 16, from1 = start1[k] >> 16;
+        _mm256_xor_si256(_mm256_shuffle_epi8(fraction, repeat_word0), not_and_sign);
+    fraction = _mm256_add_epi32(fraction, step32);
+    const __m256i carry = _mm256_packs_epi16(_mm256_cmpgt_epi16(low0, not_f),
+                                             _mm256_cmpgt_epi16(low1, not_f));
+    __m256i index = _mm256_sub_epi8(whole, carry);
+    const int r = g.y + 32 * p;
+    uint32_t first0, first1;
+    if (r >= g.top[j]) {
+      first0 = H >> 16;
+      first1 = (H + 16 * F) >> 16;
+    } else {
+      uint32_t adjust0, adjust1;
+      first0 = lane_source(g, j, r, H, &adjust0);
+      first1 = lane_source(g, j, r + 16, H + 16 * F, &adjust1);
       index = _mm256_sub_epi8(
           index, _mm256_inserti128_si256(
-                     _mm256_castsi128_si256(_mm_set1_epi8(static_cast<char>(from0 - first0))),
-                     _mm_set1_epi8(static_cast<char>(from1 - first1)), 1));
-      first0 = from0;
-      first1 = from1;
+                     _mm256_castsi128_si256(_mm_set1_epi8(static_cast<char>(adjust0))),
+                     _mm_set1_epi8(static_cast<char>(adjust1)), 1));
     }
-    const unsigned char* low_lane = g->texels[k] + first0;
-    const unsigned char* high_lane = g->texels[k] + first1;
+    const unsigned char* low_lane = texels + first0;
+    const unsigned char* high_lane = texels + first1;
     const __m256i near = _mm256_shuffle_epi8(two_loads(low_lane, high_lane), index);
     if (wide) {
       // Offsets 16 to 31 come from the next 16 texels; bit 4 of each offset chooses.
       const __m256i far = _mm256_shuffle_epi8(two_loads(low_lane + 16, high_lane + 16), index);
-      c[j] = _mm256_blendv_epi8(near, far, _mm256_slli_epi16(index, 3));
+      pairs[p][j] = _mm256_blendv_epi8(near, far, _mm256_slli_epi16(index, 3));
     } else {
-      c[j] = near;
+      pairs[p][j] = near;
     }
   }
+}
+
+// Eight columns of a pair of blocks, from column j0 on: t[r] holds their rows 2r and 2r + 1
+// (lane 0) and 16 + 2r and 17 + 2r (lane 1), eight bytes each.
+STRIP_TARGET inline void transpose_half(const __m256i* c, __m256i* t) {
   // Transpose within each lane: pairs of columns by row, then fours, then all eight.
   __m256i a[8], b[8];
 #pragma GCC unroll 16
@@ -159,96 +183,72 @@ __attribute__((target("avx2"), always_inline)) inline void shuffle_half(
   }
 }
 
-template <bool wide, bool partial>
-STRIP_TARGET void shuffle_both(StripGroup* g, __m256i* left_half, __m256i* right_half,
-                               const uint32_t* start0, const uint32_t* start1) {
-  shuffle_half<wide, partial, 0>(left_half, g, start0, start1);
-  shuffle_half<wide, partial, 8>(right_half, g, start0, start1);
+// How a row of a pair of blocks goes to the screen: whole, with the bytes past a narrow group
+// kept, or merged where columns start or end.
+enum class Store { whole, narrow, merged };
+
+// Row r of a pair of blocks, as far as `stored`, at out + r x pitch.
+template <Store how>
+STRIP_TARGET __attribute__((always_inline)) inline void put_row(
+    int r, __m128i row, unsigned char* out, ptrdiff_t pitch, int stored, __m128i keep,
+    __m128i tops, __m128i bottoms) {
+  if (r >= stored) return;
+  __m128i* at = reinterpret_cast<__m128i*>(out + r * pitch);
+  if (how == Store::whole) {
+    _mm_storeu_si128(at, row);
+  } else if (how == Store::narrow) {
+    _mm_storeu_si128(at, _mm_blendv_epi8(row, _mm_loadu_si128(at), keep));
+  } else {
+    const __m128i drawn =
+        _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(r + 1)), tops),
+                      _mm_cmpgt_epi8(bottoms, _mm_set1_epi8(static_cast<char>(r))));
+    _mm_storeu_si128(at, _mm_blendv_epi8(_mm_loadu_si128(at), row, drawn));
+  }
 }
 
-// Row r (0 .. 31) of a block, its 16 bytes.
-STRIP_TARGET inline __m128i block_row(const __m256i* left_half, const __m256i* right_half, int r) {
-  const int q = r & 15;
-  const __m256i both = (q & 1) == 0 ? _mm256_unpacklo_epi64(left_half[q / 2], right_half[q / 2])
-                                    : _mm256_unpackhi_epi64(left_half[q / 2], right_half[q / 2]);
-  return r < 16 ? _mm256_castsi256_si128(both) : _mm256_extracti128_si256(both, 1);
-}
-
-// Up to `most` (a multiple of 32) of the group's rows.
-STRIP_TARGET void shuffle_blocks(StripGroup* g, ptrdiff_t pitch, int most) {
-  int rows = g->rows < most ? g->rows : most;
-  g->rows -= rows;
-  unsigned char* out = g->out;
-  for (; rows > 0; rows -= 32, out += 32 * pitch, g->y += 32) {
-    __m256i left_half[8], right_half[8];
-    const int stored = rows < 32 ? rows : 32;
-    if (g->y >= g->full_top && g->y + stored <= g->full_bottom) {
-      if (g->wide) {
-        shuffle_both<true, false>(g, left_half, right_half, nullptr, nullptr);
-      } else {
-        shuffle_both<false, false>(g, left_half, right_half, nullptr, nullptr);
-      }
-      if (g->narrow) {
-        for (int r = 0; r < stored; ++r) {
-          __m128i* at = reinterpret_cast<__m128i*>(out + r * pitch);
-          _mm_storeu_si128(at, _mm_blendv_epi8(block_row(left_half, right_half, r),
-                                               _mm_loadu_si128(at), g->keep));
-        }
-      } else if (stored == 32) {
+// The rows of a pair of blocks, as far as `stored`, each 16 bytes at out + row x pitch.
+template <Store how>
+STRIP_TARGET __attribute__((always_inline)) inline void store_rows(
+    const __m256i* left_half, const __m256i* right_half, unsigned char* out, ptrdiff_t pitch,
+    int stored, __m128i keep, __m128i tops, __m128i bottoms) {
 #pragma GCC unroll 16
-        for (int r = 0; r < 8; ++r) {
-          const __m256i even = _mm256_unpacklo_epi64(left_half[r], right_half[r]);
-          const __m256i odd = _mm256_unpackhi_epi64(left_half[r], right_half[r]);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r) * pitch),
-                           _mm256_castsi256_si128(even));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * r + 1) * pitch),
-                           _mm256_castsi256_si128(odd));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (16 + 2 * r) * pitch),
-                           _mm256_extracti128_si256(even, 1));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (17 + 2 * r) * pitch),
-                           _mm256_extracti128_si256(odd, 1));
-        }
+  for (int r = 0; r < 8; ++r) {
+    const __m256i even = _mm256_unpacklo_epi64(left_half[r], right_half[r]);
+    const __m256i odd = _mm256_unpackhi_epi64(left_half[r], right_half[r]);
+    put_row<how>(2 * r, _mm256_castsi256_si128(even), out, pitch, stored, keep, tops, bottoms);
+    put_row<how>(2 * r + 1, _mm256_castsi256_si128(odd), out, pitch, stored, keep, tops, bottoms);
+    put_row<how>(16 + 2 * r, _mm256_extracti128_si256(even, 1), out, pitch, stored, keep, tops,
+                 bottoms);
+    put_row<how>(17 + 2 * r, _mm256_extracti128_si256(odd, 1), out, pitch, stored, keep, tops,
+                 bottoms);
+  }
+}
+
+// The group's rows from its pairs of blocks.
+STRIP_TARGET void store_pairs(const StripGroup& g, ptrdiff_t pitch) {
+  unsigned char* out = g.out;
+  for (int p = 0, y = g.y; 32 * p < g.rows; ++p, y += 32, out += 32 * pitch) {
+    __m256i left_half[8], right_half[8];
+    transpose_half(pairs[p], left_half);
+    transpose_half(pairs[p] + 8, right_half);
+    const int stored = g.rows - 32 * p < 32 ? g.rows - 32 * p : 32;
+    const __m128i none = _mm_setzero_si128();
+    if (y >= g.full_top && y + stored <= g.full_bottom) {
+      if (g.narrow) {
+        store_rows<Store::narrow>(left_half, right_half, out, pitch, stored, g.keep, none, none);
       } else {
-        for (int r = 0; r < stored; ++r) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + r * pitch),
-                           block_row(left_half, right_half, r));
-        }
+        store_rows<Store::whole>(left_half, right_half, out, pitch, stored, none, none, none);
       }
       continue;
     }
-    uint32_t start0[16], start1[16];
-    for (int j = 0; j < 16; ++j) {
-      const int first = g->top[j] > g->y ? g->top[j] - g->y : 0;
-      start0[j] = first < std::min(stored, 16) && g->y + first < g->bottom[j]
-                      ? g->H[j] + static_cast<uint32_t>(first) * g->F[j]
-                      : 0;
-      const int y1 = g->y + 16;
-      const int first1 = g->top[j] > y1 ? g->top[j] - y1 : 0;
-      start1[j] = first1 < stored - 16 && y1 + first1 < g->bottom[j]
-                      ? g->H[j] + static_cast<uint32_t>(16 + first1) * g->F[j]
-                      : 0;
-    }
-    if (g->wide) {
-      shuffle_both<true, true>(g, left_half, right_half, start0, start1);
-    } else {
-      shuffle_both<false, true>(g, left_half, right_half, start0, start1);
-    }
-    // Column j's rows of this block are top[j] - y .. bottom[j] - y - 1 (saturated to bytes).
-    const __m128i y = _mm_set1_epi16(static_cast<short>(g->y));
-    const __m128i tops = _mm_packs_epi16(_mm_sub_epi16(g->tops[0], y), _mm_sub_epi16(g->tops[1], y));
+    // Column j's rows of this pair are top[j] - y .. bottom[j] - y - 1 (saturated to bytes).
+    const __m128i y16 = _mm_set1_epi16(static_cast<short>(y));
+    const __m128i tops =
+        _mm_packs_epi16(_mm_sub_epi16(g.tops[0], y16), _mm_sub_epi16(g.tops[1], y16));
     const __m128i bottoms =
-        _mm_packs_epi16(_mm_sub_epi16(g->bottoms[0], y), _mm_sub_epi16(g->bottoms[1], y));
-    for (int r = 0; r < stored; ++r) {
-      const __m128i row = block_row(left_half, right_half, r);
-      const __m128i drawn =
-          _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(r + 1)), tops),
-                        _mm_cmpgt_epi8(bottoms, _mm_set1_epi8(static_cast<char>(r))));
-      __m128i* at = reinterpret_cast<__m128i*>(out + r * pitch);
-      const __m128i old = _mm_loadu_si128(at);
-      _mm_storeu_si128(at, _mm_blendv_epi8(old, row, drawn));
-    }
+        _mm_packs_epi16(_mm_sub_epi16(g.bottoms[0], y16), _mm_sub_epi16(g.bottoms[1], y16));
+    store_rows<Store::merged>(left_half, right_half, out, pitch, stored, none, tops, bottoms);
   }
-  g->out = out;
 }
 
 STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
@@ -295,15 +295,13 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
       g.wide = g.wide || face_plan.F[n0 + i] >= 65536;
     }
     g.narrow = j < 16;
+    g.columns = j;
     g.keep = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
     for (int i = 0; i < 16; ++i) {
       const ColumnPlan p = planned_column(n0 + (i < j ? i : 0));
       // From the group's first row; above the column's own first row H is not used.
       const uint32_t H = i < j ? p.H + static_cast<uint32_t>(top - p.top) * p.F : 0;
       const uint32_t F = i < j ? p.F : 0;
-      g.fraction[i] = _mm256_setr_epi32(static_cast<int>(H), 0, 0, 0,
-                                        static_cast<int>(H + 16 * F), 0, 0, 0);
-      g.step32[i] = _mm256_set1_epi32(static_cast<int>(32 * F));
       if (i > 0 && F == g.F[i - 1]) {
         g.steps[i] = g.steps[i - 1];
       } else {
@@ -327,18 +325,17 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
     if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(g.rows);
     k += j;
   }
-  // Four groups at a time, 64 rows at a time, so that the screen rows being written stay in
-  // the cache.
-  for (int first = 0; first < group_count; first += 4) {
-    const int last = first + 4 < group_count ? first + 4 : group_count;
-    for (bool more = true; more;) {
-      more = false;
-      for (int n = first; n < last; ++n) {
-        if (groups[n].rows == 0) continue;
-        shuffle_blocks(&groups[n], pitch, 64);
-        more = more || groups[n].rows > 0;
+  // Each group's columns laid down, then its rows stored.
+  for (int n = 0; n < group_count; ++n) {
+    const StripGroup& g = groups[n];
+    for (int j = 0; j < g.columns; ++j) {
+      if (g.wide) {
+        lay_column<true>(g, j);
+      } else {
+        lay_column<false>(g, j);
       }
     }
+    store_pairs(g, pitch);
   }
   *rest_list = rest_pieces;
   return rest;
