@@ -72,14 +72,20 @@ STRIP_TARGET int plan_four(const FaceSetup& f, const unsigned char* texels, int6
     __m256d behind = zero, covered = zero, cover_top = zero, cover_bottom = zero;
     if (cover != nullptr) {
       alignas(16) short ct[4] = {0, 0, 0, 0}, cb[4] = {0, 0, 0, 0};
-      for (int k = 0; k < here_count; ++k) {
-        ct[k] = cover->top[n + k];
-        cb[k] = cover->bottom[n + k];
+      const short* top_at = cover->top + n;
+      const short* bottom_at = cover->bottom + n;
+      if (here_count < 4) {
+        for (int k = 0; k < here_count; ++k) {
+          ct[k] = top_at[k];
+          cb[k] = bottom_at[k];
+        }
+        top_at = ct;
+        bottom_at = cb;
       }
       cover_top = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(
-          reinterpret_cast<const __m128i*>(ct))));
+          reinterpret_cast<const __m128i*>(top_at))));
       cover_bottom = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(
-          reinterpret_cast<const __m128i*>(cb))));
+          reinterpret_cast<const __m128i*>(bottom_at))));
       behind = _mm256_and_pd(here, _mm256_cmp_pd(cover_top, cover_bottom, _CMP_LT_OQ));
       covered = _mm256_and_pd(
           behind,
