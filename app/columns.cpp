@@ -9,6 +9,7 @@
 #include "app/columns.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 FacePlan face_plan;
 
@@ -107,6 +108,36 @@ int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverC
     }
   }
   return columns;
+}
+
+bool plannable_in_doubles(const FaceSetup& f, int lanes) {
+  // Values below this stay exact in a double, with room for one rounding of their bound.
+  constexpr double EXACT = 4503599627370496.0;  // 2^52
+  const int64_t count = f.last - f.first + 1;
+  const double reach = static_cast<double>(std::max(std::llabs(f.first - f.X2),
+                                                    std::llabs(f.last - f.X2)));
+  if (!f.parallel) {
+    // (i - VIEW_CENTRE_X) x RAY_SCALE - K is 0 only where K is a multiple of RAY_SCALE.
+    if (f.K % RAY_SCALE == 0) {
+      const int64_t along = VIEW_CENTRE_X + f.K / RAY_SCALE;
+      if (along >= f.first && along <= f.last) return false;
+    }
+    if (static_cast<double>(std::llabs(f.W)) * reach >= EXACT ||
+        static_cast<double>(std::llabs(f.K)) + 1e6 >= EXACT) {
+      return false;
+    }
+  } else if (static_cast<double>(std::llabs(f.U)) +
+                 static_cast<double>(std::llabs(f.du)) * (count + lanes) >= EXACT) {
+    return false;
+  }
+  const double edge_reach = static_cast<double>(count + lanes);
+  if (static_cast<double>(std::llabs(f.Bf)) + static_cast<double>(std::llabs(f.dB)) * edge_reach >=
+          EXACT ||
+      static_cast<double>(std::llabs(f.Tf)) + static_cast<double>(std::llabs(f.dT)) * edge_reach >=
+          EXACT) {
+    return false;
+  }
+  return true;
 }
 
 int whole_columns(int columns) {

@@ -72,6 +72,11 @@ struct CoverCheck {
 int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch,
                  CoverCheck* cover = nullptr);
 
+// Whether a planner that works in doubles, `lanes` columns at a time, can plan the face with
+// plan_columns' results: every value it makes stays an integer below 2^52 in magnitude, and no
+// column's ray runs along the face.
+bool plannable_in_doubles(const FaceSetup& f, int lanes);
+
 // Every planned column whole, as one piece each; returns the number of pieces.
 int whole_columns(int columns);
 

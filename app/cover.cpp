@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/row_strips.h"
 #include "app/row_tiles.h"
 #include "app/columns.h"
 #include "app/views_testing.h"
@@ -80,18 +81,24 @@ bool box_is_covered(int left, int top, int right, int bottom) {
 // columns the group is one word, where it meets them in all eight it is skipped, and only the
 // few rows an edge of the covered rows crosses are looked at column by column.
 void fill_uncovered(unsigned char value) {
+#if defined(__wasm_simd128__)
+  enum { GROUP = 16 };  // one 128-bit store a row
+#else
   enum { GROUP = 8 };
+#endif
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return;
-  if ((view_testing.widest_path == 0 || view_testing.widest_path >= AVX512_TILES) &&
-      fill_open_rows(screen, work_screen.screen_orientation == -1, cover.top, cover.bottom,
-                     value)) {
+  const int widest = view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
+  const bool top_down = work_screen.screen_orientation == -1;
+  if ((widest >= AVX512_TILES && fill_open_rows(screen, top_down, cover.top, cover.bottom, value)) ||
+      (widest >= AVX2_STRIPS && fill_open_strips(screen, top_down, cover.top, cover.bottom, value))) {
     release_work_screen();
     return;
   }
   const ptrdiff_t pitch = work_screen.screen_orientation == -1 ? SCREEN_WIDTH : -SCREEN_WIDTH;
   unsigned char* top_left = row_address(screen + VIEW_LEFT, pitch > 0, VIEW_TOP);
-  const uint64_t word = value * 0x0101010101010101ull;
+  unsigned char word[GROUP];
+  std::memset(word, value, GROUP);
   for (int first = 0; first < VIEW_WIDTH; first += GROUP) {
     const int width = first + GROUP <= VIEW_WIDTH ? GROUP : VIEW_WIDTH - first;
     // Row y is uncovered in column c when y < above[c] or y >= below[c].
@@ -124,7 +131,7 @@ void fill_uncovered(unsigned char value) {
       unsigned char* out = top_left + (from - VIEW_TOP) * pitch + first;
       if (from < min_above || from >= max_below) {
         if (width == GROUP) {
-          for (int y = from; y < to; ++y, out += pitch) std::memcpy(out, &word, GROUP);
+          for (int y = from; y < to; ++y, out += pitch) std::memcpy(out, word, GROUP);
         } else {
           for (int y = from; y < to; ++y, out += pitch)
             std::memset(out, value, static_cast<size_t>(width));

@@ -4,10 +4,13 @@
 // and chooses how its planned columns are stored; the rooms beside it hold the rest:
 //   - app/columns.cpp: the column planner and the column loop;
 //   - app/wide_plan.cpp: the planner eight columns at a time (AVX-512);
+//   - app/strip_plan.cpp: the planner four columns at a time in doubles (AVX2);
 //   - app/parallel_face.cpp: faces parallel to the screen, row by row;
 //   - app/column_image.cpp: the copy of the image laid by columns;
 //   - app/column_tiles.cpp: columns in tiles of 64, 64 rows at a time (AVX-512);
 //   - app/row_tiles.cpp: faces parallel to the screen and the fill, rows in tiles (AVX-512);
+//   - app/row_strips.cpp: the same in strips of 32 columns (AVX2);
+//   - app/column_strips.cpp: columns 16 x 32 pixels at a time (AVX2);
 //   - app/column_blocks.cpp: magnified columns 16 x 16 pixels at a time (SSSE3);
 //   - app/cover.cpp: the rows the faces drawn nearest first cover, and the fill of the rest.
 //
@@ -24,8 +27,11 @@
 
 #include "app/column_blocks.h"
 #include "app/column_image.h"
+#include "app/column_strips.h"
 #include "app/column_tiles.h"
+#include "app/row_strips.h"
 #include "app/row_tiles.h"
+#include "app/strip_plan.h"
 #include "app/wide_plan.h"
 #include "app/columns.h"
 #include "app/cover.h"
@@ -124,10 +130,12 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
   const int widest = widest_path();
   // A face parallel to the screen that nothing covers: one texture row per screen row.
   if (whole && shares_rows(columns)) {
-    if (widest < AVX512_TILES || !draw_rows_in_tiles(left, static_cast<int>(f.first), top_down,
-                                                     columns, pixels, f.a)) {
-      draw_shared_rows(left, top_down, columns, pixels, f.a);
+    if (widest >= AVX512_TILES &&
+        draw_rows_in_tiles(left, static_cast<int>(f.first), top_down, columns, pixels, f.a)) {
+      return;
     }
+    if (widest >= AVX2_STRIPS && draw_rows_in_strips(left, top_down, columns, pixels, f.a)) return;
+    draw_shared_rows(left, top_down, columns, pixels, f.a);
     return;
   }
   if (columns_image != nullptr) {
@@ -135,6 +143,8 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
     int rest_count = count;
     if (widest >= AVX512_TILES && column_tiles_available()) {
       rest_count = draw_column_tiles(left, static_cast<int>(f.first), top_down, count, f.b, &rest);
+    } else if (widest >= AVX2_STRIPS && column_strips_available()) {
+      rest_count = draw_column_strips(left, top_down, count, &rest);
     } else if (widest >= SSSE3_BLOCKS && column_blocks_available()) {
       rest_count = draw_column_blocks(left, top_down, count, &rest);
     }
@@ -189,6 +199,9 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   const int64_t pitch = columns_image != nullptr ? f.b : 1;
   int columns =
       widest_path() >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
+  if (columns < 0 && widest_path() >= AVX2_STRIPS) {
+    columns = plan_columns_by_four(f, texels, pitch, &check);
+  }
   if (columns < 0) columns = plan_columns(f, texels, pitch, &check);
   if (check.splits) {
     release_work_screen();

@@ -18,7 +18,7 @@ struct ViewTesting {
   // where the screen's bytes begin a cache line; the pixels must not depend on it.
   int tile_shift;
 };
-enum { COLUMN_LOOP = 1, SSSE3_BLOCKS = 2, AVX512_TILES = 3 };
+enum { COLUMN_LOOP = 1, SSSE3_BLOCKS = 2, AVX2_STRIPS = 3, AVX512_TILES = 4 };
 extern ViewTesting view_testing;
 
 // Every switch off, every observation point unset.

@@ -6,7 +6,8 @@
 // view_bench --search walks every free cell in steps of 256 position units (within the
 // collision margin) at every heading, times each 3D frame and prints the slowest states found.
 // view_bench --widest-path=N (before the other options) limits the rasterizer to its column
-// loop (1) or to the SSSE3 blocks (2), as on machines without the wider instructions.
+// loop (1), to the SSSE3 blocks (2) or to the AVX2 strips (3), as on machines without the
+// wider instructions (4 is the AVX-512 tiles, the widest).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,35 +24,12 @@
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
+#include "bench/view_states.h"
 #include "zorv/zorv.h"
 
 namespace {
 
 constexpr size_t kScreenBytes = SCREEN_WIDTH * SCREEN_HEIGHT;
-
-struct ViewerPose {
-  int x, y, heading;
-};
-
-// The walk as it starts: the face ahead fills most of the viewport.
-constexpr ViewerPose kStart = {3072, 3072, 64};
-// At the south end of the six-cell corridor of column 6, looking north along it.
-constexpr ViewerPose kCorridor = {6 * 2048 + 1024, 6 * 2048 + 1792, 64};
-// Stopped by the wall ahead at the collision margin: one face covers the whole viewport.
-constexpr ViewerPose kFaceFillsScreen = {3072, 2048 + 256, 64};
-// Against the corridor's west wall at the margin, looking almost along it.
-constexpr ViewerPose kGrazingFace = {6 * 2048 + 256, 6 * 2048 + 1792, 63};
-// The slowest state a search found while every face was painted over the ones behind it: close
-// to a wall seen at a slant, the near face cut by the near plane and magnified many times.
-constexpr ViewerPose kSlowestPainted = {3840, 5376, 241};
-// The slowest state --search finds with magnified columns drawn 16 x 16 at a time and faces
-// behind the cover skipped, again close to a wall seen at a slant (the next nine it lists are
-// within 10% of it).
-constexpr ViewerPose kSlowestFound = {3840, 2816, 221};
-// The slowest state --search finds with columns drawn in tiles of 64 (AVX-512): a wall seen at a
-// grazing angle beside far faces. The states at the top of its list lie within a few per cent
-// of each other, so which comes first changes from run to run.
-constexpr ViewerPose kSlowestTiled = {12544, 3328, 157};
 
 std::vector<unsigned char> wall_pixels;
 

@@ -3,9 +3,19 @@
 # a headless walk from an empty folder on the installed image), the package (lintian), the
 # desktop entry, the AppStream data and the manual pages, then purges it and checks that none
 # of its files stay behind. Needs root and a machine where korvath is not installed yet.
+#   scripts/package_check.sh [amd64|arm64]
+#     arm64   the 64-bit ARM package (scripts/arm64.sh), installed beside the arm64 libraries
+#             of the multiarch system; where this machine cannot start ARM programs itself,
+#             the installed programs walk under qemu-aarch64 instead of through the launcher
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
+arch=${1:-amd64}
+case $arch in
+  amd64) build=build make_package=scripts/package.sh ;;
+  arm64) build=build-arm64 make_package=scripts/arm64.sh ;;
+  *) echo "usage: scripts/package_check.sh [amd64|arm64]" >&2; exit 2 ;;
+esac
 
 if [ "$(id -u)" != 0 ]; then
   echo "package_check.sh installs a package: run it as root" >&2
@@ -16,13 +26,14 @@ if dpkg-query -W -f '${Status}' korvath 2>/dev/null | grep -q installed; then
   exit 1
 fi
 
-echo "== package"
-bash scripts/package.sh
-debs=(build/korvath_*_amd64.deb)
+echo "== package ($arch)"
+bash "$make_package"
+debs=("$build"/korvath_*_"$arch".deb)
 [ "${#debs[@]}" = 1 ] || { echo "more than one package in build/: ${debs[*]}" >&2; exit 1; }
 deb=./${debs[0]}
 version=$(dpkg-deb -f "$deb" Version)
-[ "$deb" = "./build/korvath_${version}_amd64.deb" ] || { echo "unexpected name $deb" >&2; exit 1; }
+[ "$deb" = "./$build/korvath_${version}_$arch.deb" ] || { echo "unexpected name $deb" >&2; exit 1; }
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "$deb is not for $arch" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libsdl2-2.0-0 libpng16-16; do
@@ -63,8 +74,32 @@ check() {
 installed_version() { [ "$(cd / && korvath --version)" = "korvath $version" ]; }
 check "korvath --version from $(command -v korvath)" installed_version
 check "korvath is /usr/bin/korvath" test "$(command -v korvath)" = /usr/bin/korvath
-check "the launcher and a headless walk on the installed image" \
-  bash tests/install/launcher_test.sh --installed /usr/bin "$version"
+if /usr/bin/maze_render --help >/dev/null 2>&1; then
+  check "the launcher and a headless walk on the installed image" \
+    bash tests/install/launcher_test.sh --installed /usr/bin "$version"
+else
+  # Programs of another machine, which this one cannot start itself: the installed programs
+  # under the emulator, from an empty folder, each first view equal to the installed
+  # maze_render's view of the installed image.
+  walk_emulated() {
+    local dir="$work/walk-$1" first_row=$2
+    mkdir -p "$dir/start"
+    qemu-aarch64 /usr/bin/maze_render --image /usr/share/korvath/image.mur --out "$dir/expected" \
+      >/dev/null || return 1
+    printf '0 move 320 %d\n5 press left\n6 release left\n10 capture view\n11 press right\n' \
+      $((200 + first_row)) >"$dir/walk.script"
+    (cd "$dir/start" && KORVATH_HOST=headless KORVATH_SCRIPT=../walk.script \
+      KORVATH_CAPTURE=../captures qemu-aarch64 "/usr/bin/$1" /usr/share/korvath/image.mur) ||
+      return 1
+    [ -z "$(ls -A "$dir/start")" ] || return 1
+    head -c $((first_row * 640 + 256000)) "$dir/captures/view.raw" | tail -c 256000 >"$dir/view"
+    cmp -s "$dir/view" "$dir/expected.raw"
+  }
+  check "a headless walk of maze_windowed under qemu on the installed image" \
+    walk_emulated maze_windowed 0
+  check "a headless walk of maze_fullscreen under qemu on the installed image" \
+    walk_emulated maze_fullscreen 40
+fi
 
 lintian_clean() {
   # Root is fine here: the package is only read.
@@ -120,7 +155,7 @@ purged() {
 }
 check "dpkg has purged korvath" purged
 
-echo "package check: $((SECONDS - started)) s"
+echo "package check ($arch): $((SECONDS - started)) s"
 if [ "$failures" != 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

@@ -6,7 +6,8 @@
 # KORVATH_NATIVE_BUILD names the native build tree that makes image.mur and the icons (default
 # build/). build-web/ is a static folder any web server can host; beside each file lie its .gz
 # and .br, which the server here (scripts/web_server.py) sends to browsers that take them.
-# The WebAssembly build's own tree is build-emscripten/.
+# The WebAssembly builds' own trees are build-emscripten/ and, for browsers with WebAssembly
+# SIMD, build-emscripten-simd/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -66,11 +67,24 @@ if [[ ! -f $icons/512x512/apps/korvath.png || $native/bin/make_icon -nt $icons/5
   "$native/bin/make_icon" "$native/bin/image.mur" "$icons" 192 512
 fi
 
+# The programs for browsers with WebAssembly SIMD first, in a tree of their own; the plain
+# build puts them into the site beside its own, and the page picks one.
+emcmake cmake -S . -B build-emscripten-simd -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKORVATH_TESTS=OFF -DKORVATH_BENCH=ON -DKORVATH_WASM_SIMD=ON \
+  -DKORVATH_SITE_DIR="$root/build-emscripten-simd/site" >/dev/null
+cmake --build build-emscripten-simd -j"${JOBS:-$(nproc)}" --target maze_windowed maze_fullscreen
 emcmake cmake -S . -B build-emscripten -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
+  -DKORVATH_TESTS=OFF -DKORVATH_BENCH=ON -DKORVATH_SIMD_BIN="$root/build-emscripten-simd/bin" \
   -DKORVATH_SITE_DIR="$root/build-web" -DKORVATH_WALL_IMAGE="$native/bin/image.mur" \
   -DKORVATH_WEB_ICONS="$icons" >/dev/null
 cmake --build build-emscripten -j"${JOBS:-$(nproc)}"
+# Both .wasm files are loaded by the plain build's .js, which must be the SIMD build's too.
+for program in maze_windowed maze_fullscreen; do
+  cmp -s build-emscripten/bin/$program.js build-emscripten-simd/bin/$program.js || {
+    echo "scripts/web.sh: the SIMD build's $program.js differs from the plain one's" >&2
+    exit 1
+  }
+done
 
 if [[ $serve == 0 ]]; then exit 0; fi
 exec python3 scripts/web_server.py --port "$port" --directory build-web

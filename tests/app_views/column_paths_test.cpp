@@ -85,7 +85,8 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
   const struct {
     int path;
     const char* name;
-  } paths[] = {{COLUMN_LOOP, "column loop"}, {SSSE3_BLOCKS, "SSSE3"}, {AVX512_TILES, "AVX-512"}};
+  } paths[] = {{COLUMN_LOOP, "column loop"}, {SSSE3_BLOCKS, "SSSE3"}, {AVX2_STRIPS, "AVX2"},
+                 {AVX512_TILES, "AVX-512"}};
   std::mt19937 random(20 * shape.width + shape.height);
   for (int n = 0; n < 120; ++n) {
     if (n == 60) restart(1);

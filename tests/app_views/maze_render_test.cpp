@@ -49,7 +49,8 @@ class MazeRenderTest : public ::testing::Test {
   // Runs the tool; returns its exit status and keeps its stderr in errors_.
   int run(const std::string& args) {
     std::string err = dir_ + "/stderr.txt";
-    std::string command = std::string(MAZE_RENDER_PATH) + " " + args + " >/dev/null 2>'" + err + "'";
+    std::string command =
+        KORVATH_PROGRAM_RUNNER MAZE_RENDER_PATH " " + args + " >/dev/null 2>'" + err + "'";
     int status = std::system(command.c_str());
     std::vector<unsigned char> e = read_file(err);
     errors_.assign(e.begin(), e.end());

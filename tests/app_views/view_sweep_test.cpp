@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/column_blocks.h"
+#include "app/column_strips.h"
 #include "app/column_tiles.h"
 #include "reference_rasterizer.h"
 #include "view_fixture.h"
@@ -186,6 +187,7 @@ TEST_F(ViewSweep, EveryColumnPathGivesTheColumnLoopsPixels) {
     int path;
     bool available;
   } paths[] = {{SSSE3_BLOCKS, column_blocks_available()},
+               {AVX2_STRIPS, column_strips_available()},
                {AVX512_TILES, column_tiles_available()}};
   for (const auto& path : paths) {
     for (int orientation : {-1, 1}) {

@@ -26,7 +26,8 @@ class WallimageTool : public ::testing::Test {
   ToolRun run(const std::string& arguments) {
     const std::string err_path = temp.file("stderr.txt");
     // Run in the directory, so that names are given as written (the name "gif" is raw).
-    const std::string command = "cd '" + temp.path() + "' && '" + WALLIMAGE_PATH + "' " +
+    const std::string command = "cd '" + temp.path() + "' && " KORVATH_PROGRAM_RUNNER "'" +
+                                std::string(WALLIMAGE_PATH) + "' " +
                                 arguments + " 2>'" + err_path + "'";
     ToolRun r{};
     FILE* pipe = popen(command.c_str(), "r");

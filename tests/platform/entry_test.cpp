@@ -16,7 +16,7 @@ struct ProbeRun {
 
 // Arguments are passed through the shell in single quotes; none of ours contain one.
 ProbeRun run_probe(const std::vector<std::string>& args) {
-  std::string command = "KORVATH_HOST=headless " ENTRY_PROBE;
+  std::string command = "KORVATH_HOST=headless " KORVATH_PROGRAM_RUNNER ENTRY_PROBE;
   for (const std::string& a : args) command += " '" + a + "'";
   command += " 2>/dev/null";
   ProbeRun r{"", -1};

@@ -1,5 +1,5 @@
-// Loading and installing. The page asks for the program and the wall image from its first
-// bytes (preloads, used as they are), its scripts wait for it, the GIF encoder comes only with
+// Loading and installing. The page asks for the program (the build this browser runs) and the
+// wall image from its first bytes (wasm_build.js in its head), its other scripts wait for it, the GIF encoder comes only with
 // the first Record, and nothing on it moves while it loads. scripts/web.sh's server sends the
 // files Brotli- or gzip-compressed as made at build time, and the loading count keeps its
 // total through that. The site is an installable app (Chromium's own check) whose manifest
@@ -55,15 +55,17 @@ describe('loading', () => {
       e.tagName === 'LINK' ? `${e.rel} ${e.getAttribute('href')}${e.rel === 'preload' ? ' ' + e.as + ' ' + (e.crossOrigin ?? '') : ''}` :
         e.tagName === 'META' ? `meta ${e.name}` : e.tagName.toLowerCase()));
     const at = (line) => head.indexOf(line);
-    assert.ok(at('preload maze_windowed.wasm fetch anonymous') >= 0 && at('preload image.mur fetch anonymous') >= 0, head.join('\n'));
-    assert.ok(at('preload maze_windowed.wasm fetch anonymous') < at('stylesheet shell.css'), 'before the style sheet');
+    assert.ok(at('script') >= 0 && at('script') < at('stylesheet shell.css'), head.join('\n'));
     assert.ok(head.includes('meta description'));
     assert.ok((await page.$eval('meta[name=description]', (m) => m.content)).length > 50);
     const scripts = await page.$$eval('script', (s) => s.map((e) => [e.getAttribute('src'), e.defer]));
-    assert.ok(scripts.length >= 4 && scripts.every(([src, defer]) => src && defer), JSON.stringify(scripts));
-    // Each fetched once: the page's own fetch takes the preload's response.
-    for (const f of ['maze_windowed.wasm', 'image.mur'])
+    assert.deepEqual(scripts[0], ['wasm_build.js', false], JSON.stringify(scripts));
+    assert.ok(scripts.length >= 4 && scripts.slice(1).every(([src, defer]) => src && defer),
+              JSON.stringify(scripts));
+    // Each fetched once, and only the build this browser runs (Chromium has WebAssembly SIMD).
+    for (const f of ['maze_windowed.simd.wasm', 'image.mur'])
       assert.equal(requests.filter((r) => r === f).length, 1, `${f} once: ${requests.join(' ')}`);
+    assert.equal(requests.filter((r) => r === 'maze_windowed.wasm').length, 0, requests.join(' '));
     assert.equal(requests.filter((r) => r === 'omggif.js').length, 0, 'no GIF encoder before Record');
     assert.equal(await page.evaluate(() => window.shifts), 0, 'no layout shift');
     await page.tap('#record');
@@ -95,7 +97,7 @@ describe('loading', () => {
       const home = await get(server.url, 'br');
       assert.deepEqual(zlib.brotliDecompressSync(home.body), fs.readFileSync(path.join(siteDir, 'index.html')));
 
-      const sizes = ['maze_windowed.wasm', 'image.mur'].map((f) => fs.statSync(path.join(siteDir, f)).size);
+      const sizes = ['maze_windowed.simd.wasm', 'image.mur'].map((f) => fs.statSync(path.join(siteDir, f)).size);
       const kB = (n) => Math.round(n / 1000);
       const context = await shared.browser.createBrowserContext();
       const { page, errors } = await openPage(context, server.url + 'index.html', {

@@ -62,7 +62,8 @@ function writeWorker(dir) {
 }
 
 test('while loading, the page counts the bytes received of the program and the image', async () => {
-  const sizes = ['maze_windowed.wasm', 'image.mur'].map((f) => fs.statSync(path.join(siteDir, f)).size);
+  // The program's SIMD build, which this Chromium loads.
+  const sizes = ['maze_windowed.simd.wasm', 'image.mur'].map((f) => fs.statSync(path.join(siteDir, f)).size);
   const kB = (n) => Math.round(n / 1000).toLocaleString('en');
   const { page, errors } = await openPage(await ownContext(), shared.url + 'index.html', {
     before: async (p) => {

@@ -1,6 +1,9 @@
 // Both pages in Chromium against the native headless host: the same states give the same
 // pictures, pixel for pixel; the pointer steers, the keys set the map's scale, the right button
 // ends the walk and it can be walked again without reloading; a message box waits for its OK.
+// This Chromium runs the build for WebAssembly SIMD; a browser without it (here one whose
+// WebAssembly.validate refuses the page's SIMD module) runs the plain build, with the same
+// pictures.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import {
@@ -27,6 +30,27 @@ ${[0, 1, 2, 3, 4, 5, 6, 7].map((n) => `${26 + 2 * n} key ${n}\n${27 + 2 * n} cap
 `);
 }
 
+// The .wasm files a page loads, by name.
+function wasmLoaded(page) {
+  const names = [];
+  page.on('request', (r) => {
+    const name = new URL(r.url()).pathname.split('/').pop();
+    if (name.endsWith('.wasm')) names.push(name);
+  });
+  return names;
+}
+
+// A browser without WebAssembly SIMD: validating a module with a v128.const fails there.
+async function withoutSimd(page) {
+  await page.evaluateOnNewDocument(() => {
+    const validate = WebAssembly.validate;
+    WebAssembly.validate = (bytes) => {
+      const b = new Uint8Array(bytes);
+      return b.some((v, i) => v === 0xfd && b[i + 1] === 0x0c) ? false : validate(bytes);
+    };
+  });
+}
+
 async function startPage(p, options) {
   const opened = await openPage(shared.browser, shared.url + p.page, options);
   if (p.page === 'fullscreen.html') await opened.page.click('#start');
@@ -45,27 +69,37 @@ for (const p of pages) {
     let ref;
     before(() => { ref = reference(p); });
 
-    test('title, 3D view and map equal the headless captures', async () => {
-      const { page, errors } = await startPage(p);
-      await moveTo(page, p.cx, p.cy);
-      assert.equal(await waitForPicture(page, ref.picture('title')), null, 'title');
-      await click(page, p.cx, p.cy);
-      assert.equal(await waitForPicture(page, ref.picture('view')), null, '3D view');
-      await page.mouse.down();
-      assert.equal(await waitForPicture(page, ref.picture('map')), null, 'map, left button held');
-      // Keys 0 to 7 set the map's scale: each its own picture, as on the headless host.
-      for (let n = 0; n < 8; ++n) {
-        await page.keyboard.press(String(n));
-        assert.equal(await waitForPicture(page, ref.picture('map' + n)), null, 'map at scale ' + n);
-        if (n > 0) assert.notEqual(difference(ref.picture('map' + n), ref.picture('map' + (n - 1))), null);
-      }
-      await page.mouse.up();
-      assert.equal(await waitForPicture(page, ref.picture('view')), null, 'back to the view');
-      const shot = await canvasShot(page);
-      assert.deepEqual([shot.width, shot.height], p.size);
-      assert.deepEqual(errors, []);
-      await page.close();
-    });
+    for (const simd of [true, false]) {
+      const build = simd ? 'the SIMD build' : 'the plain build';
+      test(`title, 3D view and map equal the headless captures: ${build}`, async () => {
+        let loaded = [];
+        const { page, errors } = await startPage(p, {
+          before: async (pg) => {
+            loaded = wasmLoaded(pg);
+            if (!simd) await withoutSimd(pg);
+          },
+        });
+        assert.deepEqual(loaded, [p.program + (simd ? '.simd.wasm' : '.wasm')]);
+        await moveTo(page, p.cx, p.cy);
+        assert.equal(await waitForPicture(page, ref.picture('title')), null, 'title');
+        await click(page, p.cx, p.cy);
+        assert.equal(await waitForPicture(page, ref.picture('view')), null, '3D view');
+        await page.mouse.down();
+        assert.equal(await waitForPicture(page, ref.picture('map')), null, 'map, left button held');
+        // Keys 0 to 7 set the map's scale: each its own picture, as on the headless host.
+        for (let n = 0; n < 8; ++n) {
+          await page.keyboard.press(String(n));
+          assert.equal(await waitForPicture(page, ref.picture('map' + n)), null, 'map at scale ' + n);
+          if (n > 0) assert.notEqual(difference(ref.picture('map' + n), ref.picture('map' + (n - 1))), null);
+        }
+        await page.mouse.up();
+        assert.equal(await waitForPicture(page, ref.picture('view')), null, 'back to the view');
+        const shot = await canvasShot(page);
+        assert.deepEqual([shot.width, shot.height], p.size);
+        assert.deepEqual(errors, []);
+        await page.close();
+      });
+    }
 
     test('the pointer steers, a wall stops the walker, the right button ends the walk', async () => {
       const { page, errors } = await startPage(p);

@@ -111,6 +111,69 @@ int put_indices_wide(const uint8_t (*planes)[256], const uint8_t* in, int n, uin
 
 }  // namespace stand_in
 
+#elif defined(__aarch64__)
+
+// On 64-bit ARM every machine has NEON (chosen at compile time): 16 indices at a time look up
+// each plane as four 64-byte tables, the first with a lookup that gives 0 past its table and
+// the others with lookups that leave the bytes past theirs as they were, the index less 64,
+// 128 and 192. An interleaving store then puts the four planes' bytes together as 16 words.
+#include <arm_neon.h>
+
+namespace stand_in {
+
+namespace {
+
+bool allowed = true;
+
+inline uint8x16_t look_up(const uint8x16x4_t* table, uint8x16_t index) {
+  const uint8x16_t quarter = vdupq_n_u8(64);
+  uint8x16_t r = vqtbl4q_u8(table[0], index);
+  index = vsubq_u8(index, quarter);
+  r = vqtbx4q_u8(r, table[1], index);
+  index = vsubq_u8(index, quarter);
+  r = vqtbx4q_u8(r, table[2], index);
+  index = vsubq_u8(index, quarter);
+  return vqtbx4q_u8(r, table[3], index);
+}
+
+}  // namespace
+
+bool wide_lookups_available() { return allowed; }
+
+void allow_wide_lookups(bool allow) { allowed = allow; }
+
+int put_indices_wide(const uint8_t (*planes)[256], const uint8_t* in, int n, uint32_t* out,
+                     size_t pitch, int factor, bool) {
+  if (!allowed || (factor != 1 && factor != 2) || n < 16) return 0;
+  uint8x16x4_t table[4][4];
+  for (int k = 0; k < 4; ++k)
+    for (int q = 0; q < 4; ++q) table[k][q] = vld1q_u8_x4(planes[k] + 64 * q);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const uint8x16_t index = vld1q_u8(in + i);
+    uint8x16x4_t bytes;
+    for (int k = 0; k < 4; ++k) bytes.val[k] = look_up(table[k], index);
+    if (factor == 1) {
+      vst4q_u8(reinterpret_cast<uint8_t*>(out + i), bytes);
+      continue;
+    }
+    // Each word twice: the bytes of pixels 0-7 doubled, then of 8-15, on both rows.
+    uint8x16x4_t left, right;
+    for (int k = 0; k < 4; ++k) {
+      left.val[k] = vzip1q_u8(bytes.val[k], bytes.val[k]);
+      right.val[k] = vzip2q_u8(bytes.val[k], bytes.val[k]);
+    }
+    uint32_t* a = out + 2 * i;
+    vst4q_u8(reinterpret_cast<uint8_t*>(a), left);
+    vst4q_u8(reinterpret_cast<uint8_t*>(a + 16), right);
+    vst4q_u8(reinterpret_cast<uint8_t*>(a + pitch), left);
+    vst4q_u8(reinterpret_cast<uint8_t*>(a + pitch + 16), right);
+  }
+  return i;
+}
+
+}  // namespace stand_in
+
 #else
 
 namespace stand_in {

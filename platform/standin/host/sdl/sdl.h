@@ -221,6 +221,14 @@ enum class SdlVideo { started, no_display, failed };
 // (KORVATH_HOST=sdl); failed, with SDL's reason in *error, where one is and cannot be opened.
 SdlVideo start_sdl_video(bool asked, std::string* error);
 
+// ---- window manager (x11_window_manager.cpp) ---------------------------------------------------
+
+// Whether a window manager looks after the window's display: false only on an X display where
+// none says it runs (a bare X server such as Xvfb). SDL makes a shown window full screen by
+// asking the window manager and waiting up to 100 ms for it to act, which nothing would do
+// there.
+bool window_manager_runs(SDL_Window* window);
+
 // ---- X11 guard (x11_send_errors.cpp) ------------------------------------------------------------
 
 // SDL wakes its own event wait by sending an event to the program's window over a second

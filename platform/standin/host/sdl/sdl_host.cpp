@@ -95,7 +95,7 @@ class SdlHost final : public Host {
     client_h_ = height;
     // A window shown before the mode was set goes full screen in place: the user may be
     // closing it already, and a close sent to a window made again would be lost.
-    if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    if (window_ && !full_screen()) {
       saved_ = false;
       make_full_screen();
     }
@@ -111,8 +111,15 @@ class SdlHost final : public Host {
   }
 
   void show_frame() override {
-    show_desktop();
-    pace();
+    // The first picture of all (a window's first paint, all in colour 0) waits for the next,
+    // and so is not held for a refresh either: a program that sets an exclusive mode right
+    // after that paint, as DirectDraw programs do, then gets a window full screen from the
+    // start, not one made full screen in place, which SDL does by waiting up to 100 ms for a
+    // window manager that may not be there.
+    if (window_ || pictures_before_window_++ > 0) {
+      show_desktop();
+      pace();
+    }
     if (playing()) {
       player_->picture_shown();
       hand_over_when_played_out();
@@ -242,8 +249,23 @@ class SdlHost final : public Host {
     // window covers the display even where no window manager runs.
     SDL_Rect bounds{0, 0, client_w_, client_h_};
     SDL_GetDisplayBounds(0, &bounds);
-    return SDL_CreateWindow(title_.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                            flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window = SDL_CreateWindow(title_.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                          flags | SDL_WINDOW_HIDDEN);
+    if (!window) return nullptr;
+    ask_for_full_screen(window);
+    SDL_ShowWindow(window);
+    return window;
+  }
+
+  // Full screen through the window manager; where none runs, the window placed over the
+  // display is all there is to it (SDL would wait for one in vain, 100 ms at every start).
+  void ask_for_full_screen(SDL_Window* window) {
+    covering_ = !window_manager_runs(window);
+    if (!covering_) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  bool full_screen() const {
+    return covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   }
 
   int display_index() const {
@@ -286,7 +308,7 @@ class SdlHost final : public Host {
       SDL_SetWindowPosition(window_, bounds.x, bounds.y);
       SDL_SetWindowSize(window_, bounds.w, bounds.h);
     }
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    ask_for_full_screen(window_);
   }
 
   // Alt+Enter: full screen for a windowed program, a window for one in exclusive mode, and back.
@@ -302,6 +324,7 @@ class SdlHost final : public Host {
       make_full_screen();
     } else {
       SDL_SetWindowFullscreen(window_, 0);
+      covering_ = false;
       if (saved_) {
         SDL_SetWindowSize(window_, saved_w_, saved_h_);
         SDL_SetWindowPosition(window_, saved_x_, saved_y_);
@@ -399,6 +422,7 @@ class SdlHost final : public Host {
     screen_.detach();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    covering_ = false;
     buttons_ = 0;
     left_sources_ = right_sources_ = 0;
     finger_.let_go();
@@ -672,6 +696,8 @@ class SdlHost final : public Host {
   int warp_x_ = 0, warp_y_ = 0;
   std::bitset<SDL_NUM_SCANCODES> held_by_host_;
   bool failed_ = false;     // no window could be made; the program runs on unseen
+  int pictures_before_window_ = 0;
+  bool covering_ = false;  // full screen by covering the display, with no window manager
   SDL_Window* window_ = nullptr;
   SdlScreen screen_;
   ShownPicture shown_;

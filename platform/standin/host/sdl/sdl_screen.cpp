@@ -2,6 +2,8 @@
 // processor, else the picture scaled straight into the window's surface.
 #include "platform/standin/host/sdl/sdl.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,12 +11,28 @@ namespace stand_in {
 
 namespace {
 
+// Whether the kernel shows a graphics device (a DRM card or render node). Without one the
+// accelerated renderer could only be a software one.
+bool machine_has_graphics_device() {
+  DIR* folder = opendir("/dev/dri");
+  if (!folder) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(folder))
+    found = found || !std::strncmp(entry->d_name, "card", 4) ||
+            !std::strncmp(entry->d_name, "renderD", 7);
+  closedir(folder);
+  return found;
+}
+
 // Whether SDL's accelerated renderer would draw on a graphics processor. Asked once, on a
-// hidden window of its own, since the answer does not change while the program runs.
+// hidden window of its own, since the answer does not change while the program runs; on a
+// machine without a graphics device the answer is no without asking, which spares the start
+// a window, a renderer and the loading of a graphics driver (about 50 ms under Xvfb).
 bool graphics_processor_draws() {
   static int answer = -1;
   if (answer >= 0) return answer == 1;
   answer = 0;
+  if (!machine_has_graphics_device()) return false;
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
   if (!probe) return false;
   if (SDL_Renderer* r = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED)) {

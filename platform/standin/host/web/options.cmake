@@ -12,3 +12,12 @@ add_link_options(-fexceptions -sGLOBAL_BASE=65536 -sASYNCIFY=1 -sASYNCIFY_STACK_
 set(KORVATH_NODE_PATH "/usr/share/nodejs" CACHE STRING "Where Node finds acorn for em++")
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
   "${CMAKE_COMMAND} -E env NODE_PATH=${KORVATH_NODE_PATH}")
+
+# The build for browsers with WebAssembly SIMD (scripts/web.sh builds it beside the plain one,
+# and the page picks it where the browser validates a SIMD module): the compiler may use the
+# 128-bit instructions anywhere, and turns the SSSE3 intrinsics of the column blocks into them.
+option(KORVATH_WASM_SIMD "Build for WebAssembly SIMD" OFF)
+if(KORVATH_WASM_SIMD)
+  add_compile_options(-msimd128 -mssse3)
+  add_link_options(-msimd128)
+endif()

@@ -66,7 +66,8 @@
   // ---- Loading: the program and the bundled image, with the bytes received so far.
 
   // The files counted, and what has come of each.
-  const counted = [program + '.wasm', 'image.mur'];
+  const counted = [window.korvathWasmFile ? window.korvathWasmFile(program) : program + '.wasm',
+                   'image.mur'];
   const received = {};
   // The files' own sizes, written into the page by the build: a server that compresses them
   // sends the length of what it sends, not of what arrives.
@@ -89,8 +90,9 @@
                                     : `Loading: ${kB(got)} kB received`);
   }
 
+  const early = window.korvathEarly;  // wasm_build.js: asked for as the page began
   async function download(name) {
-    const r = await fetch(name);
+    const r = await ((early && early.response(name)) || fetch(name));
     if (!r.ok) throw new Error(name + ': ' + r.status);
     const encoded = (r.headers.get('Content-Encoding') || 'identity') !== 'identity';
     const total = sizes[name] || (encoded ? 0 : Number(r.headers.get('Content-Length')) || 0);
@@ -115,7 +117,8 @@
   }
 
   // Compiled once; every walk instantiates it afresh.
-  const compiled = download(counted[0]).then((bytes) => WebAssembly.compile(bytes));
+  const compiled = download(counted[0]).then(async (bytes) =>
+    (early && await early.module(counted[0])) || WebAssembly.compile(bytes));
   const bundledImage = download(counted[1]).catch(() => null);
   Promise.allSettled([compiled, bundledImage, share && share.ready]).then(([program]) => {
     loaded = true;

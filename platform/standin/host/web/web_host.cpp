@@ -126,8 +126,11 @@ class WebHost final : public Host {
   void show_frame() override {
     bool drawn = draw();
     // Unpaced only when the settings ask for it; the browser's frames are the refresh. Unpaced,
-    // the page still has its turn at every present, or it would never answer again.
-    if (desktop().settings.refresh_hz != 0)
+    // the page still has its turn at every present, or it would never answer again. Until the
+    // program first waits for the user it is starting up, and its few pictures (cleared
+    // screens, then the title) are not held for a display frame each: the title then shows
+    // some 50 ms sooner.
+    if (desktop().settings.refresh_hz != 0 && waited_)
       web_wait_frame(drawn ? 1 : 0);
     else
       web_yield();
@@ -150,6 +153,7 @@ class WebHost final : public Host {
   }
 
   void wait() override {
+    waited_ = true;
     if (dirty_) draw();
     for (;;) {
       take_events();
@@ -272,6 +276,7 @@ class WebHost final : public Host {
   std::string title_;
   bool exclusive_ = false;
   bool dirty_ = false;
+  bool waited_ = false;  // the program has waited for the user once
   ShownPicture shown_;
   PictureChanges changes_;
   std::vector<uint32_t> rgba_;
