@@ -96,7 +96,7 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
     // Tiles starting at every column modulo 64 in turn.
     view_testing.tile_shift = (29 * n) % 64;
     for (const auto& path : paths) {
-      view_testing.widest_path = path.path;
+      set_widest_column_path(path.path);
       fill(drawing(), kSentinel);
       begin_frame_behind_cover();
       ASSERT_EQ(
