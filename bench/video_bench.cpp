@@ -19,9 +19,9 @@
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
-#include "platform/standin/host/gif/gif.h"
-#include "platform/standin/host/video/video.h"
-#include "platform/standin/host/video/video_encoders.h"
+#include "platform/standin/output/gif/gif.h"
+#include "platform/standin/output/video/video.h"
+#include "platform/standin/output/video/video_encoders.h"
 
 namespace {
 

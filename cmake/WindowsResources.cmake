@@ -19,6 +19,8 @@ function(korvath_windows_resources target description)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   configure_file(${PROJECT_SOURCE_DIR}/platform/win32/resources.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
+  # The script names the resources by the numbers the program frame loads.
+  korvath_include_root(${target} platform/resources.h)
   set_source_files_properties(${rc} PROPERTIES
     OBJECT_DEPENDS "${KORVATH_ICON_FILE};${KORVATH_MANIFEST_FILE}")
   add_dependencies(${target} korvath_icon)

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/output/recording.h"
 #include "platform/standin/host/script.h"
 
 namespace {

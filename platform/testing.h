@@ -1,6 +1,7 @@
 // The stand-in's test-only control surface: set up the desktop, script the user, inject
 // faults, and observe what the program did. Tests and test programs include this; the system's
-// own code never does.
+// own code never does. Defined by platform/standin/testing/, a library of its own that only
+// test programs link: the programs users run carry none of it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/ddraw/ddraw.h"
 #include "platform/windows.h"
 
 namespace stand_in_testing {
@@ -83,11 +85,7 @@ struct ExclusivePages {
 ExclusivePages exclusive_pages();
 
 // The last display mode a program asked for (SetDisplayMode's arguments, failed or not).
-struct DisplayModeRequest {
-  int width = 0;
-  int height = 0;
-  int bits_per_pixel = 0;
-};
+using stand_in::DisplayModeRequest;  // width, height, bits_per_pixel
 DisplayModeRequest last_display_mode_request();
 
 // DirectDraw objects, surfaces and palettes handed out and not yet released.

@@ -21,7 +21,7 @@
 #include <png.h>
 #include <signal.h>
 
-#include "platform/standin/host/output_file.h"
+#include "platform/standin/output/output_file.h"
 #endif
 #include <unistd.h>
 

@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screens import (Failure, log, missing_tool, private_display, run, run_in_work_folder,  # noqa: E402
-                     stop_display)
+                     stop_display, with_leak_excuses)
 
 SKIP = 77
 WALK = "100 move 320 200\n100 press left\n100 release left\n110 press right\n110 release right\n"
@@ -88,6 +88,7 @@ def table(args, work):
                 env = dict(os.environ, KORVATH_HOST=host, **settings)
                 env.pop("KORVATH_SCRIPT", None)
                 if host == "sdl":
+                    env = with_leak_excuses(env)
                     env["DISPLAY"] = display
                 else:
                     env.pop("DISPLAY", None)

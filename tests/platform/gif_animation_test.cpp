@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/standin/host/gif/gif.h"
+#include "platform/standin/output/gif/gif.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include "platform/standin/core/core.h"
 #include "platform/standin/user/user.h"
 #include "platform/standin/host/headless/headless_host.h"
-#include "platform/standin/host/host.h"
+#include "platform/standin/core/host.h"
+#include "platform/standin/output/outputs.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/standin/host/output_file.h"
+#include "platform/standin/output/output_file.h"
 
 namespace {
 
@@ -29,13 +29,13 @@ namespace fs = std::filesystem;
 class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stand_in::reset_output_files();
+    stand_in::output_files() = stand_in::OutputFiles{};
     std::string t = (fs::temp_directory_path() / "korvath-output-XXXXXX").string();
     ASSERT_NE(mkdtemp(t.data()), nullptr);
     dir_ = t;
   }
   void TearDown() override {
-    stand_in::reset_output_files();
+    stand_in::output_files() = stand_in::OutputFiles{};
     fs::remove_all(dir_);
   }
   std::string at(const std::string& name) const { return dir_ + "/" + name; }

@@ -18,9 +18,10 @@
 
 #include "platform/standin/core/core.h"
 #include "platform/standin/host/headless/headless_host.h"
-#include "platform/standin/host/host.h"
-#include "platform/standin/host/output_file.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/core/host.h"
+#include "platform/standin/output/output_file.h"
+#include "platform/standin/output/recording.h"
+#include "platform/standin/user/host_input.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/standin/host/headless/headless_host.h"
-#include "platform/standin/host/video/video.h"
+#include "platform/standin/output/video/video.h"
 
 namespace {
 

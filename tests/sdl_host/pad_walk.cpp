@@ -22,8 +22,8 @@
 #include <thread>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/host.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/output/recording.h"
+#include "platform/standin/start/start.h"
 #include "platform/windows.h"
 
 namespace {

@@ -1,6 +1,7 @@
-// The stand-in's core: the simulated display (the desktop) and its settings, fault injection
-// and call counts, what tests observe, the one reset list, the key tables and small helpers
-// the other parts share. Internal to platform/standin/.
+// The stand-in's core, its lowest part: the simulated display (the desktop) and its settings,
+// the picture it shows, fault injection and call counts, what tests observe, the key tables
+// and small helpers the other parts share. It calls nothing above it but the host (host.h).
+// Internal to platform/standin/.
 //
 // The desktop's settings are fixed when the stand-in starts (from the environment, or by a
 // test through platform/testing.h). What the desktop shows is either the main window's client
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,8 @@ struct DesktopSettings {
 // on standard error).
 DesktopSettings settings_from_environment();
 
+struct ClientSurface;
+
 struct Desktop {
   DesktopSettings settings;
   // 8 bits with a palette: the system palette (static colours in 0-9 and 246-255 under
@@ -55,6 +60,9 @@ struct Desktop {
   int mode_width = 0;
   int mode_height = 0;
   const uint8_t* exclusive_page = nullptr;
+  // Otherwise the client area of the main window, which the window system keeps up to date
+  // (null while there is none).
+  const ClientSurface* main_window_surface = nullptr;
 
   bool program_active = false;  // the program's window has the focus
 };
@@ -134,10 +142,7 @@ struct Picture {
 void take_picture(Picture* picture);
 Picture desktop_picture();
 
-
-// A picture reached the display (a paint of the main window ended, or a flip): the host shows
-// it, counts a frame and paces.
-void frame_shown();
+// ---- faults and call counts (faults.cpp) -------------------------------------------------------
 
 // Fault injection shared by every part of the stand-in: a call named `name` ("Lock",
 // "CreateSurface", "DirectSoundCreate", ...) returns the code a test asked for. Returns true
@@ -148,11 +153,18 @@ void count_call(const char* name);
 // The two in one, for the calls that can be made to fail: counts the call, then tells
 // whether a fault is due.
 bool injected(const char* name, HRESULT* code);
-// Behind stand_in_testing's fail_call, call_count and clear_faults.
-void add_fault(const std::string& name, HRESULT code, bool always);
-int counted_calls(const std::string& name);
-void clear_all_faults();
-void reset_faults_and_counts();
+
+struct Fault {
+  std::string name;
+  HRESULT code;
+  bool always;
+};
+// The faults tests asked for (stand_in_testing's fail_call) and the calls counted.
+struct CallRecord {
+  std::vector<Fault> faults;
+  std::map<std::string, int, std::less<>> counts;
+};
+CallRecord& call_record();
 
 // ---- what tests observe ------------------------------------------------------------------------
 
@@ -185,16 +197,11 @@ struct Observations {
 
 Observations& observations();
 
-// ---- start and stop ----------------------------------------------------------------------------
+// ---- the desktop's start (desktop.cpp) ----------------------------------------------------------
 
-// Desktop settings, host and outputs from the environment (KORVATH_HOST, the desktop
-// variables, KORVATH_RECORD, KORVATH_GIF); false, said on standard error, when the program
-// cannot run (a display asked for that does not open, nothing to walk).
-bool start_from_environment();
-// Every part of the stand-in back to its start, in one explicit order (platform/testing.h's
-// reset runs it before installing its own host).
-void reset_all_parts(const DesktopSettings& settings);
-void reset_desktop(const DesktopSettings& settings);
+// The desktop with these settings, as a program's start (start/start.h) and each test's reset
+// give it; the first use of desktop() starts it from the environment.
+void start_desktop(const DesktopSettings& settings);
 
 // ---- key tables (ToAscii and the headless script) ----------------------------------------------
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/host.h"
+#include "platform/standin/core/host.h"
 
 namespace stand_in {
 
@@ -62,11 +62,11 @@ int colour_distance(Rgb a, Rgb b) {
 
 Desktop& desktop() {
   DesktopSlot& s = slot();
-  if (!s.started) reset_desktop(settings_from_environment());
+  if (!s.started) start_desktop(settings_from_environment());
   return s.desktop;
 }
 
-void reset_desktop(const DesktopSettings& settings) {
+void start_desktop(const DesktopSettings& settings) {
   DesktopSlot& s = slot();
   s.started = true;
   s.desktop = Desktop{};
@@ -157,12 +157,6 @@ void match_desktop(ClientSurface& surface) {
 uint32_t surface_value(const ClientSurface& surface, size_t i) {
   if (i < surface.indices.size()) return surface.indices[i];
   return i < surface.values.size() ? surface.values[i] : 0;
-}
-
-void frame_shown() {
-  ++observations().frames_shown;
-  picture_reached_display();
-  host().show_frame();
 }
 
 }  // namespace stand_in

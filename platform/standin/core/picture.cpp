@@ -1,7 +1,6 @@
 // What the display shows: in place, for the hosts' one pass from it to their own pixels, and
 // as a copy with its displayed bytes, for captures and tests.
 #include "platform/standin/core/core.h"
-#include "platform/standin/user/user.h"
 
 namespace stand_in {
 
@@ -29,9 +28,9 @@ void shown_picture(ShownPicture* out) {
     out->indices = d.exclusive_page ? d.exclusive_page
                                     : blank_page(size_t(d.mode_width) * size_t(d.mode_height));
   } else {
-    const Window* w = find_window(main_window());
-    if (!w || w->surface.width <= 0 || w->surface.height <= 0) return;
-    const ClientSurface& s = w->surface;
+    const ClientSurface* main = d.main_window_surface;
+    if (!main || main->width <= 0 || main->height <= 0) return;
+    const ClientSurface& s = *main;
     size_t n = size_t(s.width) * size_t(s.height);
     if (s.indices.size() == n) {
       out->indices = s.indices.data();

@@ -2,7 +2,7 @@
 // surface with one attached back buffer (two pages the display exchanges on every flip), and
 // 8-bit palettes that feed the system palette.
 //
-// The whole chain is one record (`Display` below): the objects handed out are thin, and every
+// The whole chain is one record (`DirectDrawDisplay`, ddraw.h): the objects handed out are thin, and every
 // call reads and changes that record, so a lost chain, a flip or a reset is one change in one
 // place. Losing the surfaces follows the focus: leaving the program gives the desktop back and
 // loses the pages; coming back takes the mode again, and Restore makes the pages usable (their
@@ -14,18 +14,27 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
+#include "platform/standin/core/host.h"
 #include "platform/standin/ddraw/ddraw.h"
-#include "platform/standin/host/host.h"
-#include "platform/testing.h"
+#include "platform/standin/output/outputs.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
 
-namespace {
+DirectDrawDisplay& directdraw_display() {
+  static DirectDrawDisplay d;
+  return d;
+}
 
-class DrawObject;
-class SurfaceObject;
-class PaletteObject;
+namespace directdraw {
+
+// Frees an object handed out: its entry in the record goes, and the object with it.
+template <class T>
+void free_owned(std::vector<DirectDrawOwned<T>>& owned, T* object) {
+  auto it = std::find_if(owned.begin(), owned.end(),
+                         [&](const DirectDrawOwned<T>& o) { return o.get() == object; });
+  if (it != owned.end()) owned.erase(it);
+}
 
 // The display modes the simulated card offers: 8 bits per pixel only, a few sizes.
 struct Mode {
@@ -34,32 +43,6 @@ struct Mode {
 };
 constexpr Mode offered_modes[] = {{320, 200}, {320, 240}, {640, 400}, {640, 480},
                                   {800, 600}, {1024, 768}, {1280, 800}, {1280, 1024}};
-
-struct Display {
-  DrawObject* object = nullptr;  // the one DirectDraw object of the process
-  HWND exclusive_window = nullptr;  // set by an exclusive cooperative level
-  int width = 0;                 // the display mode set, 0 while none
-  int height = 0;
-  stand_in_testing::DisplayModeRequest last_request;
-
-  SurfaceObject* primary = nullptr;
-  SurfaceObject* back = nullptr;   // null for a primary surface without a chain
-  std::vector<uint8_t> pages[2];
-  int front = 0;                   // index of the visible page
-  bool locked[2] = {false, false}; // by page index
-  bool lost = false;
-  PaletteObject* palette = nullptr;  // attached to the primary surface (holds a reference)
-
-  // Every object handed out and not yet freed, so that a reset frees them all.
-  std::vector<DrawObject*> objects;
-  std::vector<SurfaceObject*> surfaces;
-  std::vector<PaletteObject*> palettes;
-};
-
-Display& display() {
-  static Display d;
-  return d;
-}
 
 void show_palette(const PaletteObject* palette);
 
@@ -75,15 +58,14 @@ class PaletteObject final : public IDirectDrawPalette {
     if (injected("SetEntries", &result)) return result;
     if (!entries || first > 256 || count > 256 - first) return DDERR_INVALIDPARAMS;
     std::memcpy(entries_ + first, entries, count * sizeof(PALETTEENTRY));
-    if (display().palette == this) show_palette(this);
+    if (directdraw_display().palette == this) show_palette(this);
     return DD_OK;
   }
 
   ULONG Release() override {
     if (--references_ > 0) return references_;
-    Display& d = display();
-    std::erase(d.palettes, this);
-    delete this;
+    DirectDrawDisplay& d = directdraw_display();
+    free_owned(d.palettes, this);
     return 0;
   }
 
@@ -92,7 +74,7 @@ class PaletteObject final : public IDirectDrawPalette {
 
  private:
   ~PaletteObject() = default;
-  friend void free_everything();
+  friend FreeDirectDrawObject;
   ULONG references_ = 1;
   PALETTEENTRY entries_[256];
 };
@@ -111,7 +93,7 @@ void show_palette(const PaletteObject* palette) {
 
 // The page the desktop shows: the visible one while the chain is usable.
 void show_front_page() {
-  Display& d = display();
+  DirectDrawDisplay& d = directdraw_display();
   Desktop& desk = desktop();
   desk.exclusive_page = d.primary && !d.pages[d.front].empty() ? d.pages[d.front].data() : nullptr;
 }
@@ -126,7 +108,7 @@ class SurfaceObject final : public IDirectDrawSurface {
     HRESULT result;
     if (injected("GetAttachedSurface", &result)) return result;
     if (!caps || !surface) return DDERR_INVALIDPARAMS;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     if (!primary_ || !d.back || !(caps->dwCaps & DDSCAPS_BACKBUFFER)) return DDERR_NOTFOUND;
     *surface = d.back;
     return DD_OK;
@@ -136,7 +118,7 @@ class SurfaceObject final : public IDirectDrawSurface {
     HRESULT result;
     if (injected("Lock", &result)) return result;
     if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     if (!in_chain()) return DDERR_INVALIDOBJECT;
     if (d.lost) return DDERR_SURFACELOST;
     int page = page_index();
@@ -162,7 +144,7 @@ class SurfaceObject final : public IDirectDrawSurface {
   HRESULT Unlock(LPVOID surface) override {
     HRESULT result;
     if (injected("Unlock", &result)) return result;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     if (!in_chain()) return DDERR_INVALIDOBJECT;
     int page = page_index();
     if (!d.locked[page]) return DDERR_NOTLOCKED;
@@ -177,7 +159,7 @@ class SurfaceObject final : public IDirectDrawSurface {
   HRESULT Flip(IDirectDrawSurface* target, DWORD flags) override {
     HRESULT result;
     if (injected("Flip", &result)) return result;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     if (!in_chain()) return DDERR_INVALIDOBJECT;
     if (!primary_ || !d.back) return DDERR_NOTFLIPPABLE;
     if (target && target != d.back) return DDERR_INVALIDPARAMS;
@@ -197,7 +179,7 @@ class SurfaceObject final : public IDirectDrawSurface {
   HRESULT Restore() override {
     HRESULT result;
     if (injected("Restore", &result)) return result;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     if (!in_chain()) return DDERR_INVALIDOBJECT;
     if (!d.lost) return DD_OK;
     if (!desktop().program_active || !desktop().exclusive) return DDERR_WRONGMODE;
@@ -211,15 +193,15 @@ class SurfaceObject final : public IDirectDrawSurface {
   HRESULT SetPalette(IDirectDrawPalette* palette) override {
     HRESULT result;
     if (injected("SetPalette", &result)) return result;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     if (!in_chain()) return DDERR_INVALIDOBJECT;
     if (!primary_) return DDERR_UNSUPPORTED;  // the display palette lives on the primary
     PaletteObject* p = nullptr;
     if (palette) {
       auto it = std::find_if(d.palettes.begin(), d.palettes.end(),
-                             [&](PaletteObject* q) { return q == palette; });
+                             [&](const auto& q) { return q.get() == palette; });
       if (it == d.palettes.end()) return DDERR_INVALIDOBJECT;
-      p = *it;
+      p = it->get();
       p->add_reference();
     }
     if (d.palette) d.palette->Release();
@@ -238,14 +220,13 @@ class SurfaceObject final : public IDirectDrawSurface {
 
  private:
   ~SurfaceObject() = default;
-  friend void release_chain();
-  friend void free_everything();
+  friend FreeDirectDrawObject;
 
   bool in_chain() const {
-    const Display& d = display();
+    const DirectDrawDisplay& d = directdraw_display();
     return d.object && (this == d.primary || this == d.back);
   }
-  int page_index() const { return primary_ ? display().front : 1 - display().front; }
+  int page_index() const { return primary_ ? directdraw_display().front : 1 - directdraw_display().front; }
 
   bool primary_;
   ULONG references_ = 1;
@@ -253,11 +234,10 @@ class SurfaceObject final : public IDirectDrawSurface {
 
 // Frees the primary surface, its back buffer and the pages, and lets the palette go.
 void release_chain() {
-  Display& d = display();
+  DirectDrawDisplay& d = directdraw_display();
   for (SurfaceObject* s : {d.primary, d.back}) {
     if (!s) continue;
-    std::erase(d.surfaces, s);
-    delete s;
+    free_owned(d.surfaces, s);
   }
   d.primary = d.back = nullptr;
   for (auto& page : d.pages) std::vector<uint8_t>().swap(page);
@@ -277,7 +257,7 @@ bool mode_offered(DWORD width, DWORD height) {
 
 // Exclusive mode: the desktop is the mode, the window covers it, and the host shows the page.
 void take_display() {
-  Display& d = display();
+  DirectDrawDisplay& d = directdraw_display();
   Desktop& desk = desktop();
   desk.exclusive = true;
   desk.mode_width = d.width;
@@ -305,7 +285,7 @@ class DrawObject final : public IDirectDraw {
     HRESULT result;
     if (injected("SetCooperativeLevel", &result)) return result;
     if (!alive()) return DDERR_INVALIDOBJECT;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     bool exclusive = flags & DDSCL_EXCLUSIVE;
     bool full_screen = flags & DDSCL_FULLSCREEN;
     if (exclusive != full_screen) return DDERR_INVALIDPARAMS;
@@ -322,7 +302,7 @@ class DrawObject final : public IDirectDraw {
   }
 
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel) override {
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     d.last_request = {int(width), int(height), int(bits_per_pixel)};
     HRESULT result;
     if (injected("SetDisplayMode", &result)) return result;
@@ -350,7 +330,7 @@ class DrawObject final : public IDirectDraw {
     if (!(caps & DDSCAPS_PRIMARYSURFACE)) return DDERR_INVALIDCAPS;
     bool chain = caps & DDSCAPS_FLIP;
     if (chain != bool(caps & DDSCAPS_COMPLEX)) return DDERR_INVALIDCAPS;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     if (d.primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
     if (!d.exclusive_window || !d.width || !desktop().exclusive) return DDERR_NOEXCLUSIVEMODE;
     if (chain) {
@@ -365,10 +345,10 @@ class DrawObject final : public IDirectDraw {
     d.front = 0;
     d.lost = false;
     d.primary = new SurfaceObject(true);
-    d.surfaces.push_back(d.primary);
+    d.surfaces.emplace_back(d.primary);
     if (chain) {
       d.back = new SurfaceObject(false);
-      d.surfaces.push_back(d.back);
+      d.surfaces.emplace_back(d.back);
     }
     show_front_page();
     *surface = d.primary;
@@ -384,47 +364,42 @@ class DrawObject final : public IDirectDraw {
     *palette = nullptr;
     if (!(flags & DDPCAPS_8BIT)) return DDERR_INVALIDPARAMS;  // 256-entry palettes only
     PaletteObject* p = new PaletteObject(entries);
-    display().palettes.push_back(p);
+    directdraw_display().palettes.emplace_back(p);
     *palette = p;
     return DD_OK;
   }
 
   ULONG Release() override {
     if (--references_ > 0) return references_;
-    Display& d = display();
+    DirectDrawDisplay& d = directdraw_display();
     // The surfaces die with their object; the mode is the platform's to give back.
     release_chain();
     if (d.width) give_display_back();
     d.width = d.height = 0;
     d.exclusive_window = nullptr;
     d.object = nullptr;
-    std::erase(d.objects, this);
-    delete this;
+    free_owned(d.objects, this);
     return 0;
   }
 
  private:
   ~DrawObject() = default;
-  friend void free_everything();
-  bool alive() const { return display().object == this; }
+  friend FreeDirectDrawObject;
+  bool alive() const { return directdraw_display().object == this; }
   ULONG references_ = 1;
 };
 
-void free_everything() {
-  Display& d = display();
-  for (SurfaceObject* s : d.surfaces) delete s;
-  for (PaletteObject* p : d.palettes) delete p;
-  for (DrawObject* o : d.objects) delete o;
-  d = Display{};
-}
+}  // namespace directdraw
 
-}  // namespace
+using namespace directdraw;
 
-void reset_directdraw() { free_everything(); }
+void FreeDirectDrawObject::operator()(DrawObject* object) const { delete object; }
+void FreeDirectDrawObject::operator()(SurfaceObject* object) const { delete object; }
+void FreeDirectDrawObject::operator()(PaletteObject* object) const { delete object; }
 
 // WM_ACTIVATEAPP has been sent when this runs, so the program has unlocked what it held.
 void directdraw_focus_changed(bool active) {
-  Display& d = display();
+  DirectDrawDisplay& d = directdraw_display();
   if (!d.object || !d.width) return;
   if (!active) {
     if (d.primary) d.lost = true;
@@ -439,41 +414,18 @@ void directdraw_focus_changed(bool active) {
 
 HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** direct_draw, void* outer) {
   using namespace stand_in;
+  using namespace stand_in::directdraw;
   HRESULT result;
   if (direct_draw) *direct_draw = nullptr;
   if (injected("DirectDrawCreate", &result)) return result;
   if (!direct_draw || outer) return DDERR_INVALIDPARAMS;
   if (driver) return DDERR_INVALIDDIRECTDRAWGUID;  // only the default display driver
-  Display& d = display();
+  DirectDrawDisplay& d = directdraw_display();
   if (d.object) return DDERR_DIRECTDRAWALREADYCREATED;
+  // From now on the exclusive mode follows the program's activation.
+  follow_activation(directdraw_focus_changed);
   d.object = new DrawObject();
-  d.objects.push_back(d.object);
+  d.objects.emplace_back(d.object);
   *direct_draw = d.object;
   return DD_OK;
 }
-
-namespace stand_in {
-
-stand_in_testing::ExclusivePages directdraw_pages() {
-  const Display& d = display();
-  stand_in_testing::ExclusivePages p;
-  p.width = d.width;
-  p.height = d.height;
-  if (d.primary) {
-    p.visible = d.pages[d.front].data();
-    if (d.back) p.back = d.pages[1 - d.front].data();
-  }
-  p.lost = d.lost;
-  return p;
-}
-
-stand_in_testing::DisplayModeRequest directdraw_last_mode_request() {
-  return display().last_request;
-}
-
-int directdraw_objects_alive() {
-  const Display& d = display();
-  return int(d.objects.size() + d.surfaces.size() + d.palettes.size());
-}
-
-}  // namespace stand_in

@@ -1,6 +1,5 @@
 // SelectObject, DeleteObject and DeleteDC: the GDI calls that take a bare handle and pass it to
 // the part of the stand-in that owns it (see gdi.h).
-#include <cstdint>
 #include <map>
 
 #include "platform/standin/core/core.h"
@@ -9,13 +8,6 @@
 namespace stand_in {
 
 namespace {
-
-// The stock objects (GetStockObject has only the black brush). Nothing draws with a brush, so
-// a selection is only remembered per device context; deleting a stock object does nothing.
-std::map<HDC, HGDIOBJ>& selected_brushes() {
-  static std::map<HDC, HGDIOBJ> brushes;
-  return brushes;
-}
 
 bool stock_owns(HGDIOBJ object) { return object == GetStockObject(BLACK_BRUSH); }
 
@@ -44,16 +36,9 @@ const GdiOwner* owner_of(HGDIOBJ object) {
 
 }  // namespace
 
-void reset_gdi_objects() { selected_brushes().clear(); }
-
-void* new_handle_value() {
-  // Above the 48-bit address space, so a handle can never equal a real pointer the other parts
-  // use as a handle (windows, their device contexts). WebAssembly's 32-bit memory stops at
-  // 2 GiB here (its growth limit), so there the top 256 MiB is as safe.
-  static uintptr_t next = sizeof(uintptr_t) >= 8 ? uintptr_t(uint64_t{0x4B56} << 48)
-                                                 : uintptr_t(0xF0000000u);
-  next += 16;
-  return reinterpret_cast<void*>(next);
+std::map<HDC, HGDIOBJ>& selected_brushes() {
+  static std::map<HDC, HGDIOBJ> brushes;
+  return brushes;
 }
 
 }  // namespace stand_in

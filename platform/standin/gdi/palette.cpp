@@ -11,39 +11,20 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/user/user.h"
 #include "platform/standin/gdi/gdi.h"
+#include "platform/standin/user/user.h"
 #include "platform/windows.h"
 
 namespace stand_in {
 
-namespace {
-
-constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
-
-struct LogicalPalette {
-  std::vector<PALETTEENTRY> entries;
-  // Where each entry landed at the last foreground realization, and whether it took that system
-  // entry for itself as a PC_RESERVED entry (then animating it recolours the screen).
-  std::vector<int> system_index;
-  std::vector<bool> animates;
-};
-
-struct Selection {
-  HPALETTE palette = nullptr;
-  bool background = false;
-};
-
-struct PaletteManager {
-  std::map<HGDIOBJ, LogicalPalette> palettes;
-  std::map<HDC, Selection> selected;
-  HPALETTE foreground = nullptr;
-};
-
-PaletteManager& manager() {
+PaletteManager& palette_manager() {
   static PaletteManager m;
   return m;
 }
+
+namespace {
+
+constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
 
 // What a device context holds before a palette is selected into it. Realizing it maps nothing:
 // its colours are the static ones the system palette already has.
@@ -53,7 +34,7 @@ HPALETTE default_palette() {
 }
 
 LogicalPalette* find_palette(HGDIOBJ handle) {
-  auto& palettes = manager().palettes;
+  auto& palettes = palette_manager().palettes;
   auto it = palettes.find(handle);
   return it == palettes.end() ? nullptr : &it->second;
 }
@@ -123,7 +104,7 @@ UINT realize_foreground(HPALETTE handle, LogicalPalette& p) {
     d.system_palette[s] = next[s];
     ++changed;
   }
-  manager().foreground = handle;
+  palette_manager().foreground = handle;
   return changed;
 }
 
@@ -136,7 +117,7 @@ HGDIOBJ palette_select(HDC, HGDIOBJ) { return nullptr; }
 
 bool palette_destroy(HGDIOBJ object) {
   if (object == default_palette()) return true;
-  PaletteManager& m = manager();
+  PaletteManager& m = palette_manager();
   // A device context still holding it falls back to the default palette, so no context is
   // left with a handle that names nothing.
   for (auto it = m.selected.begin(); it != m.selected.end();)
@@ -146,8 +127,6 @@ bool palette_destroy(HGDIOBJ object) {
 }
 
 }  // namespace
-
-void reset_palette_manager() { manager() = PaletteManager{}; }
 
 const GdiOwner palette_owner = {palette_owns, palette_select, palette_destroy};
 
@@ -165,7 +144,7 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
   const PALETTEENTRY* entries = palette->palPalEntry;
   p.entries.assign(entries, entries + palette->palNumEntries);
   HPALETTE handle = static_cast<HPALETTE>(new_handle_value());
-  manager().palettes[handle] = std::move(p);
+  palette_manager().palettes[handle] = std::move(p);
   return handle;
 }
 
@@ -191,10 +170,10 @@ BOOL UnrealizeObject(HGDIOBJ object) {
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL force_background) {
   count_call("SelectPalette");
   if (!dc || !palette_owns(palette)) return nullptr;
-  PaletteManager& m = manager();
+  PaletteManager& m = palette_manager();
   auto it = m.selected.find(dc);
   HPALETTE previous = it == m.selected.end() ? default_palette() : it->second.palette;
-  m.selected[dc] = Selection{palette, force_background != FALSE};
+  m.selected[dc] = PaletteSelection{palette, force_background != FALSE};
   return previous;
 }
 
@@ -202,7 +181,7 @@ UINT RealizePalette(HDC dc) {
   HRESULT code;
   if (injected("RealizePalette", &code)) return GDI_ERROR;
   if (!dc) return GDI_ERROR;
-  PaletteManager& m = manager();
+  PaletteManager& m = palette_manager();
   auto it = m.selected.find(dc);
   if (it == m.selected.end() || !palette_device()) return 0;
   HPALETTE handle = it->second.palette;
@@ -229,7 +208,7 @@ BOOL AnimatePalette(HPALETTE palette, UINT first, UINT count, const PALETTEENTRY
   if (!p || !entries) return FALSE;
   UINT size = UINT(p->entries.size());
   if (first >= size) return FALSE;
-  bool on_screen = palette_device() && manager().foreground == palette;
+  bool on_screen = palette_device() && palette_manager().foreground == palette;
   bool recoloured = false;
   Desktop& d = desktop();
   for (UINT i = 0; i < count && first + i < size; ++i) {
@@ -282,7 +261,7 @@ UINT SetSystemPaletteUse(HDC, UINT use) {
     if (!is_static_entry(s)) d.system_palette[s] = kept[s];
   // The foreground palette's reserved entries may now be static ones: nothing animates until
   // it is realized again.
-  manager().foreground = nullptr;
+  palette_manager().foreground = nullptr;
   system_palette_changed();
   return previous;
 }

@@ -10,40 +10,21 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/user/user.h"
 #include "platform/standin/gdi/gdi.h"
+#include "platform/standin/user/user.h"
 #include "platform/wing.h"
 
 namespace stand_in {
+
+WingObjects& wing_objects() {
+  static WingObjects w;
+  return w;
+}
 
 namespace {
 
 // Larger bitmaps than this are refused rather than allocated.
 constexpr int MAX_SIDE = 8192;
-
-struct WingBitmap {
-  int width = 0;
-  int height = 0;  // rows
-  bool top_down = true;
-  int stride = 0;  // bytes per row, a multiple of 4
-  std::unique_ptr<uint8_t[]> bits;
-  RGBQUAD table[256] = {};
-  HDC selected_in = nullptr;
-};
-
-struct WingDc {
-  HBITMAP bitmap = nullptr;  // null: the stock bitmap it was made with
-};
-
-struct Wing {
-  std::map<HGDIOBJ, WingBitmap> bitmaps;
-  std::map<HDC, WingDc> dcs;
-};
-
-Wing& wing() {
-  static Wing w;
-  return w;
-}
 
 // The one-pixel bitmap every WinG device context holds before the program selects its own.
 HBITMAP stock_bitmap() {
@@ -52,13 +33,13 @@ HBITMAP stock_bitmap() {
 }
 
 WingBitmap* find_bitmap(HGDIOBJ handle) {
-  auto& bitmaps = wing().bitmaps;
+  auto& bitmaps = wing_objects().bitmaps;
   auto it = bitmaps.find(handle);
   return it == bitmaps.end() ? nullptr : &it->second;
 }
 
 WingDc* find_dc(HDC dc) {
-  auto& dcs = wing().dcs;
+  auto& dcs = wing_objects().dcs;
   auto it = dcs.find(dc);
   return it == dcs.end() ? nullptr : &it->second;
 }
@@ -92,7 +73,7 @@ bool bitmap_destroy(HGDIOBJ object) {
   WingBitmap* b = find_bitmap(object);
   // As on the platform, a bitmap still selected into a device context is not deleted.
   if (!b || b->selected_in) return false;
-  wing().bitmaps.erase(object);
+  wing_objects().bitmaps.erase(object);
   return true;
 }
 
@@ -152,8 +133,6 @@ BOOL blit(const char* name, HDC destination, int x, int y, int w, int h, HDC sou
 
 }  // namespace
 
-void reset_wing() { wing() = Wing{}; }
-
 const GdiOwner wing_bitmap_owner = {bitmap_owns, bitmap_select, bitmap_destroy};
 
 bool is_wing_dc(HDC dc) { return dc && find_dc(dc); }
@@ -162,7 +141,7 @@ bool delete_wing_dc(HDC dc) {
   WingDc* d = find_dc(dc);
   if (!d) return false;
   if (WingBitmap* b = find_bitmap(d->bitmap)) b->selected_in = nullptr;
-  wing().dcs.erase(dc);
+  wing_objects().dcs.erase(dc);
   return true;
 }
 
@@ -188,7 +167,7 @@ HDC WinGCreateDC() {
   HRESULT code;
   if (injected("WinGCreateDC", &code)) return nullptr;
   HDC dc = static_cast<HDC>(new_handle_value());
-  wing().dcs[dc] = WingDc{};
+  wing_objects().dcs[dc] = WingDc{};
   return dc;
 }
 
@@ -214,7 +193,7 @@ HBITMAP WinGCreateBitmap(HDC wing_dc, const BITMAPINFO* format, void** bits) {
   const RGBQUAD* table = format->bmiColors;
   std::memcpy(b.table, table, colours * sizeof(RGBQUAD));
   HBITMAP handle = static_cast<HBITMAP>(new_handle_value());
-  WingBitmap& stored = wing().bitmaps[handle] = std::move(b);
+  WingBitmap& stored = wing_objects().bitmaps[handle] = std::move(b);
   if (bits) *bits = stored.bits.get();
   return handle;
 }

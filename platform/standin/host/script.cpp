@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/output_file.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/output/output_file.h"
+#include "platform/standin/output/recording.h"
 
 namespace stand_in {
 

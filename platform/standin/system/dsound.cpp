@@ -2,31 +2,24 @@
 // and plays nothing. The desktop's sound setting can make it absent or refuse the level.
 //
 // Fault names: "DirectSoundCreate" and "DirectSound.SetCooperativeLevel" (DirectDraw has a
-// SetCooperativeLevel of its own). Devices are kept in a registry so that a reset can forget
-// them without freeing memory a test might still release.
+// SetCooperativeLevel of its own). Devices are kept in a record (system.h) so that a reset can
+// forget them without freeing memory a test might still release.
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "platform/dsound.h"
 #include "platform/standin/core/core.h"
 #include "platform/standin/system/system.h"
-#include "platform/dsound.h"
 
 namespace stand_in {
 
-namespace {
-
-class SoundDevice;
-
-struct SoundRegistry {
-  std::vector<SoundDevice*> devices;  // owned; deleted by their last Release
-  int alive = 0;                      // created since the reset and not yet released
-};
-
-SoundRegistry& sounds() {
-  static SoundRegistry r;
+SoundDevices& sound_devices() {
+  static SoundDevices r;
   return r;
 }
+
+namespace {
 
 class SoundDevice final : public IDirectSound {
  public:
@@ -40,14 +33,12 @@ class SoundDevice final : public IDirectSound {
   ULONG Release() override {
     count_call("DirectSound.Release");
     if (--references_ > 0) return references_;
-    auto& v = sounds().devices;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    if (counted_) --sounds().alive;
+    SoundDevices& r = sound_devices();
+    std::erase(r.all, this);
+    std::erase(r.counted, this);
     delete this;
     return 0;
   }
-
-  bool counted_ = true;
 
  private:
   ~SoundDevice() = default;
@@ -55,13 +46,6 @@ class SoundDevice final : public IDirectSound {
 };
 
 }  // namespace
-
-void reset_sound() {
-  for (SoundDevice* d : sounds().devices) d->counted_ = false;
-  sounds().alive = 0;
-}
-
-bool sound_device_alive() { return sounds().alive > 0; }
 
 }  // namespace stand_in
 
@@ -75,8 +59,8 @@ HRESULT DirectSoundCreate(const void*, LPDIRECTSOUND* sound, void*) {
   if (fault_due("DirectSoundCreate", &code)) return code;
   if (desktop().settings.sound == SoundSetting::absent) return DSERR_NODRIVER;
   auto* device = new SoundDevice;
-  sounds().devices.push_back(device);
-  ++sounds().alive;
+  sound_devices().all.push_back(device);
+  sound_devices().counted.push_back(device);
   *sound = device;
   return DS_OK;
 }

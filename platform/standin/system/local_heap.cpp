@@ -1,7 +1,7 @@
 // kernel32's local heap over the standard heap (fixed blocks only), and the tick count.
 #include <cstdlib>
 
-#include "platform/standin/host/host.h"
+#include "platform/standin/core/host.h"
 #include "platform/windows.h"
 
 HLOCAL LocalAlloc(UINT flags, size_t bytes) {

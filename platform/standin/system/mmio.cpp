@@ -9,12 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
-
 #include <vector>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/recording.h"
-#include "platform/testing.h"
+#include "platform/standin/output/recording.h"
 #include "platform/windows.h"
 
 namespace {

@@ -2,8 +2,9 @@
 // arrow and application icon exist; a null cursor hides the pointer.
 #include <string>
 
-#include "platform/standin/host/host.h"
 #include "platform/standin/core/core.h"
+#include "platform/standin/core/host.h"
+#include "platform/standin/user/user.h"
 
 namespace stand_in {
 
@@ -15,28 +16,18 @@ struct SystemObject {
 SystemObject arrow_object{1};
 SystemObject application_icon_object{2};
 
-HCURSOR arrow() { return reinterpret_cast<HCURSOR>(&arrow_object); }
-
-struct CursorState {
-  HCURSOR current = arrow();
-  bool pointer_visible = true;
-};
-
-CursorState& cursor_state() {
-  static CursorState s;
-  return s;
-}
-
 bool system_resource(HINSTANCE instance, LPCSTR name, LPCSTR wanted) {
   return instance == nullptr && name == wanted;
 }
 
 }  // namespace
 
-void reset_cursors() { cursor_state() = CursorState{}; }
+HCURSOR arrow_cursor() { return reinterpret_cast<HCURSOR>(&arrow_object); }
 
-bool pointer_visible_now() { return cursor_state().pointer_visible; }
-HCURSOR cursor_now() { return cursor_state().current; }
+CursorState& cursor_state() {
+  static CursorState s;
+  return s;
+}
 
 }  // namespace stand_in
 
@@ -44,7 +35,7 @@ using namespace stand_in;
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   count_call("LoadCursorA");
-  return system_resource(instance, name, IDC_ARROW) ? arrow() : nullptr;
+  return system_resource(instance, name, IDC_ARROW) ? arrow_cursor() : nullptr;
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {

@@ -1,6 +1,6 @@
 // ToAscii: the host's layout where it knows one, else a US layout (core's key tables).
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/host.h"
+#include "platform/standin/core/host.h"
 #include "platform/windows.h"
 
 using namespace stand_in;

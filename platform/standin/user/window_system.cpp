@@ -1,6 +1,6 @@
-// Window classes, windows and painting, and the messages the window system sends (runs the
-// window procedure inside the call): WM_CREATE, WM_DESTROY, WM_PAINT from UpdateWindow,
-// WM_ACTIVATEAPP and WM_QUERYNEWPALETTE, and DefWindowProcA's answers.
+// Window classes, windows, their device contexts and painting, and the messages the window
+// system sends (runs the window procedure inside the call): WM_CREATE, WM_DESTROY, WM_PAINT from
+// UpdateWindow, WM_ACTIVATEAPP and WM_QUERYNEWPALETTE, and DefWindowProcA's answers.
 //
 // A window procedure may leave by unwinding (the program frame's resume). So every call here
 // finishes its own bookkeeping before it runs a procedure, and looks records up again after
@@ -10,29 +10,18 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/ddraw/ddraw.h"
-#include "platform/standin/host/host.h"
+#include "platform/standin/core/host.h"
+#include "platform/standin/output/outputs.h"
 #include "platform/standin/user/user.h"
 
 namespace stand_in {
 
-namespace {
-
-struct WindowClass {
-  std::string name;
-  WNDPROC procedure;
-  ATOM atom;
-};
-
-struct WindowSystem {
-  std::vector<WindowClass> classes;
-  std::vector<std::unique_ptr<Window>> windows;  // creation order
-};
-
-WindowSystem& registry() {
+WindowSystem& window_system() {
   static WindowSystem s;
   return s;
 }
+
+namespace {
 
 // Handles count on across resets, so a stale handle from an earlier test never names a new
 // window.
@@ -43,7 +32,7 @@ bool is_atom(LPCSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; 
 
 WindowClass* find_class(LPCSTR name) {
   if (!name) return nullptr;
-  for (WindowClass& c : registry().classes) {
+  for (WindowClass& c : window_system().classes) {
     if (is_atom(name) ? c.atom == reinterpret_cast<uintptr_t>(name)
                       : strcasecmp(c.name.c_str(), name) == 0)
       return &c;
@@ -53,7 +42,7 @@ WindowClass* find_class(LPCSTR name) {
 
 Window* find_any_window(HWND handle) {
   if (!handle) return nullptr;
-  for (auto& w : registry().windows)
+  for (auto& w : window_system().windows)
     if (w->handle == handle) return w.get();
   return nullptr;
 }
@@ -75,16 +64,27 @@ void client_size(const Window& w, int width, int height, int* cw, int* ch) {
   *ch = std::clamp(*ch, 0, 4096);
 }
 
+void activation_followed(bool gained) {
+  if (void (*follower)(bool) = window_system().activation_follower) follower(gained);
+}
+
 void activate(HWND window, bool gained) {
   desktop().program_active = gained;
   try {
     deliver(window, WM_ACTIVATEAPP, gained ? 1 : 0, 0);
     if (gained) deliver(window, WM_QUERYNEWPALETTE, 0, 0);
   } catch (...) {
-    directdraw_focus_changed(gained);
+    activation_followed(gained);
     throw;
   }
-  directdraw_focus_changed(gained);
+  activation_followed(gained);
+}
+
+// The desktop shows the main window's client area: kept pointing at it whenever a window
+// comes or goes.
+void note_main_window() {
+  Window* w = find_window(main_window());
+  desktop().main_window_surface = w ? &w->surface : nullptr;
 }
 
 void become_visible(Window& w) {
@@ -107,7 +107,7 @@ Window* find_window(HWND handle) {
 }
 
 HWND main_window() {
-  for (auto& w : registry().windows)
+  for (auto& w : window_system().windows)
     if (w->alive && w->top_level) return w->handle;
   return nullptr;
 }
@@ -123,7 +123,7 @@ LRESULT deliver(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool ev
 }
 
 bool take_paint(MSG* msg, HWND filter, bool remove) {
-  for (auto& w : registry().windows) {
+  for (auto& w : window_system().windows) {
     if (!w->alive || !w->visible || !w->paint_needed) continue;
     if (filter && w->handle != filter) continue;
     *msg = MSG{};
@@ -149,14 +149,14 @@ HDC screen_dc() {
 
 ClientSurface* client_surface_of(HDC dc) {
   if (!dc) return nullptr;
-  for (auto& w : registry().windows)
+  for (auto& w : window_system().windows)
     if (w->alive && reinterpret_cast<HDC>(w->dc.get()) == dc) return &w->surface;
   return nullptr;
 }
 
 HWND window_of(HDC dc) {
   if (!dc) return nullptr;
-  for (auto& w : registry().windows)
+  for (auto& w : window_system().windows)
     if (w->alive && reinterpret_cast<HDC>(w->dc.get()) == dc) return w->handle;
   return nullptr;
 }
@@ -168,14 +168,13 @@ HDC window_dc(HWND handle) {
 
 void send_to_top_level_windows(UINT message, WPARAM wparam, LPARAM lparam) {
   std::vector<HWND> targets;
-  for (auto& w : registry().windows)
+  for (auto& w : window_system().windows)
     if (w->alive && w->top_level) targets.push_back(w->handle);
   for (HWND h : targets) deliver(h, message, wparam, lparam);
 }
 
-void reset_window_system() {
-  registry().classes.clear();
-  registry().windows.clear();
+void follow_activation(void (*follower)(bool active)) {
+  window_system().activation_follower = follower;
 }
 
 }  // namespace stand_in
@@ -188,7 +187,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || is_atom(wc->lpszClassName) ||
       !*wc->lpszClassName || find_class(wc->lpszClassName))
     return 0;
-  auto& classes = registry().classes;
+  auto& classes = window_system().classes;
   ATOM atom = ATOM(0xC000 + classes.size());
   classes.push_back({wc->lpszClassName, wc->lpfnWndProc, atom});
   return atom;
@@ -217,7 +216,8 @@ HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int,
   // The class brush is black.
   clear_surface(w->surface, client_w, client_h);
   HWND handle = w->handle;
-  registry().windows.push_back(std::move(w));
+  window_system().windows.push_back(std::move(w));
+  note_main_window();
   ++observations().windows_created;
 
   if (deliver(handle, WM_CREATE, 0, 0) == -1) {
@@ -260,6 +260,7 @@ BOOL DestroyWindow(HWND handle) {
   bool was_main = handle == main_window();
   w->alive = false;
   w->visible = false;
+  note_main_window();
   validate(*w);
   remove_queued_messages(handle);
   if (was_main) {
@@ -329,6 +330,17 @@ BOOL EndPaint(HWND handle, const PAINTSTRUCT*) {
   // In exclusive mode the display shows DirectDraw's page, not the window.
   if (handle == main_window() && !desktop().exclusive) frame_shown();
   return TRUE;
+}
+
+HDC GetDC(HWND window) {
+  HRESULT code;
+  if (injected("GetDC", &code)) return nullptr;
+  return window ? window_dc(window) : screen_dc();
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  count_call("ReleaseDC");
+  return dc ? 1 : 0;
 }
 
 HWND GetFocus() { return desktop().program_active ? main_window() : nullptr; }

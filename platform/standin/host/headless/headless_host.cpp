@@ -1,5 +1,5 @@
-// The headless host (see headless_host.h): the script player, captures, message-box log and
-// the deterministic clock.
+// The headless host (see headless_host.h): the script played, message-box log and the
+// deterministic clock.
 #include "platform/standin/host/headless/headless_host.h"
 
 #include <chrono>
@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/host.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/core/host.h"
+#include "platform/standin/user/host_input.h"
 
 namespace stand_in {
 
@@ -114,36 +114,6 @@ class HeadlessHost final : public Host {
 };
 
 }  // namespace
-
-void ScriptedUser::move(int to_x, int to_y) {
-  x = to_x;
-  y = to_y;
-  post_pointer(WM_MOUSEMOVE, x, y, buttons);
-}
-
-void ScriptedUser::button(bool left, bool down) {
-  WPARAM flag = left ? MK_LBUTTON : MK_RBUTTON;
-  // The flags go out as they are after the change, so a press carries its own button.
-  buttons = down ? (buttons | flag) : (buttons & ~flag);
-  UINT message = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-                      : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-  post_pointer(message, x, y, buttons);
-}
-
-void ScriptedUser::key_down(UINT virtual_key, bool repeat) {
-  post_key(WM_KEYDOWN, virtual_key, scan_code_of(virtual_key), repeat);
-}
-
-void ScriptedUser::key_up(UINT virtual_key) {
-  post_key(WM_KEYUP, virtual_key, scan_code_of(virtual_key), false);
-}
-
-void ScriptedUser::key(UINT virtual_key, bool shift) {
-  if (shift && virtual_key != VK_SHIFT) key_down(VK_SHIFT, false);
-  key_down(virtual_key, false);
-  key_up(virtual_key);
-  if (shift && virtual_key != VK_SHIFT) key_up(VK_SHIFT);
-}
 
 std::unique_ptr<Host> make_headless_host(HeadlessOptions options) {
   return std::make_unique<HeadlessHost>(std::move(options));

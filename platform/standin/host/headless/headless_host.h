@@ -5,30 +5,18 @@
 // input and nothing is due it jumps to the next scripted action; once the script is used up a
 // wait closes the window (and, with no window left, posts WM_QUIT), so every run ends.
 //
-// The script's grammar and reader: script.h.
+// The script's grammar and reader: host/script.h; its player, which the other hosts use too:
+// host/script_player.h.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/standin/host/host.h"
+#include "platform/standin/core/host.h"
 #include "platform/standin/host/script.h"
+#include "platform/standin/host/script_player.h"
 
 namespace stand_in {
-
-// The user at the pointer and keyboard, as the script (or a test) acts: keeps the pointer
-// position and the buttons held, so each pointer message carries the current button flags.
-struct ScriptedUser {
-  int x = 0, y = 0;
-  WPARAM buttons = 0;
-  void move(int to_x, int to_y);
-  void button(bool left, bool down);
-  void key_down(UINT virtual_key, bool repeat);
-  void key_up(UINT virtual_key);
-  // Down and up, with Shift held around it when `shift`.
-  void key(UINT virtual_key, bool shift);
-};
 
 struct HeadlessOptions {
   Script script;             // what the user does (its bad lines already reported)
@@ -39,59 +27,10 @@ struct HeadlessOptions {
 };
 
 std::unique_ptr<Host> make_headless_host(HeadlessOptions options);
+// From the environment (KORVATH_SCRIPT, KORVATH_CAPTURE). `script_needed`: null, having said
+// why, when there is no script to play.
+std::unique_ptr<Host> make_headless_host(bool script_needed = false);
 // The user of the headless host in use, or null when another host runs.
 ScriptedUser* headless_user();
-
-// ---- playing a script (script_player.cpp): the headless host's, and the SDL host's when
-// KORVATH_SCRIPT drives its window ------------------------------------------------------------------
-
-// The frame clock and the actions due at it. The clock counts the pictures shown, except that
-// while the program waits and nothing is due, jump() moves it on to the next action. An action
-// takes effect at the first picture_shown, run_due or jump at which the clock has reached its
-// frame: at the picture, before the program looks at its input again.
-class ScriptPlayer {
- public:
-  // announce: say on standard error when a capture is taken (the SDL host, whose window is
-  // then watched from outside).
-  ScriptPlayer(Script script, std::string capture_dir, bool announce);
-  ScriptPlayer(const ScriptPlayer&) = delete;
-  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
-
-  ScriptedUser user;
-
-  void picture_shown();
-  void run_due();
-  void jump();
-  bool used_up() const { return script_.actions.empty(); }
-  long clock() const { return clock_; }
-  // What a recorded keyboard layout types for the key (-1 when the script does not say).
-  int layout_character(UINT virtual_key, bool shift) const;
-
- private:
-  void perform_next();
-  void perform(const ScriptAction& a);
-  void capture(const std::string& name);
-
-  Script script_;  // the actions still to come: each goes once performed
-  long clock_ = 0;
-  std::string capture_dir_;
-  bool announce_ = false;
-  std::vector<int> layout_;  // per virtual key: plain | shifted << 8, or -1
-  Picture captured_;         // the last capture's, kept for the next
-};
-
-// The end of a recorded walk, taken off: the right button or the close that ended it, and what
-// came in after it (walk_end.cpp). Returns the frame it came at, -1 when the actions do not
-// end so. A walk shared as a link plays up to there, and the visitor walks on from there.
-long take_walk_end(std::deque<ScriptAction>* actions);
-
-// Makes the folder (and its parents); false, said on standard error, when it cannot.
-bool ensure_capture_folder(const std::string& dir);
-
-// ---- captures (capture.cpp): NAME.png (colour) and NAME.raw (the displayed bytes) ----------------
-
-// False, with a reason in *error, when a file cannot be written.
-bool write_png(const std::string& path, const Picture& picture, std::string* error);
-bool write_raw(const std::string& path, const Picture& picture, std::string* error);
 
 }  // namespace stand_in

@@ -1,7 +1,7 @@
 // The SDL2 host: the stand-in's desktop in a real window. Internal to this folder and its
-// tests. The stand-in reaches the host only through the seam (host/host.h: make_sdl_host and
-// the Host calls); the host reaches the rest through the seam's post_* calls and the desktop
-// it reads (core/core.h), and writes screenshots with the headless host's PNG writer.
+// tests. The stand-in reaches the host only through the seam (core/host.h: the Host calls;
+// the start makes it, sdl_host.h); the host reaches the rest through user/host_input.h and
+// the desktop it reads (core/core.h), and writes screenshots with the captures' PNG writer.
 //
 // A caller may rely on this: placement, pacing, the host's keys, virtual keys and screenshot
 // names are plain functions of their arguments, needing neither a display nor SDL_Init, so

@@ -45,6 +45,9 @@ SdlVideo start_sdl_video(bool asked, std::string* error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Scaled pixels stay exact.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A click that activates a Windows window still reaches it; SDL's X11 driver would drop a
+  // click that comes within 10 ms of the window gaining focus.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (x) ignore_late_x11_send_errors();
   // An X server with no client left resets itself (Xvfb does, between the tests' clients) and
   // hangs up on a client that connects meanwhile: a display that is there is tried again

@@ -25,13 +25,16 @@
 #include <thread>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/headless/headless_host.h"
-#include "platform/standin/host/host.h"
-#include "platform/standin/host/interrupt.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/core/host.h"
+#include "platform/standin/host/script.h"
+#include "platform/standin/host/script_player.h"
 #include "platform/standin/host/sdl/sdl.h"
 #include "platform/standin/host/sdl/sdl_fill.h"
+#include "platform/standin/host/sdl/sdl_host.h"
 #include "platform/standin/host/sdl/sdl_steer.h"
+#include "platform/standin/output/interrupt.h"
+#include "platform/standin/output/recording.h"
+#include "platform/standin/user/host_input.h"
 
 namespace stand_in {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/headless/headless_host.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/host/capture.h"
+#include "platform/standin/output/recording.h"
 
 namespace stand_in {
 

@@ -24,11 +24,14 @@
 #include <vector>
 
 #include "platform/standin/core/core.h"
-#include "platform/standin/host/gif/gif.h"
-#include "platform/standin/host/headless/headless_host.h"
-#include "platform/standin/host/host.h"
+#include "platform/standin/core/host.h"
 #include "platform/standin/host/present.h"
-#include "platform/standin/host/recording.h"
+#include "platform/standin/host/script.h"
+#include "platform/standin/host/script_player.h"
+#include "platform/standin/host/web/web_host.h"
+#include "platform/standin/output/gif/gif.h"
+#include "platform/standin/output/recording.h"
+#include "platform/standin/user/host_input.h"
 
 namespace {
 
