@@ -6,12 +6,14 @@
 //
 // In a column whose step F is at most LONGEST_STEP, 16 rows read at most 32 neighbouring
 // texels of the image copied by columns: for row k of a block starting at H, texel
-// ((H + k F) >> 16) - (H >> 16) of those at H >> 16. That is one byte shuffle of a 16-byte
-// load where every column of the group is magnified (F below 1.0, at most 16 texels), else one
-// of each of two 16-byte loads and a blend. The drawn rows keep H below b x 65536, so none of
-// those sums wraps and each is the H the column loop would have there. A block where a column
-// starts or ends stores each row merged with what the screen holds, and so does a group of
-// fewer than 16 columns (the end of a face, or a face mostly covered).
+// ((H + k F) >> 16) - (H >> 16) of those at H >> 16. Each column takes the fewest loads its
+// step allows: one 16-byte window for both lanes where its 32 rows stay within 16 texels, one
+// per lane where it is magnified (F below 1.0), else two per lane and a blend; the offsets
+// are the step's own parts, compared with the fraction of H, which goes down by 32 F (modulo
+// 2^16) from pair to pair. The drawn rows keep H below b x 65536, so none of those sums wraps
+// and each is the H the column loop would have there. A block where a column starts or ends
+// stores each row merged with what the screen holds, and so does a group of fewer than 16
+// columns (the end of a face, or a face mostly covered).
 #include "app/column_strips.h"
 
 #include "app/strips.h"
@@ -35,47 +37,69 @@ constexpr int MOST_NARROW = 4;
 // What the strips leave of the pieces, in column order.
 Piece rest_pieces[4 * VIEW_WIDTH];
 
-// k F for k = 0 .. 15 in the two parts the texel offsets are made of: the whole texel rows
-// (below 32, as bytes) and the fractions (16 bits, less 0x8000, so that a signed comparison
-// orders them as unsigned). Row k of a block starting at H takes the texel
-// whole[k] + (fraction[k] > 65535 - (H & 0xFFFF)) from H >> 16 on. Neighbouring columns often
-// share their step, and so these.
+// The longest step whose 32 rows stay within 16 texels from any fraction:
+// 65535 + 31 F < 16 x 65536. Such a column loads one window for both of its lanes.
+constexpr uint32_t CLOSE_STEP = (16u * 65536u - 65536u) / 31u;
+
+// How a column's pairs of blocks load their texels: one window of 16 for both lanes (close),
+// one for each lane (near: magnified, 16 rows within 16 texels), or two for each (far).
+enum class Reach { close, near, far };
+
+inline Reach reach_of(uint32_t F) {
+  return F <= CLOSE_STEP ? Reach::close : F < 65536 ? Reach::near : Reach::far;
+}
+
+// k F in the two parts the texel offsets are made of, for the 16 rows k of each lane: the
+// whole texel rows (as bytes) and the fractions (16 bits, less 0x8000, so that a signed
+// comparison orders them as unsigned), lane 1 counting k from 16 where both lanes load from
+// one window. Row k takes the texel whole[k] + (low[k] > 65535 - f) from the window's on, f
+// being the fraction at the window's row. Neighbouring columns often share their step, and
+// so these.
 struct Steps {
-  __m128i whole, low0, low1;  // low0: k = 0 .. 7, low1: k = 8 .. 15
+  uint32_t F;
+  Reach reach;
+  __m256i whole;       // k = 0 .. 15 in each lane
+  __m256i low0, low1;  // k = 0 .. 7 and 8 .. 15 in each lane
 };
 
 STRIP_TARGET inline void make_steps(uint32_t F, Steps* steps) {
+  steps->F = F;
+  steps->reach = reach_of(F);
   const __m256i Fv = _mm256_set1_epi32(static_cast<int>(F));
   const __m256i k0 = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Fv);
   const __m256i k8 = _mm256_add_epi32(k0, _mm256_slli_epi32(Fv, 3));
+  const __m256i lane1 = steps->reach == Reach::close ? _mm256_slli_epi32(Fv, 4)
+                                                     : _mm256_setzero_si256();
+  const __m256i k16 = _mm256_add_epi32(k0, lane1), k24 = _mm256_add_epi32(k8, lane1);
   const __m256i low_bits = _mm256_set1_epi32(0xFFFF), sign = _mm256_set1_epi16(-32768);
-  // packus works within lanes: k = 0-3, 8-11 | 4-7, 12-15, put back in order.
-  const __m256i whole = _mm256_permute4x64_epi64(
-      _mm256_packus_epi32(_mm256_srli_epi32(k0, 16), _mm256_srli_epi32(k8, 16)), 0xD8);
-  const __m256i low = _mm256_xor_si256(
+  // packus works within lanes; the permutes put the values back in order.
+  const __m256i whole = _mm256_packus_epi16(
+      _mm256_packus_epi32(_mm256_srli_epi32(k0, 16), _mm256_srli_epi32(k8, 16)),
+      _mm256_packus_epi32(_mm256_srli_epi32(k16, 16), _mm256_srli_epi32(k24, 16)));
+  steps->whole = _mm256_permutevar8x32_epi32(whole, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  steps->low0 = _mm256_xor_si256(
       _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(k0, low_bits),
-                                                   _mm256_and_si256(k8, low_bits)),
+                                                   _mm256_and_si256(k16, low_bits)),
                                0xD8),
       sign);
-  steps->whole =
-      _mm_packus_epi16(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
-  steps->low0 = _mm256_castsi256_si128(low);
-  steps->low1 = _mm256_extracti128_si256(low, 1);
+  steps->low1 = _mm256_xor_si256(
+      _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(k8, low_bits),
+                                                   _mm256_and_si256(k24, low_bits)),
+                               0xD8),
+      sign);
 }
 
 // 16 neighbouring columns, each drawing rows top[j] .. bottom[j] - 1, over rows y .. y + rows - 1
 // (at `out` on); H[j] is H at row y (modulo 2^32 for a column that starts further down).
-// Between full_top and full_bottom every column draws every row. wide: some column steps a
-// texel row or more a row. columns: how many of the 16 are the group's (narrow: fewer).
+// Between full_top and full_bottom every column draws every row. columns: how many of the 16
+// are the group's (narrow: fewer).
 struct StripGroup {
-  Steps steps[16];
   __m128i tops[2], bottoms[2];  // top[j] and bottom[j], 16 bits each
   const unsigned char* texels[16];
   int top[16], bottom[16];
   uint32_t H[16], F[16];
   unsigned char* out;
   int y, rows, full_top, full_bottom, columns;
-  bool wide;
   // A group of fewer than 16 columns: the bytes of the columns past it keep what they hold.
   bool narrow;
   __m128i keep;
@@ -87,75 +111,81 @@ StripGroup groups[VIEW_WIDTH / MOST_NARROW + 1];
 constexpr int PAIRS = (VIEW_HEIGHT + 31) / 32 + 1;
 __m256i pairs[PAIRS][16];
 
-STRIP_TARGET inline __m256i two_loads(const unsigned char* low_lane, const unsigned char* high_lane) {
+STRIP_TARGET inline __m256i two_loads(const unsigned char* low_lane,
+                                      const unsigned char* high_lane) {
   return _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low_lane))),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_lane)), 1);
 }
 
-// Where a lane of 16 rows from row r on loads its texels: from H at r, or, where column j
-// starts inside the lane, from H at its first row (H above a column's first row is no
-// texture row at all), the offsets then counted from there (modulo 256 for the rows above,
-// which are not stored); a lane wholly above the column loads from its first texel.
-inline uint32_t lane_source(const StripGroup& g, int j, int r, uint32_t H, uint32_t* adjust) {
-  *adjust = 0;
-  const int top = g.top[j];
-  if (top <= r) return H >> 16;
-  if (top >= r + 16) return 0;
-  const uint32_t from = (H + static_cast<uint32_t>(top - r) * g.F[j]) >> 16;
-  *adjust = from - (H >> 16);
-  return from;
+// 65535 - f less 0x8000 (modulo 2^16), f being the fraction of H, in each word of a lane.
+STRIP_TARGET inline __m256i not_fractions(uint32_t H0, uint32_t H1) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_set1_epi16(static_cast<short>(0x7FFF - (H0 & 0xFFFF)))),
+      _mm_set1_epi16(static_cast<short>(0x7FFF - (H1 & 0xFFFF))), 1);
+}
+
+// The texel offsets of a pair of blocks from its windows.
+STRIP_TARGET inline __m256i offsets_of(const Steps& steps, __m256i not_f) {
+  const __m256i carry = _mm256_packs_epi16(_mm256_cmpgt_epi16(steps.low0, not_f),
+                                           _mm256_cmpgt_epi16(steps.low1, not_f));
+  return _mm256_sub_epi8(steps.whole, carry);
+}
+
+template <Reach reach>
+STRIP_TARGET inline __m256i texels_at(const unsigned char* low_lane, const unsigned char* high_lane,
+                                      __m256i index) {
+  if (reach == Reach::close) {
+    return _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low_lane))),
+        index);
+  }
+  const __m256i near = _mm256_shuffle_epi8(two_loads(low_lane, high_lane), index);
+  if (reach == Reach::near) return near;
+  // Offsets 16 to 31 come from the next 16 texels; bit 4 of each offset chooses.
+  const __m256i far = _mm256_shuffle_epi8(two_loads(low_lane + 16, high_lane + 16), index);
+  return _mm256_blendv_epi8(near, far, _mm256_slli_epi16(index, 3));
 }
 
 // Lays down every pair of blocks of column j that holds any of its rows.
-template <bool wide>
-STRIP_TARGET void lay_column(const StripGroup& g, int j) {
-  const __m256i repeat_word0 = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
-                                                0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
-  const __m256i not_and_sign = _mm256_set1_epi16(0x7FFF);
+template <Reach reach>
+STRIP_TARGET void lay_column(const StripGroup& g, int j, const Steps& steps) {
   const uint32_t F = g.F[j];
-  const int first_pair = (g.top[j] - g.y) >> 5, last_pair = (g.bottom[j] - 1 - g.y) >> 5;
-  uint32_t H = g.H[j] + static_cast<uint32_t>(32 * first_pair) * F;
-  __m256i fraction = _mm256_setr_epi32(static_cast<int>(H), 0, 0, 0,
-                                       static_cast<int>(H + 16 * F), 0, 0, 0);
-  const __m256i step32 = _mm256_set1_epi32(static_cast<int>(32 * F));
-  const Steps& steps = g.steps[j];
-  const __m256i whole = _mm256_broadcastsi128_si256(steps.whole);
-  const __m256i low0 = _mm256_broadcastsi128_si256(steps.low0);
-  const __m256i low1 = _mm256_broadcastsi128_si256(steps.low1);
+  const int top = g.top[j];
+  int p = (top - g.y) >> 5;
+  const int last_pair = (g.bottom[j] - 1 - g.y) >> 5;
+  // The lanes' windows start 16 rows apart, or both at the pair's first row.
+  const uint32_t lane1 = reach == Reach::close ? 0 : 16 * F;
+  uint32_t H = g.H[j] + static_cast<uint32_t>(32 * p) * F;
+  __m256i not_f = not_fractions(H, H + lane1);
+  const __m256i step_f = _mm256_set1_epi16(static_cast<short>(32 * F));
   const unsigned char* texels = g.texels[j];
-  for (int p = first_pair; p <= last_pair; ++p, H += 32 * F) {
-    // 65535 - f, less 0x8000, in every word of each lane.
-    const __m256i not_f =
-        _mm256_xor_si256(_mm256_shuffle_epi8(fraction, repeat_word0), not_and_sign);
-    fraction = _mm256_add_epi32(fraction, step32);
-    const __m256i carry = _mm256_packs_epi16(_mm256_cmpgt_epi16(low0, not_f),
-                                             _mm256_cmpgt_epi16(low1, not_f));
-    __m256i index = _mm256_sub_epi8(whole, carry);
-    const int r = g.y + 32 * p;
-    uint32_t first0, first1;
-    if (r >= g.top[j]) {
-      first0 = H >> 16;
-      first1 = (H + 16 * F) >> 16;
-    } else {
-      uint32_t adjust0, adjust1;
-      first0 = lane_source(g, j, r, H, &adjust0);
-      first1 = lane_source(g, j, r + 16, H + 16 * F, &adjust1);
-      index = _mm256_sub_epi8(
-          index, _mm256_inserti128_si256(
-                     _mm256_castsi128_si256(_mm_set1_epi8(static_cast<char>(adjust0))),
-                     _mm_set1_epi8(static_cast<char>(adjust1)), 1));
+  const int r = g.y + 32 * p;
+  if (top > r) {
+    // The column starts inside the pair: H above its first row is no texture row at all, so
+    // a lane's window starts at the column's first row (the first texel for a lane wholly
+    // above it), the offsets counted from there (modulo 256 for the rows above, which are not
+    // stored).
+    const uint32_t from = (H + static_cast<uint32_t>(top - r) * F) >> 16;
+    uint32_t first0 = from, first1 = from;
+    if (reach != Reach::close) {
+      first0 = top >= r + 16 ? 0 : from;
+      first1 = top <= r + 16 ? (H + 16 * F) >> 16 : from;
     }
-    const unsigned char* low_lane = texels + first0;
-    const unsigned char* high_lane = texels + first1;
-    const __m256i near = _mm256_shuffle_epi8(two_loads(low_lane, high_lane), index);
-    if (wide) {
-      // Offsets 16 to 31 come from the next 16 texels; bit 4 of each offset chooses.
-      const __m256i far = _mm256_shuffle_epi8(two_loads(low_lane + 16, high_lane + 16), index);
-      pairs[p][j] = _mm256_blendv_epi8(near, far, _mm256_slli_epi16(index, 3));
-    } else {
-      pairs[p][j] = near;
-    }
+    const uint32_t adjust0 = first0 - (H >> 16), adjust1 = first1 - ((H + lane1) >> 16);
+    const __m256i index = _mm256_sub_epi8(
+        offsets_of(steps, not_f),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi8(static_cast<char>(adjust0))),
+                                _mm_set1_epi8(static_cast<char>(adjust1)), 1));
+    pairs[p][j] = texels_at<reach>(texels + first0, texels + first1, index);
+    not_f = _mm256_sub_epi16(not_f, step_f);
+    H += 32 * F;
+    ++p;
+  }
+  for (; p <= last_pair; ++p, H += 32 * F) {
+    const __m256i index = offsets_of(steps, not_f);
+    not_f = _mm256_sub_epi16(not_f, step_f);
+    pairs[p][j] = texels_at<reach>(texels + (H >> 16), texels + ((H + lane1) >> 16), index);
   }
 }
 
@@ -278,7 +308,6 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
     // Columns past a narrow group draw no rows and read the group's first texel.
     alignas(16) short tops[16], bottoms[16];
     alignas(16) unsigned char keep[16];
-    g.wide = false;
     for (int i = 0; i < 16; ++i) {
       keep[i] = i < j ? 0 : 0xFF;
       if (i >= j) {
@@ -292,7 +321,6 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
       full_bottom = std::min(full_bottom, piece.bottom);
       tops[i] = static_cast<short>(piece.top);
       bottoms[i] = static_cast<short>(piece.bottom);
-      g.wide = g.wide || face_plan.F[n0 + i] >= 65536;
     }
     g.narrow = j < 16;
     g.columns = j;
@@ -302,11 +330,6 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
       // From the group's first row; above the column's own first row H is not used.
       const uint32_t H = i < j ? p.H + static_cast<uint32_t>(top - p.top) * p.F : 0;
       const uint32_t F = i < j ? p.F : 0;
-      if (i > 0 && F == g.F[i - 1]) {
-        g.steps[i] = g.steps[i - 1];
-      } else {
-        make_steps(F, &g.steps[i]);
-      }
       g.texels[i] = p.texels;
       g.top[i] = tops[i];
       g.bottom[i] = bottoms[i];
@@ -326,13 +349,21 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
     k += j;
   }
   // Each group's columns laid down, then its rows stored.
+  Steps steps;
   for (int n = 0; n < group_count; ++n) {
     const StripGroup& g = groups[n];
     for (int j = 0; j < g.columns; ++j) {
-      if (g.wide) {
-        lay_column<true>(g, j);
-      } else {
-        lay_column<false>(g, j);
+      if (j == 0 || g.F[j] != steps.F) make_steps(g.F[j], &steps);
+      switch (steps.reach) {
+        case Reach::close:
+          lay_column<Reach::close>(g, j, steps);
+          break;
+        case Reach::near:
+          lay_column<Reach::near>(g, j, steps);
+          break;
+        case Reach::far:
+          lay_column<Reach::far>(g, j, steps);
+          break;
       }
     }
     store_pairs(g, pitch);
