@@ -4,16 +4,19 @@
 // blocks of 16 x 16 pixels, one above the other: lane 0 rows y .. y + 15, lane 1 rows
 // y + 16 .. y + 31 of the same 16 columns.
 //
-// In a column whose step F is at most LONGEST_STEP, 16 rows read at most 32 neighbouring
+// In a column whose step F is at most LONGEST_STEP, 16 rows read at most 64 neighbouring
 // texels of the image copied by columns: for row k of a block starting at H, texel
 // ((H + k F) >> 16) - (H >> 16) of those at H >> 16. Each column takes the fewest loads its
 // step allows: one 16-byte window for both lanes where its 32 rows stay within 16 texels, one
-// per lane where it is magnified (F below 1.0), else two per lane and a blend; the offsets
-// are the step's own parts, compared with the fraction of H, which goes down by 32 F (modulo
-// 2^16) from pair to pair. The drawn rows keep H below b x 65536, so none of those sums wraps
-// and each is the H the column loop would have there. A block where a column starts or ends
-// stores each row merged with what the screen holds, and so does a group of fewer than 16
-// columns (the end of a face, or a face mostly covered).
+// per lane where it is magnified (F below 1.0), else two or four per lane and blends; the
+// offsets are the step's own parts, compared with the fraction of H, which goes down by 32 F
+// (modulo 2^16) from pair to pair. The drawn rows keep H below b x 65536, so none of those
+// sums wraps and each is the H the column loop would have there.
+//
+// A group is 4 to 16 neighbouring columns of one piece each; where a nearer face splits a
+// column in two, its second piece waits for groups of second pieces. A block where a column
+// starts or ends stores each row merged with what the screen holds, and so does a group of
+// fewer than 16 columns (the end of a face, or a face mostly covered).
 #include "app/column_strips.h"
 
 #include "app/strips.h"
@@ -27,26 +30,35 @@
 
 namespace {
 
-// The longest step whose 16 rows stay within 32 texels from any fraction:
-// 65535 + 15 F < 32 x 65536.
-constexpr uint32_t LONGEST_STEP = (32u * 65536u - 65536u) / 15u;
+// The longest step whose 16 rows stay within 64 texels from any fraction:
+// 65535 + 15 F < 64 x 65536.
+constexpr uint32_t LONGEST_STEP = (64u * 65536u - 65536u) / 15u;
 
 // The fewest neighbouring columns that make a group; fewer are left to the column loop.
 constexpr int MOST_NARROW = 4;
 
-// What the strips leave of the pieces, in column order.
-Piece rest_pieces[4 * VIEW_WIDTH];
+// What the strips leave of the pieces, in column order; the columns' second pieces, and what
+// the strips leave of them; both of those in column order.
+Piece rest_pieces[2 * VIEW_WIDTH], second_pieces[VIEW_WIDTH], second_rest_pieces[VIEW_WIDTH],
+    merged_pieces[2 * VIEW_WIDTH];
 
 // The longest step whose 32 rows stay within 16 texels from any fraction:
 // 65535 + 31 F < 16 x 65536. Such a column loads one window for both of its lanes.
 constexpr uint32_t CLOSE_STEP = (16u * 65536u - 65536u) / 31u;
 
+// The longest step whose 16 rows stay within 32 texels from any fraction.
+constexpr uint32_t FAR_STEP = (32u * 65536u - 65536u) / 15u;
+
 // How a column's pairs of blocks load their texels: one window of 16 for both lanes (close),
-// one for each lane (near: magnified, 16 rows within 16 texels), or two for each (far).
-enum class Reach { close, near, far };
+// one for each lane (near: magnified, 16 rows within 16 texels), two for each (far) or four
+// (farthest).
+enum class Reach { close, near, far, farthest };
 
 inline Reach reach_of(uint32_t F) {
-  return F <= CLOSE_STEP ? Reach::close : F < 65536 ? Reach::near : Reach::far;
+  return F <= CLOSE_STEP ? Reach::close
+         : F < 65536     ? Reach::near
+         : F <= FAR_STEP ? Reach::far
+                         : Reach::farthest;
 }
 
 // k F in the two parts the texel offsets are made of, for the 16 rows k of each lane: the
@@ -89,22 +101,19 @@ STRIP_TARGET inline void make_steps(uint32_t F, Steps* steps) {
       sign);
 }
 
-// 16 neighbouring columns, each drawing rows top[j] .. bottom[j] - 1, over rows y .. y + rows - 1
-// (at `out` on); H[j] is H at row y (modulo 2^32 for a column that starts further down).
-// Between full_top and full_bottom every column draws every row. columns: how many of the 16
-// are the group's (narrow: fewer).
+// Up to 16 neighbouring columns, one piece each (piece[j] in the j-th), drawn over rows
+// y .. y + rows - 1 (at `out` on). Between full_top and full_bottom every column draws every
+// row. A narrow group has fewer than 16 columns: the bytes of those past it keep what they
+// hold.
 struct StripGroup {
-  __m128i tops[2], bottoms[2];  // top[j] and bottom[j], 16 bits each
-  const unsigned char* texels[16];
-  int top[16], bottom[16];
-  uint32_t H[16], F[16];
+  Piece piece[16];
+  int columns;
   unsigned char* out;
-  int y, rows, full_top, full_bottom, columns;
-  // A group of fewer than 16 columns: the bytes of the columns past it keep what they hold.
+  int y, rows, full_top, full_bottom;
   bool narrow;
   __m128i keep;
+  __m128i tops[2], bottoms[2];  // the pieces' first and end rows, 16 bits each
 };
-StripGroup groups[VIEW_WIDTH / MOST_NARROW + 1];
 
 // A group's columns in pairs of blocks of 16 rows: pair p of column j holds rows
 // y + 32 p .. y + 32 p + 15 in lane 0 and the 16 after them in lane 1, a byte a row.
@@ -142,24 +151,33 @@ STRIP_TARGET inline __m256i texels_at(const unsigned char* low_lane, const unsig
   }
   const __m256i near = _mm256_shuffle_epi8(two_loads(low_lane, high_lane), index);
   if (reach == Reach::near) return near;
-  // Offsets 16 to 31 come from the next 16 texels; bit 4 of each offset chooses.
-  const __m256i far = _mm256_shuffle_epi8(two_loads(low_lane + 16, high_lane + 16), index);
-  return _mm256_blendv_epi8(near, far, _mm256_slli_epi16(index, 3));
+  // Bit 4 of each offset chooses between neighbouring windows of 16, bit 5 between pairs.
+  const __m256i bit4 = _mm256_slli_epi16(index, 3);
+  const __m256i far = _mm256_blendv_epi8(
+      near, _mm256_shuffle_epi8(two_loads(low_lane + 16, high_lane + 16), index), bit4);
+  if (reach == Reach::far) return far;
+  const __m256i farther = _mm256_blendv_epi8(
+      _mm256_shuffle_epi8(two_loads(low_lane + 32, high_lane + 32), index),
+      _mm256_shuffle_epi8(two_loads(low_lane + 48, high_lane + 48), index), bit4);
+  return _mm256_blendv_epi8(far, farther, _mm256_slli_epi16(index, 2));
 }
 
 // Lays down every pair of blocks of column j that holds any of its rows.
 template <Reach reach>
 STRIP_TARGET void lay_column(const StripGroup& g, int j, const Steps& steps) {
-  const uint32_t F = g.F[j];
-  const int top = g.top[j];
+  const Piece& piece = g.piece[j];
+  const ColumnPlan plan = planned_column(piece.n);
+  const uint32_t F = plan.F;
+  const int top = piece.top;
   int p = (top - g.y) >> 5;
-  const int last_pair = (g.bottom[j] - 1 - g.y) >> 5;
+  const int last_pair = (piece.bottom - 1 - g.y) >> 5;
   // The lanes' windows start 16 rows apart, or both at the pair's first row.
   const uint32_t lane1 = reach == Reach::close ? 0 : 16 * F;
-  uint32_t H = g.H[j] + static_cast<uint32_t>(32 * p) * F;
+  // H at the pair's first row (modulo 2^32 above the column's first planned row).
+  uint32_t H = plan.H + static_cast<uint32_t>(g.y + 32 * p - plan.top) * F;
   __m256i not_f = not_fractions(H, H + lane1);
   const __m256i step_f = _mm256_set1_epi16(static_cast<short>(32 * F));
-  const unsigned char* texels = g.texels[j];
+  const unsigned char* texels = plan.texels;
   const int r = g.y + 32 * p;
   if (top > r) {
     // The column starts inside the pair: H above its first row is no texture row at all, so
@@ -281,31 +299,62 @@ STRIP_TARGET void store_pairs(const StripGroup& g, ptrdiff_t pitch) {
   }
 }
 
-STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
-                             const Piece** rest_list) {
-  const Piece* pieces = face_plan.pieces;
+// Lays down the group's columns and stores its rows.
+STRIP_TARGET void draw_group(const StripGroup& g, ptrdiff_t pitch) {
+  if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(g.rows);
+  Steps steps;
+  make_steps(face_plan.F[g.piece[0].n], &steps);
+  for (int j = 0; j < g.columns; ++j) {
+    const uint32_t F = face_plan.F[g.piece[j].n];
+    if (F != steps.F) make_steps(F, &steps);
+    switch (steps.reach) {
+      case Reach::close:
+        lay_column<Reach::close>(g, j, steps);
+        break;
+      case Reach::near:
+        lay_column<Reach::near>(g, j, steps);
+        break;
+      case Reach::far:
+        lay_column<Reach::far>(g, j, steps);
+        break;
+      case Reach::farthest:
+        lay_column<Reach::farthest>(g, j, steps);
+        break;
+    }
+  }
+  store_pairs(g, pitch);
+}
+
+// Draws the pieces of `list` (in column order) that form groups, and leaves the others in
+// rest, in column order, from *rest_count on. A column's second piece, where it has two, goes
+// to *second instead when it would fall into the group of its first.
+STRIP_TARGET void draw_groups(unsigned char* left, bool top_down, const Piece* list, int count,
+                              Piece* rest, int* rest_count, Piece* second, int* second_count) {
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
-  int rest = 0, group_count = 0;
+  StripGroup g;
   int k = 0;
   while (k < count) {
-    const int n0 = pieces[k].n;
+    const int n0 = list[k].n;
     int j = 0;
-    while (j < 16 && k + j < count && pieces[k + j].n == n0 + j &&
-           face_plan.F[n0 + j] <= LONGEST_STEP &&
-           (k + j + 1 >= count || pieces[k + j + 1].n != n0 + j)) {
-      ++j;
+    for (; k < count && j < 16; ++k) {
+      const Piece& piece = list[k];
+      if (second != nullptr && j > 0 && piece.n == n0 + j - 1) {
+        second[(*second_count)++] = piece;
+        continue;
+      }
+      if (piece.n != n0 + j || face_plan.F[piece.n] > LONGEST_STEP) break;
+      g.piece[j++] = piece;
     }
     if (j < MOST_NARROW) {
-      // No group starts at k .. k + j - 1; none starts at k either when j is 0.
-      if (j == 0) j = 1;
-      for (int i = 0; i < j; ++i) rest_pieces[rest++] = pieces[k + i];
-      k += j;
+      // No group starts at these; none at the piece that ended them either when there are
+      // none.
+      for (int i = 0; i < j; ++i) rest[(*rest_count)++] = g.piece[i];
+      if (j == 0) rest[(*rest_count)++] = list[k++];
       continue;
     }
-    StripGroup& g = groups[group_count++];
     int top = VIEW_BOTTOM + 1, bottom = VIEW_TOP, full_top = VIEW_TOP,
         full_bottom = VIEW_BOTTOM + 1;
-    // Columns past a narrow group draw no rows and read the group's first texel.
+    // Columns past a narrow group draw no rows.
     alignas(16) short tops[16], bottoms[16];
     alignas(16) unsigned char keep[16];
     for (int i = 0; i < 16; ++i) {
@@ -314,7 +363,7 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
         tops[i] = bottoms[i] = VIEW_BOTTOM + 1;
         continue;
       }
-      const Piece& piece = pieces[k + i];
+      const Piece& piece = g.piece[i];
       top = std::min(top, piece.top);
       bottom = std::max(bottom, piece.bottom);
       full_top = std::max(full_top, piece.top);
@@ -322,54 +371,46 @@ STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
       tops[i] = static_cast<short>(piece.top);
       bottoms[i] = static_cast<short>(piece.bottom);
     }
-    g.narrow = j < 16;
     g.columns = j;
+    g.narrow = j < 16;
     g.keep = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
-    for (int i = 0; i < 16; ++i) {
-      const ColumnPlan p = planned_column(n0 + (i < j ? i : 0));
-      // From the group's first row; above the column's own first row H is not used.
-      const uint32_t H = i < j ? p.H + static_cast<uint32_t>(top - p.top) * p.F : 0;
-      const uint32_t F = i < j ? p.F : 0;
-      g.texels[i] = p.texels;
-      g.top[i] = tops[i];
-      g.bottom[i] = bottoms[i];
-      g.H[i] = H;
-      g.F[i] = F;
-    }
-    g.tops[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tops));
-    g.tops[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tops + 8));
-    g.bottoms[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottoms));
-    g.bottoms[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottoms + 8));
+    g.tops[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(tops));
+    g.tops[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(tops + 8));
+    g.bottoms[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(bottoms));
+    g.bottoms[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + 8));
     g.out = row_address(left, top_down, top) + n0;
     g.y = top;
     g.rows = bottom - top;
     g.full_top = full_top;
     g.full_bottom = full_bottom;
-    if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(g.rows);
-    k += j;
+    draw_group(g, pitch);
   }
-  // Each group's columns laid down, then its rows stored.
-  Steps steps;
-  for (int n = 0; n < group_count; ++n) {
-    const StripGroup& g = groups[n];
-    for (int j = 0; j < g.columns; ++j) {
-      if (j == 0 || g.F[j] != steps.F) make_steps(g.F[j], &steps);
-      switch (steps.reach) {
-        case Reach::close:
-          lay_column<Reach::close>(g, j, steps);
-          break;
-        case Reach::near:
-          lay_column<Reach::near>(g, j, steps);
-          break;
-        case Reach::far:
-          lay_column<Reach::far>(g, j, steps);
-          break;
-      }
+}
+
+STRIP_TARGET int draw_strips(unsigned char* left, bool top_down, int count,
+                             const Piece** rest_list) {
+  int rest = 0, second_count = 0;
+  draw_groups(left, top_down, face_plan.pieces, count, rest_pieces, &rest, second_pieces,
+              &second_count);
+  if (second_count == 0) {
+    *rest_list = rest_pieces;
+    return rest;
+  }
+  // The second pieces' own groups; what they leave joins the rest in column order.
+  int second_rest = 0;
+  int unused = 0;
+  draw_groups(left, top_down, second_pieces, second_count, second_rest_pieces, &second_rest,
+              nullptr, &unused);
+  int merged = 0;
+  for (int a = 0, b = 0; a < rest || b < second_rest;) {
+    if (b >= second_rest || (a < rest && rest_pieces[a].n <= second_rest_pieces[b].n)) {
+      merged_pieces[merged++] = rest_pieces[a++];
+    } else {
+      merged_pieces[merged++] = second_rest_pieces[b++];
     }
-    store_pairs(g, pitch);
   }
-  *rest_list = rest_pieces;
-  return rest;
+  *rest_list = merged_pieces;
+  return merged;
 }
 
 }  // namespace
