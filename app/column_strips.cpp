@@ -74,31 +74,25 @@ struct Steps {
   __m256i low0, low1;  // k = 0 .. 7 and 8 .. 15 in each lane
 };
 
+// k F in 16-bit words: its low word is k times F's, its whole rows k times F's high word plus
+// the high word of k times F's low one.
 STRIP_TARGET inline void make_steps(uint32_t F, Steps* steps) {
   steps->F = F;
   steps->reach = reach_of(F);
-  const __m256i Fv = _mm256_set1_epi32(static_cast<int>(F));
-  const __m256i k0 = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Fv);
-  const __m256i k8 = _mm256_add_epi32(k0, _mm256_slli_epi32(Fv, 3));
-  const __m256i lane1 = steps->reach == Reach::close ? _mm256_slli_epi32(Fv, 4)
-                                                     : _mm256_setzero_si256();
-  const __m256i k16 = _mm256_add_epi32(k0, lane1), k24 = _mm256_add_epi32(k8, lane1);
-  const __m256i low_bits = _mm256_set1_epi32(0xFFFF), sign = _mm256_set1_epi16(-32768);
-  // packus works within lanes; the permutes put the values back in order.
-  const __m256i whole = _mm256_packus_epi16(
-      _mm256_packus_epi32(_mm256_srli_epi32(k0, 16), _mm256_srli_epi32(k8, 16)),
-      _mm256_packus_epi32(_mm256_srli_epi32(k16, 16), _mm256_srli_epi32(k24, 16)));
-  steps->whole = _mm256_permutevar8x32_epi32(whole, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-  steps->low0 = _mm256_xor_si256(
-      _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(k0, low_bits),
-                                                   _mm256_and_si256(k16, low_bits)),
-                               0xD8),
-      sign);
-  steps->low1 = _mm256_xor_si256(
-      _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(k8, low_bits),
-                                                   _mm256_and_si256(k24, low_bits)),
-                               0xD8),
-      sign);
+  const bool close = steps->reach == Reach::close;
+  const __m256i k0 = close ? _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21,
+                                               22, 23)
+                           : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i k8 = _mm256_add_epi16(k0, _mm256_set1_epi16(8));
+  const __m256i low = _mm256_set1_epi16(static_cast<short>(F & 0xFFFF));
+  const __m256i high = _mm256_set1_epi16(static_cast<short>(F >> 16));
+  const __m256i sign = _mm256_set1_epi16(-32768);
+  steps->low0 = _mm256_xor_si256(_mm256_mullo_epi16(k0, low), sign);
+  steps->low1 = _mm256_xor_si256(_mm256_mullo_epi16(k8, low), sign);
+  // packus works within lanes: k = 0 .. 7, then 8 .. 15 of each.
+  steps->whole = _mm256_packus_epi16(
+      _mm256_add_epi16(_mm256_mulhi_epu16(k0, low), _mm256_mullo_epi16(k0, high)),
+      _mm256_add_epi16(_mm256_mulhi_epu16(k8, low), _mm256_mullo_epi16(k8, high)));
 }
 
 // Up to 16 neighbouring columns, one piece each (piece[j] in the j-th), drawn over rows
