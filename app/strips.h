@@ -11,7 +11,9 @@
 
 #include "app/views_testing.h"
 
-#define STRIP_TARGET __attribute__((target("avx2")))
+// Each function starts a cache line, so that how its loops meet the instruction cache does not
+// change with where the linker puts it (which moves the frame time by several per cent).
+#define STRIP_TARGET __attribute__((target("avx2"), aligned(64)))
 
 inline bool machine_has_strips() {
   static const bool has = __builtin_cpu_supports("avx2");
