@@ -225,6 +225,15 @@ STRIP_TARGET inline void transpose_half(const __m256i* c, __m256i* t) {
   }
 }
 
+// The least and the greatest of 16 shorts from 0 to 32767.
+STRIP_TARGET inline int least_of(__m128i a, __m128i b) {
+  return _mm_cvtsi128_si32(_mm_minpos_epu16(_mm_min_epu16(a, b))) & 0xFFFF;
+}
+STRIP_TARGET inline int greatest_of(__m128i a, __m128i b) {
+  const __m128i flipped = _mm_xor_si128(_mm_max_epu16(a, b), _mm_set1_epi16(-1));
+  return 0xFFFF - (_mm_cvtsi128_si32(_mm_minpos_epu16(flipped)) & 0xFFFF);
+}
+
 // How a row of a pair of blocks goes to the screen: whole, with the bytes past a narrow group
 // kept, or merged where columns start or end.
 enum class Store { whole, narrow, merged };
@@ -330,6 +339,8 @@ STRIP_TARGET void draw_groups(unsigned char* left, bool top_down, const Piece* l
   while (k < count) {
     const int n0 = list[k].n;
     int j = 0;
+    // Columns past a narrow group draw no rows.
+    alignas(16) short tops[16], bottoms[16];
     for (; k < count && j < 16; ++k) {
       const Piece& piece = list[k];
       if (second != nullptr && j > 0 && piece.n == n0 + j - 1) {
@@ -337,7 +348,10 @@ STRIP_TARGET void draw_groups(unsigned char* left, bool top_down, const Piece* l
         continue;
       }
       if (piece.n != n0 + j || face_plan.F[piece.n] > LONGEST_STEP) break;
-      g.piece[j++] = piece;
+      g.piece[j] = piece;
+      tops[j] = static_cast<short>(piece.top);
+      bottoms[j] = static_cast<short>(piece.bottom);
+      ++j;
     }
     if (j < MOST_NARROW) {
       // No group starts at these; none at the piece that ended them either when there are
@@ -346,36 +360,30 @@ STRIP_TARGET void draw_groups(unsigned char* left, bool top_down, const Piece* l
       if (j == 0) rest[(*rest_count)++] = list[k++];
       continue;
     }
-    int top = VIEW_BOTTOM + 1, bottom = VIEW_TOP, full_top = VIEW_TOP,
-        full_bottom = VIEW_BOTTOM + 1;
-    // Columns past a narrow group draw no rows.
-    alignas(16) short tops[16], bottoms[16];
-    alignas(16) unsigned char keep[16];
-    for (int i = 0; i < 16; ++i) {
-      keep[i] = i < j ? 0 : 0xFF;
-      if (i >= j) {
-        tops[i] = bottoms[i] = VIEW_BOTTOM + 1;
-        continue;
-      }
-      const Piece& piece = g.piece[i];
-      top = std::min(top, piece.top);
-      bottom = std::max(bottom, piece.bottom);
-      full_top = std::max(full_top, piece.top);
-      full_bottom = std::min(full_bottom, piece.bottom);
-      tops[i] = static_cast<short>(piece.top);
-      bottoms[i] = static_cast<short>(piece.bottom);
-    }
+    for (int i = j; i < 16; ++i) tops[i] = bottoms[i] = VIEW_BOTTOM + 1;
     g.columns = j;
     g.narrow = j < 16;
-    g.keep = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
+    g.keep = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                            _mm_set1_epi8(static_cast<char>(j - 1)));
     g.tops[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(tops));
     g.tops[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(tops + 8));
     g.bottoms[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(bottoms));
     g.bottoms[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + 8));
+    // The columns' rows: the first and the last any of them draws, and those all of them draw.
+    const __m128i columns = _mm_set1_epi16(static_cast<short>(j));
+    const __m128i member0 = _mm_cmpgt_epi16(columns, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i member1 =
+        _mm_cmpgt_epi16(columns, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+    const int top = least_of(g.tops[0], g.tops[1]);
+    const int bottom = greatest_of(_mm_and_si128(g.bottoms[0], member0),
+                                   _mm_and_si128(g.bottoms[1], member1));
+    const int full_top = greatest_of(_mm_and_si128(g.tops[0], member0),
+                                     _mm_and_si128(g.tops[1], member1));
+    const int full_bottom = least_of(g.bottoms[0], g.bottoms[1]);
     g.out = row_address(left, top_down, top) + n0;
     g.y = top;
     g.rows = bottom - top;
-    g.full_top = full_top;
+    g.full_top = std::max(full_top, static_cast<int>(VIEW_TOP));
     g.full_bottom = full_bottom;
     draw_group(g, pitch);
   }
