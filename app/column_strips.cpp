@@ -194,6 +194,8 @@ STRIP_TARGET void lay_column(const StripGroup& g, int j, const Steps& steps) {
     H += 32 * F;
     ++p;
   }
+  // Two pairs a turn keep more of the work in flight.
+#pragma GCC unroll 2
   for (; p <= last_pair; ++p, H += 32 * F) {
     const __m256i index = offsets_of(steps, not_f);
     not_f = _mm256_sub_epi16(not_f, step_f);
