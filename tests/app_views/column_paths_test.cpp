@@ -141,7 +141,8 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
 INSTANTIATE_TEST_SUITE_P(Images, ColumnPaths,
                          testing::Values(Shape{64, 64}, Shape{128, 128}, Shape{97, 53},
                                          Shape{1, 1}, Shape{16, 256}, Shape{256, 256},
-                                         Shape{1024, 64}, Shape{4096, 8}, Shape{130, 3}),
+                                         Shape{1024, 64}, Shape{4096, 8}, Shape{130, 3},
+                                         Shape{3, 40000}),
                          [](const testing::TestParamInfo<Shape>& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);
