@@ -44,7 +44,7 @@ STRIP_TARGET inline __m256i as_bytes(__m256i a, __m256i b) {
 // One strip of 32 columns of the fill from `at` (row 0) on: row y is open in column j when
 // y < above[j] or y >= below[j] (a column that nothing covers has both past the last row).
 // Between its breaks (the least and the greatest of each) the strip is wholly open, wholly
-// covered or mixed throughout. A strip that is not there is covered throughout.
+// covered or mixed throughout.
 struct FillStrip {
   unsigned char* at;
   __m256i above0, above1, below0, below1;
@@ -81,7 +81,9 @@ inline FillClass class_at(const FillStrip& s, int y) {
   return COVERED;
 }
 
-// A strip's open rows from .. to - 1, the mixed ones `rows` at a time from `band` on.
+// A row of a strip, `offset` bytes from its row 0: the fill where the row is open, merged with
+// what the screen holds where it is mixed (q: the row counted from the first of its band, of
+// which open_above and open_below hold the columns' bounds), nothing where it is covered.
 template <FillClass how>
 STRIP_TARGET __attribute__((always_inline)) inline void fill_row(const FillStrip& s,
                                                                  ptrdiff_t offset, __m256i fill,
@@ -174,6 +176,7 @@ STRIP_TARGET void fill_strips(unsigned char* screen, bool top_down, const short*
       const int from = std::max(breaks[i], static_cast<int>(VIEW_TOP));
       const int to = std::min(breaks[i + 1], static_cast<int>(VIEW_BOTTOM) + 1);
       if (from >= to) continue;
+      // A strip that is not there counts as covered.
       const FillClass second = two ? class_at(b, from) : COVERED;
       switch (class_at(a, from)) {
         case OPEN:
