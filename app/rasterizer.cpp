@@ -4,7 +4,7 @@
 // and chooses how its planned columns are stored; the rooms beside it hold the rest:
 //   - app/columns.cpp: the column planner and the column loop;
 //   - app/wide_plan.cpp: the planner eight columns at a time (AVX-512);
-//   - app/strip_plan.cpp: the planner four columns at a time in doubles (AVX2);
+//   - app/strip_plan.cpp: the planner eight columns at a time (AVX2);
 //   - app/parallel_face.cpp: faces parallel to the screen, row by row;
 //   - app/column_image.cpp: the copy of the image laid by columns;
 //   - app/column_tiles.cpp: columns in tiles of 64, 64 rows at a time (AVX-512);
@@ -197,7 +197,7 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   int columns =
       widest_allowed >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
   if (columns < 0 && widest_allowed >= AVX2_STRIPS) {
-    columns = plan_columns_by_four(f, texels, pitch, &check);
+    columns = plan_columns_by_eight(f, texels, pitch, &check);
   }
   if (columns < 0) columns = plan_columns(f, texels, pitch, &check);
   if (check.splits) {
