@@ -26,7 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/views_testing.h"
+#include "app/view_hooks.h"
 
 namespace {
 
@@ -306,7 +306,7 @@ STRIP_TARGET void store_pairs(const StripGroup& g, ptrdiff_t pitch) {
 
 // Lays down the group's columns and stores its rows.
 STRIP_TARGET void draw_group(const StripGroup& g, ptrdiff_t pitch) {
-  if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(g.rows);
+  view_hook_simd_rows(g.rows);
   Steps steps;
   make_steps(face_plan.F[g.piece[0].n], &steps);
   for (int j = 0; j < g.columns; ++j) {

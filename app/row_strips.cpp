@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "app/columns.h"
-#include "app/views_testing.h"
+#include "app/view_hooks.h"
 
 namespace {
 
@@ -234,9 +234,7 @@ STRIP_TARGET bool draw_strip_rows(unsigned char* left, bool top_down, int column
     }
     offsets[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
   }
-  if (view_testing.simd_rows_hook != nullptr) {
-    view_testing.simd_rows_hook(face_plan.bottom[0] - face_plan.top[0]);
-  }
+  view_hook_simd_rows(face_plan.bottom[0] - face_plan.top[0]);
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   const ColumnPlan p = planned_column(0);
   unsigned char* at = row_address(left, top_down, p.top);

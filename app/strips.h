@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "app/views_testing.h"
+#include "app/view_hooks.h"
 
 // Each function starts a cache line, so that how its loops meet the instruction cache does not
 // change with where the linker puts it (which moves the frame time by several per cent).
@@ -25,7 +25,7 @@ inline bool machine_has_strips() {
 // row 0 is at `row0`. The tests move the origin to try every alignment.
 inline int strip_tile_origin(const unsigned char* row0) {
   const int to_line = static_cast<int>((64 - reinterpret_cast<uintptr_t>(row0) % 64) % 64);
-  return (to_line + view_testing.tile_shift) % 64;
+  return (to_line + view_hook_tile_shift()) % 64;
 }
 
 // The first column of the tile that holds column x.

@@ -113,7 +113,7 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
     int behind_result = 0;
     CoverRows behind_cover = {};
     for (const auto& path : paths) {
-      view_testing.widest_path = path.path;
+      set_widest_column_path(path.path);
       fill(drawing(), kSentinel);
       begin_frame_behind_cover();
       ASSERT_EQ(
