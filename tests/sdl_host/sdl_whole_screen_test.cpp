@@ -284,9 +284,10 @@ TEST_F(WholeScreenTest, AGamepadPluggedInSteersAndItsButtonsAreTheMouses) {
   start({KORVATH_PAD_WALK, commands, KORVATH_WALL_IMAGE}, {"KORVATH_RECORD=" + recording});
   if (HasFatalFailure()) return;
   int sent = 0;
-  auto command = [&](const std::string& c) {
+  auto command = [&](const std::string& c, bool answered = true) {
     std::ofstream(commands, std::ios::app) << c << "\n";
     ++sent;
+    if (!answered) return;
     ASSERT_NE(x_session::wait_for_line(child_, "pad: done " + std::to_string(sent), 15000), "")
         << c << "\n" << log();
   };
@@ -317,7 +318,8 @@ TEST_F(WholeScreenTest, AGamepadPluggedInSteersAndItsButtonsAreTheMouses) {
   command("attach");  // and plugged in again: B ends the walk
   x_session::sleep_ms(300);
   command("button b down");
-  command("button b up");
+  // The walk may end on the press, before the pad thread answers the release.
+  command("button b up", false);
   EXPECT_EQ(x_session::wait_exit(child_, 15000), 0) << log();
 
   EXPECT_EQ(key_lines(recording), std::vector<std::string>{});
