@@ -23,18 +23,18 @@ inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
                         const unsigned char* texels, ptrdiff_t texture_pitch, uint32_t H,
                         uint32_t F) {
   for (; rows >= 4; rows -= 4) {
-    out[0] = texels[texture_pitch * (H >> 16)];
+    out[0] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
-    out[pitch] = texels[texture_pitch * (H >> 16)];
+    out[pitch] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
-    out[2 * pitch] = texels[texture_pitch * (H >> 16)];
+    out[2 * pitch] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
-    out[3 * pitch] = texels[texture_pitch * (H >> 16)];
+    out[3 * pitch] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
     out += 4 * pitch;
   }
   for (; rows > 0; --rows) {
-    *out = texels[texture_pitch * (H >> 16)];
+    *out = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
     out += pitch;
   }
@@ -44,7 +44,7 @@ inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
 
 int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverCheck* cover) {
   const int64_t a = f.a;
-  const int64_t texture_rows = f.b * 65536;  // H must stay below this
+  const int64_t texture_rows = f.b * TEXTURE_UNIT;  // H must stay below this
   int64_t last_spread = 0, F = 0;
   int columns = 0;
   for (int64_t i = f.first; i <= f.last; ++i, ++columns, f.Bf += f.dB, f.Tf += f.dT) {
@@ -60,9 +60,9 @@ int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverC
     const int n = columns;
     p.top[n] = p.bottom[n] = VIEW_TOP;  // no rows unless found below
     p.H[n] = p.F[n] = 0;
-    int64_t ybot = f.Bf >> 15;
+    int64_t ybot = f.Bf >> EDGE_SHIFT;
     if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
-    int64_t ytop = f.Tf >> 15;
+    int64_t ytop = f.Tf >> EDGE_SHIFT;
     // Rows that nearer faces cover already need no texture column: nothing is stored there.
     const bool behind = cover != nullptr && cover->top[n] < cover->bottom[n];
     if (behind && std::max<int64_t>(ytop, VIEW_TOP) >= cover->top[n] && ybot <= cover->bottom[n]) {
@@ -71,13 +71,13 @@ int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverC
       cover->covered_some = true;
       continue;
     }
-    int64_t c = f.parallel ? f.s + (U >> 16) : f.s + (f.W * (i - f.X2)) / e;
+    int64_t c = f.parallel ? f.s + (U >> TEXTURE_SHIFT) : f.s + (f.W * (i - f.X2)) / e;
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
     if (c > a - 1) c = a - 1;
     p.texels[n] = texels + c * pitch;
     p.texture_column[n] = static_cast<int>(c);
-    const int64_t spread = ((f.Bf - f.Tf) >> 15) + 1;
+    const int64_t spread = ((f.Bf - f.Tf) >> EDGE_SHIFT) + 1;
     if (spread <= 0) continue;
     // Neighbouring columns often have the same height, and so the same step.
     if (spread != last_spread) {

@@ -11,8 +11,8 @@
 void draw_map_view() {
   clear_work_screen();
   set_pen_color(255);
-  int vx = Viewer.x >> 4;
-  int vy = Viewer.y >> 4;
+  int vx = Viewer.x >> POSITION_SHIFT;
+  int vy = Viewer.y >> POSITION_SHIFT;
 
   // The viewer's caret, tip at the centre.
   draw_map_segment(0, 0, -3, 3);

@@ -49,7 +49,7 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64
       return -1;
     }
   }
-  const int64_t texture_rows = f.b * 65536;
+  const int64_t texture_rows = f.b * TEXTURE_UNIT;
   const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   const __m512i eight = _mm512_set1_epi64(8);
   __m512i i = _mm512_add_epi64(_mm512_set1_epi64(f.first), lane);
@@ -81,13 +81,14 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64
       c = _mm512_add_epi64(s, _mm512_cvttpd_epi64(_mm512_div_pd(_mm512_cvtepi64_pd(num),
                                                                 _mm512_cvtepi64_pd(e))));
     } else {
-      c = _mm512_add_epi64(s, _mm512_srai_epi64(U, 16));
+      c = _mm512_add_epi64(s, _mm512_srai_epi64(U, TEXTURE_SHIFT));
       U = _mm512_add_epi64(U, du8);
     }
     c = _mm512_min_epi64(_mm512_max_epi64(c, zero), last_column);
-    const __m512i ybot = _mm512_min_epi64(_mm512_srai_epi64(Bf, 15), end_row);
-    __m512i ytop = _mm512_srai_epi64(Tf, 15);
-    const __m512i spread = _mm512_add_epi64(_mm512_srai_epi64(_mm512_sub_epi64(Bf, Tf), 15), one);
+    const __m512i ybot = _mm512_min_epi64(_mm512_srai_epi64(Bf, EDGE_SHIFT), end_row);
+    __m512i ytop = _mm512_srai_epi64(Tf, EDGE_SHIFT);
+    const __m512i spread =
+        _mm512_add_epi64(_mm512_srai_epi64(_mm512_sub_epi64(Bf, Tf), EDGE_SHIFT), one);
     __mmask8 behind = 0, covered = 0;
     __m512i cover_top = zero, cover_bottom = zero;
     if (cover != nullptr) {
