@@ -95,6 +95,7 @@ static_assert(sizeof(void*) != 4 || sizeof(DDSURFACEDESC) == 108,
 
 // ---- result codes --------------------------------------------------------------------------
 #define DD_OK 0
+// clang-format off
 #define DDERR_ALREADYINITIALIZED           ((HRESULT)0x88760005UL)
 #define DDERR_CANNOTATTACHSURFACE          ((HRESULT)0x8876000AUL)
 #define DDERR_CANNOTDETACHSURFACE          ((HRESULT)0x88760014UL)
@@ -189,6 +190,7 @@ static_assert(sizeof(void*) != 4 || sizeof(DDSURFACEDESC) == 108,
 // Two codes the backend's result texts do not know.
 #define DDERR_CANTLOCKSURFACE              ((HRESULT)0x887601B3UL)
 #define DDERR_WRONGMODE                    ((HRESULT)0x8876024BUL)
+// clang-format on
 
 // ---- interfaces ----------------------------------------------------------------------------
 struct IDirectDrawPalette {

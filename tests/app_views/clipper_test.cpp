@@ -27,6 +27,7 @@ struct SegmentCase {
 
 TEST(Clipper, SegmentsGiveTheirExactResults) {
   const SegmentCase table[] = {
+      // clang-format off
       {"wholly inside", -100, 0, 100, 50, {220, 200, 420, 250, 220, 200}},
       {"wholly below", -10, 170, 10, 300, {}},
       {"one end on the bottom line, one below", 0, 168, 0, 200, {}},
@@ -40,6 +41,7 @@ TEST(Clipper, SegmentsGiveTheirExactResults) {
       {"crossing the left edge, truncated", 0, 0, -400, -3,
        {32, 197, 320, 200, 32, 198, 32, 197}},
       {"on the corners", -288, -168, 288, 168, {32, 32, 608, 368, 32, 32}},
+      // clang-format on
   };
   for (const SegmentCase& c : table) {
     EXPECT_EQ(clip_segment(c.x1, c.y1, c.x2, c.y2), c.expected) << c.what;

@@ -62,6 +62,7 @@ const std::string name200(200, 'n');
 // Raw images here are 4 x 2, 6 x 5 or 7 x 7 and GIF images 5 x 3, so the size the walk gets
 // tells which file was read and by which reader.
 const NameCase name_cases[] = {
+    // clang-format off
     {"only image.mur", "", {{"image.mur", Kind::raw, 4, 2}}, Outcome::loads, 4, 2},
     {"image2.mur first", "",
      {{"image2.mur", Kind::raw, 6, 5}, {"image.mur", Kind::raw, 4, 2},
@@ -108,6 +109,7 @@ const NameCase name_cases[] = {
      Outcome::loads, 7, 7},
     {"80 characters quoted are refused", "\"" + name80 + "\"", {{name80, Kind::raw, 7, 7}},
      Outcome::cant_find},
+    // clang-format on
 };
 
 class StartUpTest : public WalkTest {

@@ -88,6 +88,7 @@ TEST(PlainDecoder, CasesWorkedOutByHand) {
     Bytes pixels;
   };
   const std::vector<Case> cases = {
+      // clang-format off
       // Codes 6 and 7 are single pixels with 8 colours and code size 2.
       {"code size below the depth", 3, 2, 6, 1, false,
        {{4, 3}, {0, 3}, {1, 3}, {6, 3}, {6, 4}, {5, 4}}, {0, 1, 6, 6, 0, 0}},
@@ -102,6 +103,7 @@ TEST(PlainDecoder, CasesWorkedOutByHand) {
        {1, 3, 2}},
       // Pixels beyond the image are dropped; data without an end code ends the image.
       {"extra pixels, no end code", 2, 2, 2, 1, false, {{4, 3}, {3, 3}, {2, 3}, {1, 3}}, {3, 2}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
