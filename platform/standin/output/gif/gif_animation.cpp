@@ -259,8 +259,8 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
       std::memcpy(canvas_.data() + size_t(y) * w + size_t(x0), p.rgb.data() + size_t(y) * w + size_t(x0),
                   size_t(image.width) * 4);
     ++figures_.frames;
-    figures_.pixels_written += (long long)image.width * image.height;
-    figures_.pixels_whole += (long long)width_ * height_;
+    figures_.pixels_written += static_cast<long long>(image.width) * image.height;
+    figures_.pixels_whole += static_cast<long long>(width_) * height_;
   }
   return true;
 }

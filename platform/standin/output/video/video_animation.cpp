@@ -72,7 +72,7 @@ bool video_format_of(const std::string& path, VideoFormat* format) {
 
 long video_first_frame(long picture, int rate_hz) {
   // Frame k begins at k / 60 s, picture n at (n - 1) / R s.
-  long long t = (long long)video_frame_rate * (picture - 1);
+  long long t = static_cast<long long>(video_frame_rate) * (picture - 1);
   return long((t + rate_hz - 1) / rate_hz);
 }
 
