@@ -22,8 +22,8 @@ constexpr int MODE_WIDTH = SCREEN_WIDTH * ZOOM;
 constexpr int MODE_HEIGHT = ZOOM == 1 ? 480 : SCREEN_HEIGHT * ZOOM;
 constexpr int MARGIN_ROWS = ZOOM == 1 ? 40 : 0;
 
-constexpr WorkScreen published = {ZOOM, -1, MARGIN_ROWS, MARGIN_ROWS * MODE_WIDTH,
-                                  MODE_WIDTH * MODE_HEIGHT, 2, 1};
+constexpr WorkScreen published = {ZOOM, -1, MARGIN_ROWS, (MARGIN_ROWS * MODE_WIDTH),
+                                  (MODE_WIDTH * MODE_HEIGHT), 2, 1};
 
 }  // namespace
 

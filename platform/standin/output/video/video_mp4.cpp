@@ -362,7 +362,7 @@ class Mp4Sink final : public VideoSink {
 
     // The comment, where players read one.
     size_t udta = b.open("udta");
-    size_t cmt = b.open("\xA9" "cmt");
+    size_t cmt = b.open("\251cmt");  // 0xA9 (octal, so that the "c" is not read as a digit)
     b.u16(uint32_t(comment_.size())), b.u16(0x55C4);
     b.text(comment_.data(), comment_.size());
     b.close(cmt);
