@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/views_testing.h"
+#include "app/view_hooks.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ int draw_column_blocks(unsigned char* left, bool top_down, int count, const Piec
     g.rows = bottom - top;
     g.full_top = full_top;
     g.full_bottom = full_bottom;
-    if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(g.rows);
+    view_hook_simd_rows(g.rows);
     k += j;
   }
   // Each group's columns laid down, then its rows stored.

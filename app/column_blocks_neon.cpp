@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/views_testing.h"
+#include "app/view_hooks.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ int draw_column_blocks(unsigned char* left, bool top_down, int count, const Piec
     g.rows = bottom - top;
     g.full_top = full_top;
     g.full_bottom = full_bottom;
-    if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(g.rows);
+    view_hook_simd_rows(g.rows);
     k += 16;
   }
   for (int first = 0; first < group_count; first += 4) {

@@ -39,8 +39,10 @@ const unsigned char* image_by_columns(const unsigned char* pixels, int64_t a, in
 
 void recheck_image_by_columns() { columns_checked = false; }
 
+#ifdef KORVATH_TESTING
 void reset_image_by_columns() {
   columns_source = nullptr;
   columns_width = columns_height = 0;
   columns_checked = false;
 }
+#endif

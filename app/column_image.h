@@ -13,5 +13,5 @@ const unsigned char* image_by_columns(const unsigned char* pixels, int64_t a, in
 // A new frame: the next request compares the image again.
 void recheck_image_by_columns();
 
-// Forgets the copy.
+// Forgets the copy (for the tests' reset_rasterizer_state: only in the app's build for them).
 void reset_image_by_columns();

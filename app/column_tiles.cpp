@@ -228,7 +228,7 @@ TILE_TARGET void draw_pass(const TilePass& t, unsigned char* row0, ptrdiff_t pit
     masks.full_end = std::min(masks.full_end, c.end);
   }
   if (first >= last) return;
-  if (view_testing.simd_rows_hook != nullptr) view_testing.simd_rows_hook(last - first);
+  view_hook_simd_rows(last - first);
   Steps steps;
   make_steps(columns[__builtin_ctzll(masks.active)].F, &steps);
   for (uint64_t drawn = masks.active; drawn != 0; drawn &= drawn - 1) {

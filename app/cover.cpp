@@ -14,7 +14,7 @@
 #include "app/row_strips.h"
 #include "app/row_tiles.h"
 #include "app/columns.h"
-#include "app/views_testing.h"
+#include "app/rasterizer.h"
 #include "zorv/zorv.h"
 
 CoverRows cover;
@@ -88,7 +88,7 @@ void fill_uncovered(unsigned char value) {
 #endif
   unsigned char* screen = acquire_work_screen();
   if (screen == nullptr) return;
-  const int widest = view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
+  const int widest = widest_column_path();
   const bool top_down = work_screen.screen_orientation == -1;
   if ((widest >= AVX512_TILES && fill_open_rows(screen, top_down, cover.top, cover.bottom, value)) ||
       (widest >= AVX2_STRIPS && fill_open_strips(screen, top_down, cover.top, cover.bottom, value))) {

@@ -4,7 +4,7 @@
 // and chooses how its planned columns are stored; the rooms beside it hold the rest:
 //   - app/columns.cpp: the column planner and the column loop;
 //   - app/wide_plan.cpp: the planner eight columns at a time (AVX-512);
-//   - app/strip_plan.cpp: the planner four columns at a time in doubles (AVX2);
+//   - app/strip_plan.cpp: the planner eight columns at a time (AVX2);
 //   - app/parallel_face.cpp: faces parallel to the screen, row by row;
 //   - app/column_image.cpp: the copy of the image laid by columns;
 //   - app/column_tiles.cpp: columns in tiles of 64, 64 rows at a time (AVX-512);
@@ -36,7 +36,6 @@
 #include "app/columns.h"
 #include "app/cover.h"
 #include "app/parallel_face.h"
-#include "app/views_testing.h"
 #include "zorv/zorv.h"
 
 namespace {
@@ -116,10 +115,8 @@ bool set_up_face(const WallQuad* quad, const unsigned char* pixels, int width, i
   return true;
 }
 
-// The widest column path the tests allow, all of them by default.
-int widest_path() {
-  return view_testing.widest_path != 0 ? view_testing.widest_path : AVX512_TILES;
-}
+// The widest column path taken; each path also checks that the machine has its instructions.
+int widest_allowed = AVX512_TILES;
 
 // whole: every column's pieces are its planned rows, nothing covered. columns_image: the
 // image's copy by columns, which the columns were planned in, or null (planned in the image).
@@ -127,7 +124,7 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
                   const unsigned char* columns_image, const unsigned char* pixels) {
   const bool top_down = work_screen.screen_orientation == -1;
   unsigned char* left = screen + f.first;
-  const int widest = widest_path();
+  const int widest = widest_allowed;
   // A face parallel to the screen that nothing covers: one texture row per screen row.
   if (whole && shares_rows(columns)) {
     if (widest >= AVX512_TILES &&
@@ -198,9 +195,9 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   const unsigned char* texels = columns_image != nullptr ? columns_image : pixels;
   const int64_t pitch = columns_image != nullptr ? f.b : 1;
   int columns =
-      widest_path() >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
-  if (columns < 0 && widest_path() >= AVX2_STRIPS) {
-    columns = plan_columns_by_four(f, texels, pitch, &check);
+      widest_allowed >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
+  if (columns < 0 && widest_allowed >= AVX2_STRIPS) {
+    columns = plan_columns_by_eight(f, texels, pitch, &check);
   }
   if (columns < 0) columns = plan_columns(f, texels, pitch, &check);
   if (check.splits) {
@@ -215,7 +212,15 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   return 0;
 }
 
+void set_widest_column_path(int widest) { widest_allowed = widest != 0 ? widest : AVX512_TILES; }
+
+int widest_column_path() { return widest_allowed; }
+
+#ifdef KORVATH_TESTING
+#include "app/views_testing.h"
+
 void reset_rasterizer_state() {
   reset_image_by_columns();
   clear_cover();
 }
+#endif

@@ -29,5 +29,10 @@ void begin_frame_behind_cover();
 int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, int width,
                            int height);
 
-// Forgets what the rasterizer keeps between frames (the image copy, the cover).
-void reset_rasterizer_state();
+// The column paths, narrowest first. The rasterizer and the fill take the widest the machine's
+// instructions allow; every path gives the same pixels.
+enum { COLUMN_LOOP = 1, SSSE3_BLOCKS = 2, AVX2_STRIPS = 3, AVX512_TILES = 4 };
+// Takes no path wider than `widest` (so the paths can be compared), or with 0 the widest the
+// machine has again, as at start.
+void set_widest_column_path(int widest);
+int widest_column_path();

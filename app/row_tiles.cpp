@@ -148,9 +148,7 @@ TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top
     low_bytes[i] = in_row >= 64 ? ~0ull : ~0ull >> (64 - in_row);
     high_bytes[i] = in_row >= 128 ? ~0ull : in_row > 64 ? ~0ull >> (128 - in_row) : 0;
   }
-  if (view_testing.simd_rows_hook != nullptr) {
-    view_testing.simd_rows_hook(face_plan.bottom[0] - face_plan.top[0]);
-  }
+  view_hook_simd_rows(face_plan.bottom[0] - face_plan.top[0]);
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   const ColumnPlan p = planned_column(0);
   unsigned char* at = row0 + p.top * pitch + x_first;

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "app/projection.h"
-#include "app/views_testing.h"
+#include "app/view_hooks.h"
 
 #define TILE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
@@ -32,7 +32,7 @@ inline bool machine_has_tiles() {
 // `row0`. The tests move the origin to try every alignment.
 inline int tile_origin(const unsigned char* row0) {
   const int to_line = static_cast<int>((TILE - reinterpret_cast<uintptr_t>(row0) % TILE) % TILE);
-  return (to_line + view_testing.tile_shift) % TILE;
+  return (to_line + view_hook_tile_shift()) % TILE;
 }
 
 // The first column of the tile that holds column x.

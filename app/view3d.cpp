@@ -17,7 +17,7 @@
 #include "app/cover.h"
 #include "app/projection.h"
 #include "app/rasterizer.h"
-#include "app/views_testing.h"
+#include "app/view_hooks.h"
 #include "app/world.h"
 #include "image/wall_image.h"
 #include "zorv/line_walk.h"
@@ -74,7 +74,7 @@ void collect_markers(const ViewFrame& f) {
       X1 = near_cut_x(X2, Z2, X1, Z1);
       Z1 = NEAR_Z;
     }
-    if (view_testing.marker_lines_hook != nullptr) view_testing.marker_lines_hook(X1, Z1, X2, Z2);
+    view_hook_marker_lines(X1, Z1, X2, Z2);
     int* m = parts.markers[parts.marker_count++];
     m[0] = X1, m[1] = Z1, m[2] = X2, m[3] = Z2;
   }
@@ -96,7 +96,7 @@ WallQuad wall_quad(int x1, int z1, int x2, int z2, int cx, int cz) {
   q.depth2 = -z2;
   q.cut_x = cx;
   q.cut_depth = -cz;
-  if (view_testing.wall_quad_hook != nullptr) view_testing.wall_quad_hook(&q);
+  view_hook_wall_quad(&q);
   return q;
 }
 
@@ -257,6 +257,7 @@ void draw_3d_view() {
   present_screen();
 }
 
+#ifdef KORVATH_TESTING
 void draw_3d_view_in_order() {
   collect_frame();
   paint_in_order();
@@ -264,7 +265,7 @@ void draw_3d_view_in_order() {
 }
 
 void draw_marker_lines(int x1, int z1, int x2, int z2) {
-  if (view_testing.marker_lines_hook != nullptr) view_testing.marker_lines_hook(x1, z1, x2, z2);
+  view_hook_marker_lines(x1, z1, x2, z2);
   const int m[4] = {x1, z1, x2, z2};
   paint_marker(m);
 }
@@ -275,3 +276,4 @@ void project_wall(int x1, int z1, int x2, int z2, int cx, int cz) {
 }
 
 void reset_3d_view_state() { parts = {}; }
+#endif

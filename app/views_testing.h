@@ -1,5 +1,6 @@
-// What only the tests use of the views: switches and observation points, all off by default
-// (the system's own code only reads them), and entry points the system itself never calls.
+// What only the tests use of the views: hooks and settings, all off by default, and entry
+// points the system itself never calls. All of it is in the app's build for the tests alone
+// (KORVATH_TESTING, views_testing.cpp); the views reach the hooks through app/view_hooks.h.
 #pragma once
 
 #include "app/rasterizer.h"
@@ -9,19 +10,16 @@ struct ViewTesting {
   // projected), before it is drawn.
   void (*marker_lines_hook)(int x1, int z1, int x2, int z2);
   void (*wall_quad_hook)(const WallQuad* quad);
-  // The widest column path the rasterizer may take (0: the widest the machine has); every
-  // path must give the same pixels. simd_rows_hook, when set, is told how many rows each group
-  // of 16 columns drawn by a SIMD path spans.
-  int widest_path;
+  // When set, told how many rows each group of 16 columns drawn by a SIMD path spans.
   void (*simd_rows_hook)(int rows);
   // Added to the first column of the tiles of 64 columns (0 .. 63), which otherwise start
   // where the screen's bytes begin a cache line; the pixels must not depend on it.
   int tile_shift;
 };
-enum { COLUMN_LOOP = 1, SSSE3_BLOCKS = 2, AVX2_STRIPS = 3, AVX512_TILES = 4 };
 extern ViewTesting view_testing;
 
-// Every switch off, every observation point unset.
+// Every hook unset, every setting off, and the rasterizer free to take its widest path again
+// (set_widest_column_path(0)).
 void reset_view_testing();
 
 // The 3D view's frame drawn the plain way, in painting order: viewport cleared, markers, then
@@ -33,3 +31,8 @@ void draw_marker_lines(int x1, int z1, int x2, int z2);
 // One view-space face, both ends in front, projected and filled; (cx, cz) is where the cut end
 // lay before the near cut, or (x2, z2) when nothing was cut.
 void project_wall(int x1, int z1, int x2, int z2, int cx, int cz);
+
+// What the views keep between frames, forgotten: the rasterizer's image copy and cover, and
+// the 3D view's last frame.
+void reset_rasterizer_state();
+void reset_3d_view_state();

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/map_view.h"
+#include "app/rasterizer.h"
 #include "app/view3d.h"
-#include "app/views_testing.h"
 #include "app/world.h"
 #include "backend/memory/memory_backend.h"
 #include "image/wall_image.h"
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   // Off-screen: the presents only pump the stand-in's messages.
   setenv("KORVATH_HOST", "headless", 1);
   if (argc >= 2 && std::strncmp(argv[1], "--widest-path=", 14) == 0) {
-    view_testing.widest_path = std::atoi(argv[1] + 14);
+    set_widest_column_path(std::atoi(argv[1] + 14));
     for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
     --argc;
   }

@@ -73,6 +73,14 @@ if(KORVATH_TESTS)
   add_test(NAME hostile_inputs
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/hostile_inputs_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(hostile_inputs PROPERTIES LABELS install)
+  # The installed programs carry no test code (cmake/TestBuild.cmake); test programs that show
+  # every test symbol prove that nm would see one.
+  add_test(NAME install_no_test_symbols
+    COMMAND ${KORVATH_PYTHON} ${PROJECT_SOURCE_DIR}/tests/support/test_symbols.py
+      --nm ${CMAKE_NM} --platform linux --install ${CMAKE_BINARY_DIR}
+      --tests $<TARGET_FILE:app_views_test> $<TARGET_FILE:app_views_sweep>
+        $<TARGET_FILE:platform_window_system_tests>)
+  set_tests_properties(install_no_test_symbols PROPERTIES LABELS install TIMEOUT 120)
   # The desktop files and pages as written, where the validators are installed.
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
   find_program(APPSTREAMCLI appstreamcli)

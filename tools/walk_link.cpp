@@ -1,5 +1,6 @@
 // walk_link: a recorded walk as a link to the web page, whose fragment carries the recording,
-// so that the page plays the walk again exactly (share.js reads it; it makes the same links).
+// so that the page plays the walk again exactly (its link.js reads it, and makes the same
+// links).
 //
 // Usage: walk_link RECORDING [--base URL]
 //   Prints BASE/index.html#walk=v1.DATA (fullscreen.html for a walk of the full-screen

@@ -21,8 +21,9 @@ void backend_create_buffers();
 [[noreturn]] void backend_shutdown();
 LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
                                           LPARAM lparam);
-// Test-only: the backend back to its state at start, without calling the platform (a test's
-// reset of the stand-in throws the platform's objects away).
+// Test-only, in the backends' builds for the tests alone (KORVATH_TESTING): the backend back to
+// its state at start, without calling the platform (a test's reset of the stand-in throws the
+// platform's objects away).
 void reset_backend_state();
 
 // ---- input, as the backends' window procedures feed it -----------------------------------------
@@ -48,9 +49,9 @@ extern const char output_class_name[];
 
 // The pointer's shape (cursor.cpp): above 0 the arrow shows, at 0 or below the hidden cursor.
 struct CursorState {
-  HCURSOR hidden_cursor;
-  HCURSOR arrow_cursor;
-  int cursor_visibility;  // 1 at start
+  HCURSOR hidden_cursor = nullptr;
+  HCURSOR arrow_cursor = nullptr;
+  int cursor_visibility = 1;
 };
 extern CursorState cursor_state;
 

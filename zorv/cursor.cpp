@@ -2,13 +2,8 @@
 // or below the hidden cursor, which the programs do not carry, so no pointer shows at all.
 #include "platform/resources.h"
 #include "zorv/backend.h"
-#include "zorv/testing.h"
 
-namespace {
-constexpr CursorState initial_cursor_state = {nullptr, nullptr, 1};
-}  // namespace
-
-CursorState cursor_state = initial_cursor_state;
+CursorState cursor_state = {};
 
 void load_cursors(HINSTANCE instance) {
   cursor_state.hidden_cursor = LoadCursorA(instance, MAKEINTRESOURCEA(HIDDEN_CURSOR_RESOURCE));
@@ -30,5 +25,3 @@ LRESULT apply_cursor_rule() {
                                                 : cursor_state.hidden_cursor);
   return 0;
 }
-
-void reset_cursor_state() { cursor_state = initial_cursor_state; }

@@ -8,14 +8,9 @@
 
 #include "zorv/line_walk.h"
 #include "zorv/pixel_address.h"
-#include "zorv/testing.h"
 #include "zorv/backend.h"
 
-namespace {
-constexpr PenState initial_pen_state = {15, 15};
-}  // namespace
-
-PenState pen_state = initial_pen_state;
+PenState pen_state = {};
 
 namespace {
 
@@ -47,7 +42,6 @@ void set_pen_color(int color) {
   }
 }
 
-void reset_pen_state() { pen_state = initial_pen_state; }
 
 void clear_work_screen() {
   int kept = pen_state.pen_color;

@@ -4,7 +4,6 @@
 #include "platform/resources.h"
 #include "platform/resume.h"
 #include "zorv/backend.h"
-#include "zorv/testing.h"
 
 FrameState frame_state;
 
@@ -58,5 +57,3 @@ void finish_shutdown() {
   }
   resume_program();
 }
-
-void reset_frame_state() { frame_state = FrameState{}; }

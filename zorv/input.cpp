@@ -8,22 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zorv/testing.h"
 #include "zorv/backend.h"
 
-namespace {
-
 // Everything empty and released; the last move at (312, 192) until the first one comes.
-constexpr InputState initial_input_state = [] {
-  InputState s{};
-  s.last_move_x = 312;
-  s.last_move_y = 192;
-  return s;
-}();
-
-}  // namespace
-
-InputState input_state = initial_input_state;
+InputState input_state = {};
 
 namespace {
 
@@ -275,5 +263,3 @@ void wait_left_click() {
     if (kind == 0 && !wait_for_message()) return;
   }
 }
-
-void reset_input_state() { input_state = initial_input_state; }

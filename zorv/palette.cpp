@@ -4,22 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "zorv/testing.h"
 #include "zorv/backend.h"
 
-namespace {
-
-// The store black; the default colours 0xRGB in the low 12 bits, a level 0..15 a channel
-// (bits 12..15 are read by nothing).
-constexpr PaletteState initial_palette_state = {
-    {},
-    {0x0000, 0x1008, 0x3080, 0x5088, 0x2800, 0x3808, 0x4880, 0x5CCC, 0x3888, 0x400F, 0x50F0,
-     0x60FF, 0x4F00, 0x5F0F, 0x7FF0, 0x8FFF},
-};
-
-}  // namespace
-
-PaletteState palette_state = initial_palette_state;
+// The store black, the default colours as zorv.h gives them.
+PaletteState palette_state = {};
 
 void load_palette_range(int first, int count, const PaletteEntry* entries) {
   // Only entries that lie in the 256 of the store are stored or uploaded, so that a range
@@ -48,5 +36,3 @@ void load_default_colors(const int* table) {
   }
   load_palette_range(0, 16, palette_state.palette_store);
 }
-
-void reset_palette_state() { palette_state = initial_palette_state; }

@@ -5,7 +5,6 @@
 
 #include "zorv/sound.h"
 #include "zorv/backend.h"
-#include "zorv/testing.h"
 
 SoundState sound_state;
 
@@ -46,7 +45,3 @@ void close_sound_device() {
   sound_state.sound_device->Release();
   sound_state.sound_device = nullptr;
 }
-
-// Forgets the device without releasing it: after a test's reset the stand-in it came from is
-// gone.
-void reset_sound_state() { sound_state = SoundState{}; }

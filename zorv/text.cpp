@@ -10,7 +10,6 @@
 
 #include "zorv/font.h"
 #include "zorv/pixel_address.h"
-#include "zorv/testing.h"
 #include "zorv/backend.h"
 
 TextState text_state = {};
@@ -199,5 +198,3 @@ void overlap_copy(const unsigned char* source, unsigned char* destination, int c
   // Correct for overlapping ranges in either direction.
   std::memmove(destination, source, static_cast<std::size_t>(count));
 }
-
-void reset_text_state() { text_state = TextState{}; }

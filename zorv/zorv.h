@@ -90,10 +90,11 @@ int fullscreen_build();
 
 // ---- work screen and drawing primitives ----------------------------------------------------------
 
-// The pen (draw.cpp). Only set_pen_color changes it.
+// The pen (draw.cpp). Only set_pen_color changes it. Each of the library's records starts as
+// its type's default ({}).
 struct PenState {
-  int pen_color;  // the colour last selected; starts at 15
-  int pen_pixel;  // the byte primitives store: pen_color, with 511 as 0 and 256 as 255
+  int pen_color = 15;  // the colour last selected
+  int pen_pixel = 15;  // the byte primitives store: pen_color, with 511 as 0 and 256 as 255
 };
 extern PenState pen_state;
 
@@ -138,7 +139,9 @@ void paste_whole_block(ScreenBlock** block, int x, int y);
 // The library's copy of the colours (palette.cpp): what every upload hands to the backend.
 struct PaletteState {
   PaletteEntry palette_store[256];  // black at start
-  int default_colors[16];           // 0xRGB in the low 12 bits, a level 0..15 a channel
+  // 0xRGB in the low 12 bits, a level 0..15 a channel (bits 12..15 are read by nothing).
+  int default_colors[16] = {0x0000, 0x1008, 0x3080, 0x5088, 0x2800, 0x3808, 0x4880, 0x5CCC,
+                            0x3888, 0x400F, 0x50F0, 0x60FF, 0x4F00, 0x5F0F, 0x7FF0, 0x8FFF};
 };
 extern PaletteState palette_state;
 
@@ -164,8 +167,8 @@ struct KeyRing {
 struct InputState {
   MouseState mouse_state;        // the polled pointer
   MouseEvent last_mouse_event;   // the event take_mouse_event took last
-  int last_move_x;               // the last pointer move; 312, 192 at start
-  int last_move_y;
+  int last_move_x = 312;         // the last pointer move, (312, 192) until the first one
+  int last_move_y = 192;
   unsigned char keyboard_state[256];  // by virtual key: 0x80 while down
   unsigned char key_held[256];        // by library key code: 1 while down
   MouseRing mouse_ring;

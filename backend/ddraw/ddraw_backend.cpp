@@ -33,10 +33,12 @@ DdrawBackend ddraw_backend = {};
 // The whole display, in DirectDraw's exclusive mode.
 int fullscreen_build() { return 1; }
 
+#ifdef KORVATH_TESTING
 void reset_backend_state() {
   ddraw_backend = {};
   work_screen = published;
 }
+#endif
 
 // ---- start-up ---------------------------------------------------------------------------------
 

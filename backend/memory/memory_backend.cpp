@@ -5,7 +5,9 @@
 //
 // The layout (zoom, orientation, margins) is chosen before the buffers are made, so the
 // library's tests can run on either real backend's layout. The contract's calls are counted
-// and logged for tests; nothing here allocates after the buffers are made.
+// and logged for tests; nothing here allocates after the buffers are made. The tests' switches
+// (a display that cannot be drawn on, a hook at every present) are only in the backend's build
+// for them (KORVATH_TESTING).
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +24,8 @@ struct MemoryBackend {
   int drawing;               // index of the buffer acquire hands out
   int shown;                 // index of the buffer last presented
   HWND window;               // the window this backend opened, or null
-  bool unavailable;
+  bool unavailable;          // the tests' switches
+  void (*present_hook)(MemoryCall call);
 
   int acquires;
   int releases;
@@ -44,7 +47,16 @@ MemoryBackend fresh_backend() {
 }
 
 MemoryBackend memory = fresh_backend();
-void (*present_hook)(MemoryCall call) = nullptr;
+
+#ifdef KORVATH_TESTING
+bool drawing_refused() { return memory.unavailable; }
+void tell_present(MemoryCall call) {
+  if (memory.present_hook != nullptr) memory.present_hook(call);
+}
+#else
+bool drawing_refused() { return false; }
+void tell_present(MemoryCall) {}
+#endif
 
 bool has_buffers() { return memory.buffers[0] != nullptr; }
 
@@ -143,11 +155,8 @@ void memory_backend_stop() {
   free_buffers();
   if (frame_state.main_window == memory.window) frame_state.main_window = nullptr;
   memory = fresh_backend();
-  present_hook = nullptr;
   work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2, 1};
 }
-
-void reset_backend_state() { memory_backend_stop(); }
 
 unsigned char* memory_drawing_buffer() { return memory.buffers[memory.drawing]; }
 unsigned char* memory_shown_buffer() { return memory.buffers[memory.shown]; }
@@ -155,8 +164,6 @@ unsigned char* memory_shown_buffer() { return memory.buffers[memory.shown]; }
 int memory_acquire_count() { return memory.acquires; }
 int memory_release_count() { return memory.releases; }
 int memory_present_count() { return memory.presents; }
-void memory_backend_set_unavailable(bool unavailable) { memory.unavailable = unavailable; }
-void memory_backend_set_present_hook(void (*hook)(MemoryCall call)) { present_hook = hook; }
 
 int memory_upload_count() { return memory.uploads; }
 void memory_last_upload(int* first, int* count) {
@@ -168,6 +175,12 @@ int memory_call_log_length() { return memory.log_length; }
 MemoryCall memory_call_at(int index) { return memory.log[index]; }
 int memory_calls_out_of_order() { return memory.out_of_order; }
 
+#ifdef KORVATH_TESTING
+void reset_backend_state() { memory_backend_stop(); }
+void memory_backend_set_unavailable(bool unavailable) { memory.unavailable = unavailable; }
+void memory_backend_set_present_hook(void (*hook)(MemoryCall call)) { memory.present_hook = hook; }
+#endif
+
 // ---- the contract -----------------------------------------------------------------------------
 
 unsigned char* acquire_work_screen() {
@@ -176,7 +189,7 @@ unsigned char* acquire_work_screen() {
     ++memory.out_of_order;
     return nullptr;
   }
-  if (memory.unavailable) return nullptr;
+  if (drawing_refused()) return nullptr;
   return memory.buffers[memory.drawing] + memory.layout.work_offset;
 }
 
@@ -187,7 +200,7 @@ int release_work_screen() {
 }
 
 void present_screen() {
-  if (present_hook != nullptr) present_hook(MEMORY_PRESENT_SCREEN);
+  tell_present(MEMORY_PRESENT_SCREEN);
   record(MEMORY_PRESENT_SCREEN, true);
   ++memory.presents;
   if (has_buffers() && work_screen.buffer_mode == 2) {
@@ -198,7 +211,7 @@ void present_screen() {
 }
 
 void present_and_keep() {
-  if (present_hook != nullptr) present_hook(MEMORY_PRESENT_AND_KEEP);
+  tell_present(MEMORY_PRESENT_AND_KEEP);
   record(MEMORY_PRESENT_AND_KEEP, true);
   ++memory.presents;
   if (has_buffers() && work_screen.buffer_mode == 2) {

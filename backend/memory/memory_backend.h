@@ -43,7 +43,8 @@ unsigned char* memory_shown_buffer();    // the one last presented
 int memory_acquire_count();
 int memory_release_count();
 int memory_present_count();
-// When set, acquire yields null (a display that cannot be drawn on).
+// When set, acquire yields null (a display that cannot be drawn on). In the backend's build for
+// the tests only, as is the present hook below.
 void memory_backend_set_unavailable(bool unavailable);
 
 // How often upload_palette_range was called, and the range of the last call.

@@ -5,8 +5,6 @@
 // This file holds the start-up checks, the buffers, the presents and buffer modes, the window
 // procedure (a table of handlers) and the shutdown; the palette and system-colour management
 // is in wing_palette.cpp.
-#include "backend/wing/wing_backend.h"
-
 #include <cstring>
 
 #include "backend/wing/wing_state.h"
@@ -268,14 +266,11 @@ void backend_shutdown() {
   finish_shutdown();
 }
 
-// ---- for tests ----------------------------------------------------------------------------------
+// ---- for tests (the backend's build for them only) --------------------------------------------
 
-int wing_display_depth() { return wing.display_depth; }
-int wing_palette_mode() { return wing.palette_mode; }
-int wing_display_index() { return wing.display_index; }
-int wing_work_index() { return wing.work_index; }
-
+#ifdef KORVATH_TESTING
 void reset_backend_state() {
   wing = initial_state();
   work_screen = initial_layout;
 }
+#endif

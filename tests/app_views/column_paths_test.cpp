@@ -4,7 +4,8 @@
 // with images of many shapes laid against inaccessible pages, the tiles of the widest path
 // starting at every column modulo 64. A face is drawn alone on a fresh
 // cover, and in pairs nearest first, where the farther one keeps only what the nearer one
-// leaves open.
+// leaves open; a farther one moved up or down may be refused instead, and every path refuses
+// it where the column loop does and leaves the same cover.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -51,6 +52,16 @@ WallQuad random_face(std::mt19937& random) {
   return projected(x1, z1, x2, z2, cx, cz);
 }
 
+// The face moved up or down the screen: its columns then need not hold the horizon row, so a
+// face behind it can leave a column's covered rows in two pieces.
+WallQuad moved(WallQuad q, int rows) {
+  q.bottom_end1 += rows;
+  q.bottom_end2 += rows;
+  q.top_end1 += rows;
+  q.top_end2 += rows;
+  return q;
+}
+
 struct Shape {
   int width, height;
 };
@@ -88,21 +99,36 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
   } paths[] = {{COLUMN_LOOP, "column loop"}, {SSSE3_BLOCKS, "SSSE3"}, {AVX2_STRIPS, "AVX2"},
                  {AVX512_TILES, "AVX-512"}};
   std::mt19937 random(20 * shape.width + shape.height);
+  std::uniform_int_distribution<int> rows(-150, 150);
   for (int n = 0; n < 120; ++n) {
     if (n == 60) restart(1);
-    const WallQuad near_face = random_face(random), far_face = random_face(random);
+    const WallQuad near_face = random_face(random);
+    const WallQuad far_face = n % 3 == 0 ? moved(random_face(random), rows(random))
+                                         : random_face(random);
     const std::vector<unsigned char> alone = reference_of({near_face}, image);
     const std::vector<unsigned char> pair = reference_of({far_face, near_face}, image);
     // Tiles starting at every column modulo 64 in turn.
     view_testing.tile_shift = (29 * n) % 64;
+    // What the column loop makes of the face behind: drawn or refused, and the cover after it.
+    int behind_result = 0;
+    CoverRows behind_cover = {};
     for (const auto& path : paths) {
-      view_testing.widest_path = path.path;
+      set_widest_column_path(path.path);
       fill(drawing(), kSentinel);
       begin_frame_behind_cover();
       ASSERT_EQ(
           draw_wall_behind_cover(&near_face, image.pixels(), image.width(), image.height()), 0);
       ASSERT_TRUE(shows(alone)) << path.name << ", face " << n << " alone";
-      if (draw_wall_behind_cover(&far_face, image.pixels(), image.width(), image.height()) == 0) {
+      const int result =
+          draw_wall_behind_cover(&far_face, image.pixels(), image.width(), image.height());
+      if (path.path == COLUMN_LOOP) {
+        behind_result = result;
+        behind_cover = cover;
+      }
+      ASSERT_EQ(result, behind_result) << path.name << ", face " << n << " behind another";
+      ASSERT_EQ(std::memcmp(&cover, &behind_cover, sizeof cover), 0)
+          << path.name << ", face " << n << " behind another: the cover";
+      if (result == 0) {
         ASSERT_TRUE(shows(pair)) << path.name << ", face " << n << " behind another";
       }
       fill(drawing(), kSentinel);
@@ -115,7 +141,8 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
 INSTANTIATE_TEST_SUITE_P(Images, ColumnPaths,
                          testing::Values(Shape{64, 64}, Shape{128, 128}, Shape{97, 53},
                                          Shape{1, 1}, Shape{16, 256}, Shape{256, 256},
-                                         Shape{1024, 64}, Shape{4096, 8}, Shape{130, 3}),
+                                         Shape{1024, 64}, Shape{4096, 8}, Shape{130, 3},
+                                         Shape{3, 40000}),
                          [](const testing::TestParamInfo<Shape>& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);

@@ -201,14 +201,14 @@ TEST_F(ViewSweep, EveryColumnPathGivesTheColumnLoopsPixels) {
           Viewer.y = pos.y;
           Viewer.heading = static_cast<unsigned char>(heading);
           images_[n % images()]->install();
-          view_testing.widest_path = path.path;
+          set_widest_column_path(path.path);
           view_testing.tile_shift = (13 * heading) % 64;
           view_testing.simd_rows_hook = count_simd_rows;
           fill(drawing(), kSentinel);
           draw_3d_view();
           view_testing.simd_rows_hook = nullptr;
           frame_.assign(shown(), shown() + SCREEN_WIDTH * SCREEN_HEIGHT);
-          view_testing.widest_path = COLUMN_LOOP;
+          set_widest_column_path(COLUMN_LOOP);
           fill(drawing(), kSentinel);
           draw_3d_view();
           ASSERT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()))

@@ -145,8 +145,10 @@ std::vector<Stream> generated_streams(bool small) {
       // The small form: a tenth of the codes, except where the table must fill.
       const int codes = small ? 300 : 3000;
       auto add = [&](const char* kind, Bytes file) {
-        streams.push_back({"m" + std::to_string(m) + "_b" + std::to_string(b) + "_" + kind, m, b,
-                           std::move(file)});
+        // Appended piece by piece: MinGW's GCC 12 warns falsely on "m" + std::string.
+        std::string name = "m";
+        name += std::to_string(m) + "_b" + std::to_string(b) + "_" + kind;
+        streams.push_back({name, m, b, std::move(file)});
       };
 
       {

@@ -423,16 +423,6 @@ def bad_image(c):
     return t.line("walk_gif:", "/etc/passwd")
 
 
-def refresh_zero(c, display):
-    """A refresh rate that must be positive: 0 is refused like any other malformed value."""
-    script = c.write("close.script", "1 close\n")
-    r = run(c.program(), clean_env(DISPLAY=display, KORVATH_SCRIPT=script,
-                                   KORVATH_MONITOR_REFRESH="0"))
-    if r.status != 0:
-        raise Failure("status %s" % r.status)
-    return r.line("KORVATH_MONITOR_REFRESH=0 is not a rate in Hz from 1 to 1000; ignored")
-
-
 def table(args):
     cases = [
         ("SIGINT, headless", lambda c: signalled_walk(c, signal.SIGINT)),
@@ -459,7 +449,6 @@ def table(args):
             ("SIGTERM, window", lambda c: signalled_walk(c, signal.SIGTERM, args.display)),
             ("SIGHUP, window", lambda c: signalled_walk(c, signal.SIGHUP, args.display)),
             ("SIGTERM, window at the title", lambda c: title_wait_signal(c, args.display)),
-            ("KORVATH_MONITOR_REFRESH=0", lambda c: refresh_zero(c, args.display)),
         ]
     return [(n, f) for n, f in cases if not args.only or n in args.only]
 

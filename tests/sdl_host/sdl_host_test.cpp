@@ -706,7 +706,7 @@ TEST(SdlHostHelp, HelpListsTheWindowsKeysAndSettings) {
   help = words;
   for (const char* needle : {"Alt+Enter", "Alt+S", "PrintScreen", "korvath-YYYYMMDD-HHMMSS.png",
                              "$XDG_PICTURES_DIR", "~/Pictures", "KORVATH_SCALE=N", "1 to 8",
-                             "KORVATH_MONITOR_REFRESH", "default 60"})
+                             "default 60"})
     EXPECT_NE(help.find(needle), std::string::npos) << needle << "\n" << help;
 }
 

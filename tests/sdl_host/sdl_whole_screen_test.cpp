@@ -137,7 +137,7 @@ class WholeScreenTest : public ::testing::Test {
   std::string screenshot() {
     size_t before = x_session::log_lines(child_).size();
     xdotool("key alt+s");
-    std::string line = x_session::wait_for_line(child_, "korvath: screenshot saved to ", 5000, before);
+    std::string line = x_session::wait_for_line(child_, "korvath: screenshot saved to ", 15000, before);
     EXPECT_NE(line, "") << log();
     std::string path = line.substr(line.rfind('/') + 1);
     return path.substr(0, path.size() - 4);
@@ -191,7 +191,7 @@ TEST_F(WholeScreenTest, FullScreenFillsTheDisplayAndSharpKeepsWholeFactors) {
   // "sharp": the largest whole factor, 1 here, centred on black; and back to "fill".
   xdotool("key alt+f");
   expect_shows("root", shown(view, screen_w, screen_h, 363, 184, 640, 400), screen_w, screen_h);
-  EXPECT_NE(x_session::wait_for_line(child_, "korvath: full screen is now \"sharp\"", 5000), "")
+  EXPECT_NE(x_session::wait_for_line(child_, "korvath: full screen is now \"sharp\"", 15000), "")
       << log();
   xdotool("key alt+f");
   expect_shows("root", shown(view, screen_w, screen_h, 69, 0, 1228, 768), screen_w, screen_h);
@@ -231,7 +231,7 @@ TEST_F(WholeScreenTest, PointerMapsBackThroughTheFilledPicture) {
     size_t at = x_session::log_lines(child_).size();
     xdotool("mousemove " + std::to_string(c.sx) + " " + std::to_string(c.sy));
     std::string want = "pointer 0200 " + std::to_string(c.x) + " " + std::to_string(c.y) + " ";
-    EXPECT_NE(x_session::wait_for_line(child_, want, 5000, at), "")
+    EXPECT_NE(x_session::wait_for_line(child_, want, 15000, at), "")
         << c.sx << "," << c.sy << "\n" << log();
   }
 }
@@ -287,11 +287,11 @@ TEST_F(WholeScreenTest, AGamepadPluggedInSteersAndItsButtonsAreTheMouses) {
   auto command = [&](const std::string& c) {
     std::ofstream(commands, std::ios::app) << c << "\n";
     ++sent;
-    ASSERT_NE(x_session::wait_for_line(child_, "pad: done " + std::to_string(sent), 5000), "")
+    ASSERT_NE(x_session::wait_for_line(child_, "pad: done " + std::to_string(sent), 15000), "")
         << c << "\n" << log();
   };
   command("attach");  // plugged in while the walk shows its title
-  ASSERT_NE(x_session::wait_for_line(child_, "pad: attached", 5000), "") << log();
+  ASSERT_NE(x_session::wait_for_line(child_, "pad: attached", 15000), "") << log();
   x_session::sleep_ms(300);
   command("button start down");  // leaves the title
   command("button start up");

@@ -1,7 +1,6 @@
 #include "tests/support/reset_list.h"
 
-#include "app/rasterizer.h"
-#include "app/view3d.h"
+#include "app/views_testing.h"
 #include "image/wall_image.h"
 #include "zorv/backend.h"
 #include "zorv/testing.h"

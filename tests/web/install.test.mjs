@@ -17,8 +17,8 @@ import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
 import {
-  atTitle, canvasPoint, openPage, scratchDir, serveSite, siteAndBrowser, siteDir, waitForStatus,
-  webServer,
+  atTitle, canvasPoint, fillFactor, openPage, scratchDir, serveSite, siteAndBrowser, siteDir,
+  waitForStatus, webServer,
 } from './lib.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -178,8 +178,7 @@ describe('installing', () => {
       }),
     });
     await waitForStatus(page, atTitle);
-    assert.equal(await page.evaluate(() => window.korvathFit.filling()), true);
-    assert.equal(await page.evaluate(() => window.korvathFit.factor()), 2);
+    assert.equal(await fillFactor(page), 2, 'filled, from twice the size');
     assert.deepEqual(errors, []);
     await page.close();
   });

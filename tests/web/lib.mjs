@@ -302,23 +302,34 @@ export async function tap(page, x, y) {
 // when its input arrives, as the headless host's script does: give this as openPage's
 // `before`; frames run freely until `stepFrames` is first called; `await stepFrames(page, n)`
 // then shows n more pictures and returns once the program waits for the next frame again
-// (n = 0: until it first does). The page takes every present's frame from
-// window.korvathDisplayFrame where there is one (shell.js: animation frames, or timers at
-// their pace after a present that changed nothing); here each is one step.
+// (n = 0: until it first does). Every present waits for the display's next frame in the host
+// object the page hands each walk (shell.js's nextFrame, which web_host.cpp awaits); here the
+// program's factory is wrapped before the page's scripts run, so that each walk's wait also
+// waits for a step.
 export async function steppedFrames(page) {
   await page.evaluateOnNewDocument(() => {
-    const free = window.requestAnimationFrame.bind(window);
     const asked = [];
     let held = false;
     let wanted = null;
-    window.korvathDisplayFrame = (callback) => {
-      if (!held) {
-        free(() => callback());
-        return;
-      }
-      asked.push(callback);
-      if (wanted) wanted();
+    const stepped = (options) => {
+      const k = options.korvath;
+      const shown = k.nextFrame;
+      k.nextFrame = (drawn) => {
+        const frame = shown(drawn);
+        if (!held) return frame;
+        return frame.then(() => new Promise((resolve) => {
+          asked.push(resolve);
+          if (wanted) wanted();
+        }));
+      };
+      return options;
     };
+    let factory;
+    Object.defineProperty(window, 'korvathProgram', {
+      configurable: true,
+      get: () => factory && ((options) => factory(stepped(options))),
+      set: (f) => { factory = f; },
+    });
     const frameAsked = () => (asked.length ? Promise.resolve() : new Promise((r) => {
       wanted = () => { wanted = null; r(); };
     }));
@@ -362,6 +373,16 @@ export async function statusText(page) {
 export async function waitForStatus(page, pattern, timeoutMs = 10000) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
                              { timeout: timeoutMs, polling: 50 }, pattern.source);
+}
+
+// The whole factor of "fill"'s second canvas (fit.js), as the page shows it: 0 while the
+// picture canvas itself is shown.
+export async function fillFactor(page) {
+  return page.evaluate(() => {
+    const big = document.querySelector('#picture canvas.fill');
+    const screen = document.getElementById('screen');
+    return big && !big.hidden ? big.width / screen.width : 0;
+  });
 }
 
 // The picture shown as full screen's "fill" shows it, against `expected` (canvas pixels): the

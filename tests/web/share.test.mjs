@@ -45,8 +45,8 @@ async function canvasHash(page) {
 async function scriptOfLink(page, link) {
   const fragment = link.slice(link.indexOf('#') + 1);
   return page.evaluate(async (f) => {
-    const got = await window.korvathShare.read(f);
-    return got.problem || window.korvathShare.scriptOf(got.walk);
+    const got = await window.korvathLink.read(f);
+    return got.problem || window.korvathLink.scriptOf(got.walk);
   }, fragment);
 }
 
@@ -204,7 +204,7 @@ test('links of 10, 30 and 60 s of steering: the tool\'s and the page\'s decode t
     const tool = spawnSync(path.join(nativeBin, 'walk_link'), [recording, '--base', shared.url], { encoding: 'utf8' });
     assert.equal(tool.status, 0, tool.stderr);
     const fromTool = tool.stdout.trim();
-    const fromPage = await page.evaluate((t, base) => window.korvathShare.linkOf(t, base), text, shared.url);
+    const fromPage = await page.evaluate((t, base) => window.korvathLink.linkOf(t, base), text, shared.url);
     const [a, b] = [await scriptOfLink(page, fromTool), await scriptOfLink(page, fromPage)];
     assert.equal(a, b, 'the page reads the tool\'s link otherwise than its own');
     const moves = text.split('\n').filter((l) => / move /.test(l)).length;
@@ -220,7 +220,7 @@ test('links of 10, 30 and 60 s of steering: the tool\'s and the page\'s decode t
 
 test('cut, edited, unknown-version and oversized links each say one line, and the page walks', async () => {
   const { page } = await openPage(shared.browser, shared.url + 'index.html');
-  const good = await page.evaluate((t) => window.korvathShare.linkOf(t), steeringScript(3));
+  const good = await page.evaluate((t) => window.korvathLink.linkOf(t), steeringScript(3));
   await page.close();
   const data = good.slice(good.indexOf('#walk=v1.') + 9);
   const middle = data.length >> 1;
@@ -250,7 +250,7 @@ test('cut, edited, unknown-version and oversized links each say one line, and th
 test('links changed at random read as a walk or as one line, never otherwise', async () => {
   const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
   const outcomes = await page.evaluate(async (text) => {
-    const share = window.korvathShare;
+    const share = window.korvathLink;
     const good = (await share.linkOf(text)).split('#')[1];
     const letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
     let seed = 7;

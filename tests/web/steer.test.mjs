@@ -19,71 +19,121 @@ import {
 const here = path.dirname(fileURLToPath(import.meta.url));
 const web = path.resolve(here, '../../platform/standin/host/web');
 
-describe('the finger (steer.js)', () => {
+// The finger's rules are the SDL host's (sdl_steer.h), read from there.
+const rules = (() => {
+  const header = fs.readFileSync(path.resolve(here, '../../platform/standin/host/sdl/sdl_steer.h'), 'utf8');
+  const value = (name) => Number(new RegExp(`constexpr \\w+ ${name} = (\\d+);`).exec(header)[1]);
+  return { reach: value('finger_reach'), growthMs: value('finger_growth_ms'),
+           stickReach: value('stick_reach'), deadZone: value('stick_dead_zone') / 32767 };
+})();
+
+// steer.js in a context of its own, as the page uses it: the hands it gives for a 640 x 400
+// picture, with a clock and display frames the test moves. at(ms) sets the clock and runs the
+// frames asked for; offset() is where the hands last put the pointer, from the centre (where
+// it is before they first move it); growing() whether a frame is asked for.
+function steering() {
+  let now = 0;
+  let frames = [];
+  let pointer = [0, 0];
   const window = {};
-  vm.runInNewContext(fs.readFileSync(path.join(web, 'steer.js'), 'utf8'), { window });
-  const steer = window.korvathSteer;
-  // The script's arrays are of its own realm: compared here as plain ones.
-  const at = (f, ms) => Array.from(f.offset(ms));
+  vm.runInNewContext(fs.readFileSync(path.join(web, 'steer.js'), 'utf8'), {
+    window, performance: { now: () => now }, requestAnimationFrame: (f) => { frames.push(f); },
+  });
+  const hands = window.korvathSteer.hands({
+    size: () => [640, 400],
+    move: (x, y) => { pointer = [x - 320, y - 200]; },
+  });
+  const s = {
+    hands,
+    key: (code, down) => hands.key(down, { code, repeat: false }),
+    at(ms) {
+      now = ms;
+      const due = frames;
+      frames = [];
+      for (const f of due) f();
+      return s.offset();
+    },
+    offset: () => [...pointer],
+    growing: () => frames.length > 0,
+  };
+  return s;
+}
+
+describe('the finger (steer.js)', () => {
+  const { reach, growthMs, stickReach, deadZone } = rules;
 
   test('a held key grows steadily to its distance in half a second; let go, the centre', () => {
-    const f = steer.makeFinger();
-    assert.equal(f.holding(), false);
+    const s = steering();
     const t0 = 1000;
-    f.key('left', true, t0);
-    assert.equal(f.holding(), true);
+    s.at(t0);
+    assert.equal(s.key('ArrowLeft', true), true, 'a steering key is the finger\'s');
+    assert.equal(s.key('KeyQ', true), false, 'another key is the program\'s');
+    assert.deepEqual(s.offset(), [0, 0]);
+    assert.equal(s.growing(), true);
     let last = 1;
-    for (let ms = 0; ms <= 800; ms += 20) {
-      const [dx, dy] = at(f, t0 + ms);
+    for (let ms = 10; ms <= 800; ms += 10) {
+      const [dx, dy] = s.at(t0 + ms);
       assert.equal(dy, 0);
       assert.ok(dx <= last, `never back towards the centre while held (${ms} ms)`);
       last = dx;
-      assert.ok(Math.abs(dx + steer.reach * Math.min(1, ms / 500)) <= 1, `steady at ${ms} ms: ${dx}`);
-      assert.equal(f.growing(t0 + ms), ms < 500, `growing at ${ms} ms`);
+      assert.ok(Math.abs(dx + reach * Math.min(1, ms / growthMs)) <= 1, `steady at ${ms} ms: ${dx}`);
+      assert.equal(s.growing(), ms < growthMs, `growing at ${ms} ms`);
+      if (ms === growthMs / 2) assert.ok(Math.abs(dx + reach / 2) <= 1, 'half way at a quarter of a second');
     }
-    assert.ok(Math.abs(at(f, t0 + 250)[0] + steer.reach / 2) <= 1, 'half way at a quarter of a second');
-    assert.equal(at(f, t0 + 60000)[0], -steer.reach, 'held long: a steady offset');
-    f.key('left', false, t0 + 900);
-    assert.deepEqual(at(f, t0 + 900), [0, 0]);
-    assert.equal(f.holding(), false);
+    assert.deepEqual(s.at(t0 + 60000), [-reach, 0], 'held long: a steady offset');
+    assert.equal(s.growing(), false);
+    s.key('ArrowLeft', false);
+    assert.deepEqual(s.offset(), [0, 0]);
+    s.at(t0 + 60500);
+    assert.deepEqual(s.offset(), [0, 0]);
+    assert.equal(s.growing(), false, 'let go, nothing more to move');
   });
 
   test('both axes at once; opposite keys cancel; a change starts afresh', () => {
-    const f = steer.makeFinger();
-    f.key('up', true, 0);
-    f.key('right', true, 250);
-    const [dx, dy] = at(f, 500);
-    assert.equal(dy, -steer.reach);
-    assert.ok(Math.abs(dx - steer.reach / 2) <= 1);
-    f.key('left', true, 600);
-    assert.equal(at(f, 700)[0], 0);
-    f.key('right', false, 1000);
-    assert.equal(at(f, 1000)[0], 0);
-    assert.ok(Math.abs(at(f, 1250)[0] + steer.reach / 2) <= 1);
-    f.letGo();
-    assert.deepEqual(at(f, 2000), [0, 0]);
+    const s = steering();
+    s.at(0);
+    s.key('KeyW', true);
+    s.at(250);
+    s.key('ArrowRight', true);
+    const [dx, dy] = s.at(500);
+    assert.equal(dy, -reach);
+    assert.ok(Math.abs(dx - reach / 2) <= 1);
+    s.at(600);
+    s.key('KeyA', true);
+    assert.equal(s.offset()[0], 0, 'opposite keys cancel');
+    assert.equal(s.at(700)[0], 0);
+    s.at(1000);
+    s.key('ArrowRight', false);
+    assert.equal(s.offset()[0], 0, 'the key still held starts afresh');
+    assert.ok(Math.abs(s.at(1250)[0] + reach / 2) <= 1);
+    s.at(2000);
+    s.hands.letGo();
+    assert.deepEqual(s.offset(), [0, 0]);
   });
 
   test('a stick sets the offset in proportion beyond its dead zone', () => {
-    const dz = steer.deadZone, r = steer.stickReach;
-    assert.equal(steer.stickOffset(0), 0);
-    assert.equal(steer.stickOffset(dz), 0);
-    assert.equal(steer.stickOffset(-dz * 0.99), 0);
-    assert.equal(steer.stickOffset(1), r);
-    assert.equal(steer.stickOffset(-1), -r);
-    assert.ok(Math.abs(steer.stickOffset(dz + (1 - dz) / 2) - r / 2) <= 1);
+    const s = steering();
+    const stick = (axis) => {
+      s.hands.stick(axis, 0);
+      return s.offset()[0];
+    };
+    assert.equal(stick(0), 0);
+    assert.equal(stick(1), stickReach);
+    assert.equal(stick(deadZone), 0);
+    assert.equal(stick(-1), -stickReach);
+    assert.equal(stick(-deadZone * 0.99), 0);
+    assert.ok(Math.abs(stick(deadZone + (1 - deadZone) / 2) - stickReach / 2) <= 1);
     let last = 0;
     for (let a = 0; a <= 1; a += 0.003) {
-      const o = steer.stickOffset(a);
+      const o = stick(a);
       assert.ok(o >= last && o - last <= 2, `grows with the deflection at ${a}`);
       last = o;
     }
-    const f = steer.makeFinger();
-    f.stick(1, -1);
-    assert.equal(f.growing(0), false);
-    assert.deepEqual(at(f, 0), [r, -r]);
-    f.stick(dz / 2, 0);
-    assert.equal(f.holding(), false);
+    s.hands.stick(1, -1);
+    assert.equal(s.growing(), false);
+    assert.deepEqual(s.offset(), [stickReach, -stickReach]);
+    s.hands.stick(deadZone / 2, 0);
+    assert.deepEqual(s.offset(), [0, 0], 'at rest inside the dead zone');
   });
 });
 

@@ -31,7 +31,9 @@ function seconds(command) {
 async function recordWalk() {
   const { page, errors } = await openPage(shared.browser, shared.url + 'index.html');
   await waitForStatus(page, atTitle);
-  const kind = await page.evaluate(() => window.korvathVideo.supported);
+  // The kinds video.js asks the browser for.
+  const kind = await page.evaluate(() => typeof MediaRecorder !== 'undefined' &&
+    ['video/mp4', 'video/webm'].some((type) => MediaRecorder.isTypeSupported(type)));
   assert.ok(kind, 'this Chromium records no video from a canvas');
   await page.click('#record');
   await moveTo(page, 320, 200);

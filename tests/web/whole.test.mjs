@@ -9,9 +9,9 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import {
-  atTitle, canvasBox, canvasPoint, canvasShot, fillCheck, headlessRun, layoutProblems, openPage,
-  scaledDifference, siteAndBrowser, sleep, stepFrames, steppedFrames, touch, waitForPicture,
-  waitForStatus,
+  atTitle, canvasBox, canvasPoint, canvasShot, fillCheck, fillFactor, headlessRun, layoutProblems,
+  openPage, scaledDifference, siteAndBrowser, sleep, stepFrames, steppedFrames, touch,
+  waitForPicture, waitForStatus,
 } from './lib.mjs';
 
 const shared = siteAndBrowser();
@@ -74,7 +74,7 @@ for (const p of pages) {
       assert.ok(w >= p.least[0] && h >= p.least[1], `${w} x ${h}: at least ${p.least.join(' x ')}`);
       assert.ok(Math.abs(w * walk.height - h * walk.width) <= walk.width, 'in proportion');
       assert.ok(check.exact > 0 && check.mixed > 0, 'sharp blocks, smoothed at their edges');
-      assert.equal(await page.evaluate(() => window.korvathFit.factor()), 2, 'from twice the size');
+      assert.equal(await fillFactor(page), 2, 'from twice the size');
 
       // "sharp": whole pixels, and the page keeps the choice.
       await page.select('#fit', 'sharp');

@@ -3,6 +3,7 @@
 //   window_probe client            the client area of the "OutputWClass" window on the screen:
 //                                  "X Y WIDTH HEIGHT", or exit code 1 when there is none
 //   window_probe box               a message box on the desktop: "CAPTION|TEXT", else exit 1
+//   window_probe box-ok            the box's OK pressed, as by a click on it, else exit 1
 //   window_probe close             the user closing the window (the system menu's Close)
 //   window_probe activate-other MS another window takes the activation for MS milliseconds,
 //                                  then the program's window is activated again (restored
@@ -56,6 +57,12 @@ int box() {
   if (label != nullptr) GetWindowTextA(label, text, sizeof text);
   std::printf("%s|%s\n", caption, text);
   return 0;
+}
+
+int press_box_ok() {
+  HWND dialog = FindWindowA("#32770", nullptr);
+  if (dialog == nullptr) return 1;
+  return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0) ? 0 : 1;
 }
 
 int close_program() {
@@ -197,6 +204,7 @@ int uninstall_entry(const char* name) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "client") == 0) return client();
   if (argc >= 2 && std::strcmp(argv[1], "box") == 0) return box();
+  if (argc >= 2 && std::strcmp(argv[1], "box-ok") == 0) return press_box_ok();
   if (argc >= 2 && std::strcmp(argv[1], "close") == 0) return close_program();
   if (argc >= 3 && std::strcmp(argv[1], "activate-other") == 0)
     return activate_other(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
@@ -204,7 +212,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "shortcut") == 0) return shortcut(argv[2]);
   if (argc >= 3 && std::strcmp(argv[1], "uninstall") == 0) return uninstall_entry(argv[2]);
   std::fprintf(stderr,
-               "usage: window_probe client|box|close|activate-other MS|class-icon|shortcut FILE|"
-               "uninstall NAME\n");
+               "usage: window_probe client|box|box-ok|close|activate-other MS|class-icon|"
+               "shortcut FILE|uninstall NAME\n");
   return 2;
 }

@@ -670,9 +670,13 @@ def names(args, work, linux):
                     raise Failure("%s: the box reads %r, expected the caption korvath and the "
                                   "line %r" % (what, found, expected_lines[what]))
                 log("%s: box: %s: %s" % (what, caption, " / ".join(text.splitlines())))
-                # The key can come before the box takes the keyboard: again until it goes.
-                for _ in range(5):
-                    s.dismiss_box()
+                # The key can come before the box takes the keyboard, or go to the window
+                # under the pointer instead: again, then its OK pressed as by a click.
+                for attempt in range(4):
+                    if attempt < 2:
+                        s.dismiss_box()
+                    else:
+                        s.probe("box-ok", check=False)
                     try:
                         s.process.wait(timeout=4)
                         break

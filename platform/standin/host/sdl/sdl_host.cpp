@@ -42,18 +42,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A test setting: the refresh rate the monitor is taken to report, in Hz.
-int monitor_refresh_setting() {
-  std::string v = setting_value("KORVATH_MONITOR_REFRESH");
-  long hz = 0;
-  if (v.empty()) return -1;
-  if (parse_number(v, 1, 1000, &hz)) return int(hz);
-  std::fprintf(stderr,
-               "korvath: KORVATH_MONITOR_REFRESH=%s is not a rate in Hz from 1 to 1000; ignored\n",
-               v.c_str());
-  return -1;
-}
-
 class SdlHost final : public Host {
  public:
   SdlHost() {
@@ -65,7 +53,6 @@ class SdlHost final : public Host {
                    message.c_str());
       asked_factor_ = 0;
     }
-    monitor_setting_ = monitor_refresh_setting();
     full_way_ = full_screen_way(std::getenv("KORVATH_FULL_SCREEN"), &message);
     if (!message.empty())
       std::fprintf(stderr, "korvath: %s; full screen fills the screen\n", message.c_str());
@@ -391,7 +378,6 @@ class SdlHost final : public Host {
   }
 
   int monitor_hz() {
-    if (monitor_setting_ >= 0) return monitor_setting_;
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(display_index(), &mode) == 0 && mode.refresh_rate > 0)
       return mode.refresh_rate;
@@ -691,7 +677,6 @@ class SdlHost final : public Host {
   bool saved_ = false;      // where the window was before it went full screen
   int saved_x_ = 0, saved_y_ = 0, saved_w_ = 0, saved_h_ = 0;
   int asked_factor_ = 0;      // KORVATH_SCALE, 0 when not asked
-  int monitor_setting_ = -1;  // KORVATH_MONITOR_REFRESH, -1 when not set
   Pacing pacing_;
   Uint32 settle_until_ = 0;  // after Alt+Enter (SDL_GetTicks), 0 when settled
   int settle_w_ = 0, settle_h_ = 0;

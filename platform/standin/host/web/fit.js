@@ -128,5 +128,5 @@ window.korvathFit = (() => {
 
   document.addEventListener('fullscreenchange', layout);
   installed.addEventListener('change', layout);
-  return { layout, drawn, filling, factor: () => factor, way: () => chosen };
+  return { layout, drawn };
 })();

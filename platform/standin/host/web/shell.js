@@ -157,8 +157,7 @@
   // the next animation frame; after a present that handed the browser nothing (the same
   // picture again) a timer at the animation frames' pace, which spares the browser a frame of
   // its own for nothing. A hidden page gets no animation frames, and so no presents, until it
-  // is shown again. The tests that count pictures step these frames by hand
-  // (window.korvathDisplayFrame, see tests/web/lib.mjs).
+  // is shown again.
   const pace = { period: 1000 / 60, last: 0, next: 0 };
   function nextDisplayFrame(callback, drawn) {
     if (drawn || document.hidden) {
@@ -181,7 +180,6 @@
       callback();
     }, Math.max(0, at - now));
   }
-  const displayFrame = window.korvathDisplayFrame || nextDisplayFrame;
 
   // ---- The object each instance's host talks to.
 
@@ -231,7 +229,7 @@
         resolve();
       };
       k.frameWake = go;
-      displayFrame(go, drawn);
+      nextDisplayFrame(go, drawn);
     });
     // The host's RGBA pixels are read where they are in the program's memory: wrapped once,
     // and again only when the memory has grown (its buffer is then another one) or the

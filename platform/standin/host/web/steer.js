@@ -111,5 +111,5 @@ window.korvathSteer = (() => {
     };
   }
 
-  return { reach, growthMs, stickReach, deadZone, stickOffset, makeFinger, hands, codes };
+  return { hands };
 })();

@@ -34,7 +34,6 @@ window.korvathVideo = (() => {
   }
 
   return {
-    supported: !!kind,
     // The walk's picture from now on (a new recording, the last one withdrawn).
     start() {
       if (!kind || recorder) return;
