@@ -43,26 +43,26 @@ inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
 }  // namespace
 
 int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverCheck* cover) {
-  const int64_t a = f.a;
-  const int64_t texture_rows = f.b * TEXTURE_UNIT;  // H must stay below this
+  const int64_t a = f.image_columns;
+  const int64_t texture_rows = f.image_rows * TEXTURE_UNIT;  // H must stay below this
   int64_t last_spread = 0, F = 0;
   int columns = 0;
-  for (int64_t i = f.first; i <= f.last; ++i, ++columns, f.Bf += f.dB, f.Tf += f.dT) {
+  for (int64_t i = f.first; i <= f.last; ++i, ++columns, f.bottom_edge += f.bottom_step, f.top_edge += f.top_step) {
     int64_t e = 0;
-    const int64_t U = f.U;
+    const int64_t U = f.parallel_column;
     if (!f.parallel) {
-      e = (i - VIEW_CENTRE_X) * RAY_SCALE - f.K;
+      e = (i - VIEW_CENTRE_X) * RAY_SCALE - f.ray_offset;
       if (e == 0) break;  // the ray runs along the face: the face ends here
     } else {
-      f.U += f.du;
+      f.parallel_column += f.parallel_step;
     }
     FacePlan& p = face_plan;
     const int n = columns;
     p.top[n] = p.bottom[n] = VIEW_TOP;  // no rows unless found below
     p.H[n] = p.F[n] = 0;
-    int64_t ybot = f.Bf >> EDGE_SHIFT;
+    int64_t ybot = f.bottom_edge >> EDGE_SHIFT;
     if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
-    int64_t ytop = f.Tf >> EDGE_SHIFT;
+    int64_t ytop = f.top_edge >> EDGE_SHIFT;
     // Rows that nearer faces cover already need no texture column: nothing is stored there.
     const bool behind = cover != nullptr && cover->top[n] < cover->bottom[n];
     if (behind && std::max<int64_t>(ytop, VIEW_TOP) >= cover->top[n] && ybot <= cover->bottom[n]) {
@@ -71,13 +71,13 @@ int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverC
       cover->covered_some = true;
       continue;
     }
-    int64_t c = f.parallel ? f.s + (U >> TEXTURE_SHIFT) : f.s + (f.W * (i - f.X2)) / e;
+    int64_t c = f.parallel ? f.first_texture_column + (U >> TEXTURE_SHIFT) : f.first_texture_column + (f.column_scale * (i - f.origin_column)) / e;
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
     if (c > a - 1) c = a - 1;
     p.texels[n] = texels + c * pitch;
     p.texture_column[n] = static_cast<int>(c);
-    const int64_t spread = ((f.Bf - f.Tf) >> EDGE_SHIFT) + 1;
+    const int64_t spread = ((f.bottom_edge - f.top_edge) >> EDGE_SHIFT) + 1;
     if (spread <= 0) continue;
     // Neighbouring columns often have the same height, and so the same step.
     if (spread != last_spread) {
@@ -114,26 +114,26 @@ bool plannable_in_doubles(const FaceSetup& f, int lanes) {
   // Values below this stay exact in a double, with room for one rounding of their bound.
   constexpr double EXACT = 4503599627370496.0;  // 2^52
   const int64_t count = f.last - f.first + 1;
-  const double reach = static_cast<double>(std::max(std::llabs(f.first - f.X2),
-                                                    std::llabs(f.last - f.X2)));
+  const double reach = static_cast<double>(std::max(std::llabs(f.first - f.origin_column),
+                                                    std::llabs(f.last - f.origin_column)));
   if (!f.parallel) {
     // (i - VIEW_CENTRE_X) x RAY_SCALE - K is 0 only where K is a multiple of RAY_SCALE.
-    if (f.K % RAY_SCALE == 0) {
-      const int64_t along = VIEW_CENTRE_X + f.K / RAY_SCALE;
+    if (f.ray_offset % RAY_SCALE == 0) {
+      const int64_t along = VIEW_CENTRE_X + f.ray_offset / RAY_SCALE;
       if (along >= f.first && along <= f.last) return false;
     }
-    if (static_cast<double>(std::llabs(f.W)) * reach >= EXACT ||
-        static_cast<double>(std::llabs(f.K)) + 1e6 >= EXACT) {
+    if (static_cast<double>(std::llabs(f.column_scale)) * reach >= EXACT ||
+        static_cast<double>(std::llabs(f.ray_offset)) + 1e6 >= EXACT) {
       return false;
     }
-  } else if (static_cast<double>(std::llabs(f.U)) +
-                 static_cast<double>(std::llabs(f.du)) * (count + lanes) >= EXACT) {
+  } else if (static_cast<double>(std::llabs(f.parallel_column)) +
+                 static_cast<double>(std::llabs(f.parallel_step)) * (count + lanes) >= EXACT) {
     return false;
   }
   const double edge_reach = static_cast<double>(count + lanes);
-  if (static_cast<double>(std::llabs(f.Bf)) + static_cast<double>(std::llabs(f.dB)) * edge_reach >=
+  if (static_cast<double>(std::llabs(f.bottom_edge)) + static_cast<double>(std::llabs(f.bottom_step)) * edge_reach >=
           EXACT ||
-      static_cast<double>(std::llabs(f.Tf)) + static_cast<double>(std::llabs(f.dT)) * edge_reach >=
+      static_cast<double>(std::llabs(f.top_edge)) + static_cast<double>(std::llabs(f.top_step)) * edge_reach >=
           EXACT) {
     return false;
   }

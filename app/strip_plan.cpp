@@ -30,10 +30,10 @@ constexpr int LANES = 8;
 bool edges_fit(const FaceSetup& f) {
   constexpr int64_t LIMIT = int64_t{1} << 30;
   const int64_t reach = f.last - f.first + 1 + LANES;
-  return std::llabs(f.Bf) < LIMIT && std::llabs(f.Tf) < LIMIT &&
-         std::llabs(f.dB) < LIMIT / reach && std::llabs(f.dT) < LIMIT / reach &&
-         std::llabs(f.Bf) + std::llabs(f.dB) * reach < LIMIT &&
-         std::llabs(f.Tf) + std::llabs(f.dT) * reach < LIMIT;
+  return std::llabs(f.bottom_edge) < LIMIT && std::llabs(f.top_edge) < LIMIT &&
+         std::llabs(f.bottom_step) < LIMIT / reach && std::llabs(f.top_step) < LIMIT / reach &&
+         std::llabs(f.bottom_edge) + std::llabs(f.bottom_step) * reach < LIMIT &&
+         std::llabs(f.top_edge) + std::llabs(f.top_step) * reach < LIMIT;
 }
 
 // Four doubles holding unsigned 32-bit integers, as those integers.
@@ -69,11 +69,11 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
   const int count = static_cast<int>(f.last - f.first + 1);
   if (!plannable_in_doubles(f, LANES) || !edges_fit(f)) return -1;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i dB = _mm256_set1_epi32(static_cast<int>(f.dB));
-  const __m256i dT = _mm256_set1_epi32(static_cast<int>(f.dT));
-  __m256i Bf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.Bf)),
+  const __m256i dB = _mm256_set1_epi32(static_cast<int>(f.bottom_step));
+  const __m256i dT = _mm256_set1_epi32(static_cast<int>(f.top_step));
+  __m256i Bf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.bottom_edge)),
                                 _mm256_mullo_epi32(lane, dB));
-  __m256i Tf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.Tf)),
+  __m256i Tf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.top_edge)),
                                 _mm256_mullo_epi32(lane, dT));
   const __m256i dB8 = _mm256_slli_epi32(dB, 3), dT8 = _mm256_slli_epi32(dT, 3);
   const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
@@ -85,19 +85,19 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
   const double first = static_cast<double>(f.first);
   const __m256d i0 = _mm256_add_pd(_mm256_set1_pd(first), quarter);
   const __m256d i4 = _mm256_add_pd(_mm256_set1_pd(first + 4), quarter);
-  const __m256d W = broadcast(f.W), X2 = broadcast(f.X2), K = broadcast(f.K);
+  const __m256d W = broadcast(f.column_scale), X2 = broadcast(f.origin_column), K = broadcast(f.ray_offset);
   const __m256d centre = broadcast(VIEW_CENTRE_X), ray_scale = broadcast(RAY_SCALE);
   __m256d num0 = _mm256_mul_pd(W, _mm256_sub_pd(i0, X2));
   __m256d num4 = _mm256_mul_pd(W, _mm256_sub_pd(i4, X2));
   __m256d e0 = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(i0, centre), ray_scale), K);
   __m256d e4 = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(i4, centre), ray_scale), K);
-  const __m256d num_step = broadcast(LANES * f.W), e_step = broadcast(LANES * RAY_SCALE);
-  __m256d U0 = _mm256_add_pd(broadcast(f.U), _mm256_mul_pd(quarter, broadcast(f.du)));
-  __m256d U4 = _mm256_add_pd(U0, broadcast(4 * f.du));
-  const __m256d U_step = broadcast(LANES * f.du), by_65536 = _mm256_set1_pd(1.0 / 65536);
-  const __m256d s = broadcast(f.s), last_column = broadcast(f.a - 1);
+  const __m256d num_step = broadcast(LANES * f.column_scale), e_step = broadcast(LANES * RAY_SCALE);
+  __m256d U0 = _mm256_add_pd(broadcast(f.parallel_column), _mm256_mul_pd(quarter, broadcast(f.parallel_step)));
+  __m256d U4 = _mm256_add_pd(U0, broadcast(4 * f.parallel_step));
+  const __m256d U_step = broadcast(LANES * f.parallel_step), by_65536 = _mm256_set1_pd(1.0 / 65536);
+  const __m256d s = broadcast(f.first_texture_column), last_column = broadcast(f.image_columns - 1);
   const __m256d zero_d = _mm256_setzero_pd();
-  const __m256d rows = broadcast(f.b * 65536);
+  const __m256d rows = broadcast(f.image_rows * 65536);
   const __m256i base = _mm256_set1_epi64x(reinterpret_cast<int64_t>(texels));
   const __m256i texel_pitch = _mm256_set1_epi64x(pitch);
   __m256i splits = zero, covered_some = zero;

@@ -38,33 +38,33 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64
   const int count = static_cast<int>(f.last - f.first + 1);
   if (!f.parallel) {
     // (i - VIEW_CENTRE_X) x RAY_SCALE - K is 0 only where K is a multiple of RAY_SCALE.
-    if (f.K % RAY_SCALE == 0) {
-      const int64_t along = VIEW_CENTRE_X + f.K / RAY_SCALE;
+    if (f.ray_offset % RAY_SCALE == 0) {
+      const int64_t along = VIEW_CENTRE_X + f.ray_offset / RAY_SCALE;
       if (along >= f.first && along <= f.last) return -1;
     }
-    const double reach = static_cast<double>(std::max(std::llabs(f.first - f.X2),
-                                                      std::llabs(f.last - f.X2)));
-    if (static_cast<double>(std::llabs(f.W)) * reach >= EXACT ||
-        static_cast<double>(std::llabs(f.K)) + 1e6 >= EXACT) {
+    const double reach = static_cast<double>(std::max(std::llabs(f.first - f.origin_column),
+                                                      std::llabs(f.last - f.origin_column)));
+    if (static_cast<double>(std::llabs(f.column_scale)) * reach >= EXACT ||
+        static_cast<double>(std::llabs(f.ray_offset)) + 1e6 >= EXACT) {
       return -1;
     }
   }
-  const int64_t texture_rows = f.b * TEXTURE_UNIT;
+  const int64_t texture_rows = f.image_rows * TEXTURE_UNIT;
   const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   const __m512i eight = _mm512_set1_epi64(8);
   __m512i i = _mm512_add_epi64(_mm512_set1_epi64(f.first), lane);
-  __m512i Bf = _mm512_add_epi64(_mm512_set1_epi64(f.Bf),
-                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.dB)));
-  __m512i Tf = _mm512_add_epi64(_mm512_set1_epi64(f.Tf),
-                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.dT)));
-  __m512i U = _mm512_add_epi64(_mm512_set1_epi64(f.U),
-                               _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.du)));
-  const __m512i dB8 = _mm512_set1_epi64(8 * f.dB), dT8 = _mm512_set1_epi64(8 * f.dT);
-  const __m512i du8 = _mm512_set1_epi64(8 * f.du);
-  const __m512i s = _mm512_set1_epi64(f.s), X2 = _mm512_set1_epi64(f.X2);
-  const __m512i K = _mm512_set1_epi64(f.K), W = _mm512_set1_epi64(f.W);
+  __m512i Bf = _mm512_add_epi64(_mm512_set1_epi64(f.bottom_edge),
+                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.bottom_step)));
+  __m512i Tf = _mm512_add_epi64(_mm512_set1_epi64(f.top_edge),
+                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.top_step)));
+  __m512i U = _mm512_add_epi64(_mm512_set1_epi64(f.parallel_column),
+                               _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.parallel_step)));
+  const __m512i dB8 = _mm512_set1_epi64(8 * f.bottom_step), dT8 = _mm512_set1_epi64(8 * f.top_step);
+  const __m512i du8 = _mm512_set1_epi64(8 * f.parallel_step);
+  const __m512i s = _mm512_set1_epi64(f.first_texture_column), X2 = _mm512_set1_epi64(f.origin_column);
+  const __m512i K = _mm512_set1_epi64(f.ray_offset), W = _mm512_set1_epi64(f.column_scale);
   const __m512i centre = _mm512_set1_epi64(VIEW_CENTRE_X), zero = _mm512_setzero_si512();
-  const __m512i last_column = _mm512_set1_epi64(f.a - 1);
+  const __m512i last_column = _mm512_set1_epi64(f.image_columns - 1);
   const __m512i top_row = _mm512_set1_epi64(VIEW_TOP);
   const __m512i end_row = _mm512_set1_epi64(VIEW_BOTTOM + 1);
   const __m512i rows = _mm512_set1_epi64(texture_rows), one = _mm512_set1_epi64(1);
