@@ -15,12 +15,8 @@ enum { RAY_SCALE = 256 };
 
 // The fixed-point units of a face's columns: the edges are 17.15 (EDGE_UNIT is one screen
 // row), the texture positions and steps 16.16 (TEXTURE_UNIT is one texel).
-enum {
-  EDGE_SHIFT = 15,
-  EDGE_UNIT = 1 << EDGE_SHIFT,
-  TEXTURE_SHIFT = 16,
-  TEXTURE_UNIT = 1 << TEXTURE_SHIFT,
-};
+constexpr int EDGE_SHIFT = 15, EDGE_UNIT = 1 << EDGE_SHIFT;
+constexpr int TEXTURE_SHIFT = 16, TEXTURE_UNIT = 1 << TEXTURE_SHIFT;
 
 // Everything a face's columns are planned from: the texture span, the column mapping and the
 // edges at the first column drawn. The letters are the mapping's, as above.

@@ -94,14 +94,14 @@ bool set_up_face(const WallQuad* quad, const unsigned char* pixels, int width, i
     f->ray_offset = ((x1 - x2) * FOCAL_LENGTH * RAY_SCALE) / (d1 - d2);
     f->column_scale = (-(v * d2) * RAY_SCALE) / (d1 - d2);
   } else if (X1 - X2 + 1 != 0) {  // 0 only for a face seen from behind, which draws nothing
-    f->parallel_step = (v * 65536) / (X1 - X2 + 1);
+    f->parallel_step = (v * TEXTURE_UNIT) / (X1 - X2 + 1);
   }
 
   // Edges in 17.15 fixed point, starting at column X2.
-  f->bottom_step = ((B1 - B2) * 32768) / (X1 - X2);
-  f->top_step = ((T1 - T2) * 32768) / (X1 - X2);
-  f->bottom_edge = (B2 + 1) * 32768;
-  f->top_edge = (T2 + 1) * 32768;
+  f->bottom_step = ((B1 - B2) * EDGE_UNIT) / (X1 - X2);
+  f->top_step = ((T1 - T2) * EDGE_UNIT) / (X1 - X2);
+  f->bottom_edge = (B2 + 1) * EDGE_UNIT;
+  f->top_edge = (T2 + 1) * EDGE_UNIT;
   f->parallel_column = 0;
   f->first = X2;
   if (X2 < VIEW_LEFT) {

@@ -240,7 +240,7 @@ STRIP_TARGET bool draw_strip_rows(unsigned char* left, bool top_down, int column
   unsigned char* at = row_address(left, top_down, p.top);
   uint32_t H = p.H;
   for (int y = p.top; y < p.bottom; ++y, H += p.F, at += pitch) {
-    const unsigned char* row = pixels + a * (H >> 16);
+    const unsigned char* row = pixels + a * (H >> TEXTURE_SHIFT);
     for (int i = 0; i < strips; ++i) {
       const unsigned char* low_lane = row + window[i][0];
       const unsigned char* high_lane = row + window[i][1];

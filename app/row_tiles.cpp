@@ -154,7 +154,7 @@ TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top
   unsigned char* at = row0 + p.top * pitch + x_first;
   uint32_t H = p.H;
   for (int y = p.top; y < p.bottom; ++y, H += p.F, at += pitch) {
-    const unsigned char* row = pixels + a * (H >> 16);
+    const unsigned char* row = pixels + a * (H >> TEXTURE_SHIFT);
     if (one_window) {
       const __m512i low = _mm512_maskz_loadu_epi8(low_bytes[0], row);
       const __m512i high =

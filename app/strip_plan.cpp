@@ -94,10 +94,10 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
   const __m256d num_step = broadcast(LANES * f.column_scale), e_step = broadcast(LANES * RAY_SCALE);
   __m256d U0 = _mm256_add_pd(broadcast(f.parallel_column), _mm256_mul_pd(quarter, broadcast(f.parallel_step)));
   __m256d U4 = _mm256_add_pd(U0, broadcast(4 * f.parallel_step));
-  const __m256d U_step = broadcast(LANES * f.parallel_step), by_65536 = _mm256_set1_pd(1.0 / 65536);
+  const __m256d U_step = broadcast(LANES * f.parallel_step), per_texel = _mm256_set1_pd(1.0 / TEXTURE_UNIT);
   const __m256d s = broadcast(f.first_texture_column), last_column = broadcast(f.image_columns - 1);
   const __m256d zero_d = _mm256_setzero_pd();
-  const __m256d rows = broadcast(f.image_rows * 65536);
+  const __m256d rows = broadcast(f.image_rows * TEXTURE_UNIT);
   const __m256i base = _mm256_set1_epi64x(reinterpret_cast<int64_t>(texels));
   const __m256i texel_pitch = _mm256_set1_epi64x(pitch);
   __m256i splits = zero, covered_some = zero;
@@ -114,8 +114,8 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
       e0 = _mm256_add_pd(e0, e_step);
       e4 = _mm256_add_pd(e4, e_step);
     } else {
-      c0 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U0, by_65536)));
-      c4 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U4, by_65536)));
+      c0 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U0, per_texel)));
+      c4 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U4, per_texel)));
       U0 = _mm256_add_pd(U0, U_step);
       U4 = _mm256_add_pd(U4, U_step);
     }

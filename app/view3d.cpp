@@ -33,8 +33,8 @@ struct ViewFrame {
 
 ViewFrame current_frame() {
   ViewFrame f;
-  f.vx = Viewer.x >> 4;
-  f.vy = Viewer.y >> 4;
+  f.vx = Viewer.x >> POSITION_SHIFT;
+  f.vy = Viewer.y >> POSITION_SHIFT;
   f.S = sine_table[Viewer.heading];
   f.C = sine_table[Viewer.heading + 64];
   return f;
