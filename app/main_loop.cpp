@@ -61,12 +61,12 @@ int run_maze() {
 
   for (;;) {
     steer_viewer();
-    if (input_state.mouse_state.buttons & 1) {
+    if (input_state.mouse_state.buttons & LEFT_BUTTON_HELD) {
       draw_map_view();
     } else {
       draw_3d_view();
     }
     if (poll_keys()) Viewer.map_shift = wait_key() & 7;
-    if (take_mouse_event() == 2) return 2;
+    if (take_mouse_event() == MOUSE_RIGHT_PRESS) return MOUSE_RIGHT_PRESS;
   }
 }
