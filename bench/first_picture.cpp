@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
                                   DefaultDepth(display, screen), ZPixmap, nullptr, &segment,
                                   width, height);
-  const size_t bytes = size_t(image->bytes_per_line) * size_t(height);
+  const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
   segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
   segment.readOnly = False;

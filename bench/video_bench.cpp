@@ -41,7 +41,7 @@ void render_walk() {
     std::exit(1);
   }
   for (int i = 0; i < 256; ++i)
-    palette[i] = uint32_t(WallImage.palette[3 * i]) << 16 | uint32_t(WallImage.palette[3 * i + 1]) << 8 |
+    palette[i] = static_cast<uint32_t>(WallImage.palette[3 * i]) << 16 | static_cast<uint32_t>(WallImage.palette[3 * i + 1]) << 8 |
                  WallImage.palette[3 * i + 2];
   Viewer.x = 3072;
   Viewer.y = 3072;
@@ -64,12 +64,12 @@ void run(benchmark::State& state, Animation& make) {
   for (auto _ : state) {
     auto animation = make();
     for (int n = 1; n <= pictures; ++n)
-      if (!animation->add_indexed(n, 640, 400, walk[size_t(n - 1)].data(), palette))
+      if (!animation->add_indexed(n, 640, 400, walk[static_cast<size_t>(n - 1)].data(), palette))
         state.SkipWithError(animation->error().c_str());
     if (!animation->finish()) state.SkipWithError(animation->error().c_str());
   }
   state.counters["ms_per_picture"] =
-      benchmark::Counter(double(state.iterations()) * pictures / 1000.0,
+      benchmark::Counter(static_cast<double>(state.iterations()) * pictures / 1000.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -91,7 +91,7 @@ void video(benchmark::State& state, stand_in::VideoFormat format, bool paced) {
         stand_in::make_video_sink(path, format, paced), 60, 1, "bench");
   };
   run(state, make);
-  state.counters["bytes"] = double(std::filesystem::file_size(path));
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   unlink(path.c_str());
 }
 

@@ -37,7 +37,7 @@ bool safe_name(const std::string& name) {
 
 // The key of a keydown or keyup as a recording writes it.
 std::string key_word(unsigned vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, static_cast<char>(vk));
   std::string name = stand_in::key_name(vk);
   return name.empty() ? "VK" + std::to_string(vk) : name;
 }
@@ -47,9 +47,9 @@ std::string typed_key(const ScriptAction& a) {
   int c = stand_in::us_layout_character(a.virtual_key, a.shift);
   UINT vk = 0;
   bool shift = false;
-  if (c > ' ' && c < 0x7F && stand_in::key_for_character(char(c), &vk, &shift) &&
+  if (c > ' ' && c < 0x7F && stand_in::key_for_character(static_cast<char>(c), &vk, &shift) &&
       vk == a.virtual_key && shift == a.shift)
-    return std::string(1, char(c));
+    return std::string(1, static_cast<char>(c));
   return stand_in::key_name(a.virtual_key);
 }
 
@@ -94,13 +94,13 @@ void check(const Script& s, const std::string& what) {
     if (a.frame < 0 || a.frame > limit) fail("a frame out of range", std::to_string(a.frame));
     last = a.frame;
     if (a.kind == Kind::capture) {
-      if (a.x < 0 || size_t(a.x) >= s.names.size()) fail("a capture without its name");
+      if (a.x < 0 || static_cast<size_t>(a.x) >= s.names.size()) fail("a capture without its name");
       if (!safe_name(s.name_of(a))) fail("an unsafe capture name", s.name_of(a));
     }
   }
   if (s.problems.size() > stand_in::max_reported_problems ||
-      long(s.problems.size()) > s.bad_lines ||
-      (s.bad_lines > long(s.problems.size()) &&
+      static_cast<long>(s.problems.size()) > s.bad_lines ||
+      (s.bad_lines > static_cast<long>(s.problems.size()) &&
        s.problems.size() != stand_in::max_reported_problems))
     fail("problems miscounted", what);
   for (const stand_in::ScriptProblem& p : s.problems) {

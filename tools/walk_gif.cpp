@@ -51,7 +51,7 @@ bool ends_with(const std::string& name, const char* ext) {
   if (name.size() <= n) return false;
   for (size_t i = 0; i < n; ++i) {
     char c = name[name.size() - n + i];
-    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != ext[i]) return false;
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ext[i]) return false;
   }
   return true;
 }

@@ -111,9 +111,9 @@ void backend_create_buffers() {
   std::memset(entries, 0, sizeof entries);
   for (int i = 0; i < 16; ++i) {
     int c = palette_state.default_colors[i];
-    entries[i].peRed = BYTE((c >> 8 & 15) * 17);
-    entries[i].peGreen = BYTE((c >> 4 & 15) * 17);
-    entries[i].peBlue = BYTE((c & 15) * 17);
+    entries[i].peRed = static_cast<BYTE>((c >> 8 & 15) * 17);
+    entries[i].peGreen = static_cast<BYTE>((c >> 4 & 15) * 17);
+    entries[i].peBlue = static_cast<BYTE>((c & 15) * 17);
   }
   result = dd->CreatePalette(DDPCAPS_8BIT, entries, &ddraw_backend.display_palette, nullptr);
   report_dd_result("CreatePalette", result);
@@ -226,9 +226,9 @@ void upload_palette_range(int first, int count) {
   if (!ddraw_backend.display_palette) return;
   PALETTEENTRY entries[256];
   for (int i = 0; i < 256; ++i) {
-    entries[i].peRed = BYTE(palette_state.palette_store[i].red >> 8);
-    entries[i].peGreen = BYTE(palette_state.palette_store[i].green >> 8);
-    entries[i].peBlue = BYTE(palette_state.palette_store[i].blue >> 8);
+    entries[i].peRed = static_cast<BYTE>(palette_state.palette_store[i].red >> 8);
+    entries[i].peGreen = static_cast<BYTE>(palette_state.palette_store[i].green >> 8);
+    entries[i].peBlue = static_cast<BYTE>(palette_state.palette_store[i].blue >> 8);
     entries[i].peFlags = 0;
   }
   HRESULT result = ddraw_backend.display_palette->SetEntries(0, 0, 256, entries);

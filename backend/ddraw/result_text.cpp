@@ -120,7 +120,7 @@ const DdResultText dd_result_texts[] = {
     {DDERR_UNSUPPORTEDMODE, "The display is currently in an unsupported mode"},
 };
 
-const int dd_result_text_count = int(sizeof dd_result_texts / sizeof dd_result_texts[0]);
+const int dd_result_text_count = static_cast<int>(sizeof dd_result_texts / sizeof dd_result_texts[0]);
 
 const char* dd_result_text(HRESULT result) {
   if (result == DD_OK) return "No error";

@@ -75,8 +75,8 @@ void free_buffers() {
 void make_buffers(const MemoryLayout& layout) {
   free_buffers();
   if (layout.buffer_size > 0) {
-    memory.buffers[0] = static_cast<unsigned char*>(std::calloc(size_t(layout.buffer_size), 1));
-    memory.buffers[1] = static_cast<unsigned char*>(std::calloc(size_t(layout.buffer_size), 1));
+    memory.buffers[0] = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(layout.buffer_size), 1));
+    memory.buffers[1] = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(layout.buffer_size), 1));
     if (memory.buffers[0] == nullptr || memory.buffers[1] == nullptr) free_buffers();
   }
   memory.layout = layout;
@@ -122,11 +122,11 @@ void paint(HWND window) {
     info.header.biCompression = BI_RGB;
     info.header.biClrUsed = 256;
     for (int i = 0; i < 256; ++i) {
-      info.colors[i].rgbRed = BYTE(palette_state.palette_store[i].red >> 8);
-      info.colors[i].rgbGreen = BYTE(palette_state.palette_store[i].green >> 8);
-      info.colors[i].rgbBlue = BYTE(palette_state.palette_store[i].blue >> 8);
+      info.colors[i].rgbRed = static_cast<BYTE>(palette_state.palette_store[i].red >> 8);
+      info.colors[i].rgbGreen = static_cast<BYTE>(palette_state.palette_store[i].green >> 8);
+      info.colors[i].rgbBlue = static_cast<BYTE>(palette_state.palette_store[i].blue >> 8);
     }
-    SetDIBitsToDevice(dc, 0, 0, DWORD(width), DWORD(rows), 0, 0, 0, UINT(rows),
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, 0, static_cast<UINT>(rows),
                       memory.buffers[memory.shown], reinterpret_cast<const BITMAPINFO*>(&info),
                       DIB_RGB_COLORS);
   }
@@ -219,7 +219,7 @@ void present_and_keep() {
     memory.shown = memory.drawing;
     memory.drawing = 1 - memory.shown;
     std::memcpy(memory.buffers[memory.drawing], memory.buffers[memory.shown],
-                size_t(memory.layout.buffer_size));
+                static_cast<size_t>(memory.layout.buffer_size));
   }
   show_and_pump();
 }

@@ -70,7 +70,7 @@ TEST_F(TitleScreenTest, TextsAndMouseInColoursZeroAndTwoFiftyFiveOfTheImage) {
     ink = palette_state.palette_store[255];
   });
   EXPECT_EQ(result, 0);
-  ASSERT_EQ(title.size(), size_t(SCREEN_WIDTH * SCREEN_HEIGHT));
+  ASSERT_EQ(title.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
 
   std::set<unsigned char> colours(title.begin(), title.end());
   EXPECT_EQ(colours, (std::set<unsigned char>{0, 255}));

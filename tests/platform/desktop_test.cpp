@@ -238,7 +238,7 @@ TEST(SetDIBitsToDevice, IdentityTableCopiesTheBytesBottomUpAndTopDown) {
   stand_in::ClientSurface* s = stand_in::client_surface_of(dc);
   ASSERT_NE(s, nullptr);
   std::vector<uint8_t> bits(8 * 4);
-  for (size_t i = 0; i < bits.size(); ++i) bits[i] = uint8_t(i * 7 + 3);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 7 + 3);
   for (int orientation : {-1, 1}) {
     Dib d = system_palette_dib(8, 4 * orientation);
     EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 8, 4, 0, 0, 0, 4, bits.data(), d.info(),
@@ -247,7 +247,7 @@ TEST(SetDIBitsToDevice, IdentityTableCopiesTheBytesBottomUpAndTopDown) {
     for (int y = 0; y < 4; ++y) {
       int memory_row = orientation < 0 ? y : 3 - y;
       for (int x = 0; x < 8; ++x)
-        ASSERT_EQ(s->indices[size_t(y * 8 + x)], bits[size_t(memory_row * 8 + x)])
+        ASSERT_EQ(s->indices[static_cast<size_t>(y * 8 + x)], bits[static_cast<size_t>(memory_row * 8 + x)])
             << "orientation " << orientation << " at " << x << "," << y;
     }
   }
@@ -293,11 +293,11 @@ TEST(Blit8Bit, ZoomAndClipping) {
   const uint8_t want[15] = {0, 1, 1, 2, 2,  //
                              0, 1, 1, 2, 2,  //
                              0, 3, 3, 4, 4};
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[size_t(i)], want[i]) << i;
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[static_cast<size_t>(i)], want[i]) << i;
   // Entirely outside: nothing, and nothing out of bounds.
   stand_in::blit_8bit(s, -10, -10, bits, 2, 2, true, d.colours, 1);
   stand_in::blit_8bit(s, 5, 3, bits, 2, 2, false, d.colours, 1);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[size_t(i)], want[i]) << i;
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[static_cast<size_t>(i)], want[i]) << i;
 }
 
 TEST(DesktopPicture, TheMainWindowsClientAreaThroughThePalette) {

@@ -198,7 +198,7 @@ TEST_F(OutputFileTest, AFifoWithAReaderGetsTheFile) {
     std::thread reader([&] {
       int fd = open(at("fifo").c_str(), O_RDONLY);
       char buffer[64];
-      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, size_t(n));
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
       close(fd);
     });
     // The reader is there before the writer opens (a FIFO without one is refused).

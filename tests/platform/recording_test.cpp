@@ -85,14 +85,14 @@ class LiveHost final : public Host {
   int refresh_hz() override { return 60; }
   int layout_character(UINT vk, bool shift) override {
     // A layout whose digit row types other characters, as a French one does.
-    if (vk >= '0' && vk <= '9') return shift ? int(vk) : int(0xE0 + (vk - '0'));
+    if (vk >= '0' && vk <= '9') return shift ? static_cast<int>(vk) : static_cast<int>(0xE0 + (vk - '0'));
     return -1;
   }
 
   void poll() override {
-    if (input_turn() && chance(3)) act(1 + int(rng_() % 3));
+    if (input_turn() && chance(3)) act(1 + static_cast<int>(rng_() % 3));
   }
-  void wait() override { act(1 + int(rng_() % 4)); }
+  void wait() override { act(1 + static_cast<int>(rng_() % 4)); }
 
  private:
   bool chance(unsigned one_in) { return rng_() % one_in == 0; }
@@ -102,8 +102,8 @@ class LiveHost final : public Host {
       switch (rng_() % 9) {
         case 0:
         case 1:
-          x_ = int(rng_() % 700) - 30;
-          y_ = int(rng_() % 460) - 30;
+          x_ = static_cast<int>(rng_() % 700) - 30;
+          y_ = static_cast<int>(rng_() % 460) - 30;
           post_pointer(WM_MOUSEMOVE, x_, y_, buttons_);
           break;
         case 2: {
@@ -112,7 +112,7 @@ class LiveHost final : public Host {
           bool down = !(buttons_ & flag);
           buttons_ = down ? buttons_ | flag : buttons_ & ~flag;
           // Now and then where the pointer has not moved to first.
-          if (chance(3)) x_ = int(rng_() % 640), y_ = int(rng_() % 400);
+          if (chance(3)) x_ = static_cast<int>(rng_() % 640), y_ = static_cast<int>(rng_() % 400);
           UINT message = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
                               : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
           post_pointer(message, x_, y_, buttons_);
@@ -167,7 +167,7 @@ std::string message_text(const MSG& m) {
     key_state[m.wParam & 0xFF] = 0x80;
     // The character the layout gives, with Shift as the keys left it.
     WORD chars[2] = {};
-    int n = ToAscii(UINT(m.wParam), 0, key_state, chars, 0);
+    int n = ToAscii(static_cast<UINT>(m.wParam), 0, key_state, chars, 0);
     t += " types " + std::to_string(n ? chars[0] : 0);
   }
   if (m.message == WM_KEYUP) key_state[m.wParam & 0xFF] = 0;
@@ -179,7 +179,7 @@ std::string message_text(const MSG& m) {
 // step it was taken at.
 void run_program(HWND w, unsigned seed, int steps) {
   std::mt19937 order(seed * 7 + 1);
-  std::fill(std::begin(key_state), std::end(key_state), BYTE(0));
+  std::fill(std::begin(key_state), std::end(key_state), static_cast<BYTE>(0));
   MSG msg;
   for (int step = 0; step < steps; ++step) {
     std::string at = std::to_string(step) + ": ";

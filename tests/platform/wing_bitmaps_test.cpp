@@ -100,7 +100,7 @@ TEST(WinG, BlitTurnsEachByteIntoWhatTheDesktopHolds) {
     SelectObject(wing_dc, bitmap);
     ASSERT_TRUE(WinGBitBlt(GetDC(window), 0, 0, 4, 1, wing_dc, 0, 0));
     stand_in::Picture pic = stand_in::desktop_picture();
-    std::vector<uint8_t> first(pic.raw.begin(), pic.raw.begin() + long(c.raw.size()));
+    std::vector<uint8_t> first(pic.raw.begin(), pic.raw.begin() + static_cast<long>(c.raw.size()));
     EXPECT_EQ(first, c.raw) << "depth " << c.depth;
   }
 }

@@ -107,7 +107,7 @@ TEST(SdlHostRules, PacingGivesTheSimulatedRateOnEveryMonitor) {
     EXPECT_EQ(p.refreshes_per_frame, c.refreshes) << what;
     EXPECT_DOUBLE_EQ(p.frames_per_second, c.fps) << what;
     if (p.way == PacingWay::vsync) {  // the frames then come from the monitor's refreshes
-      EXPECT_DOUBLE_EQ(double(c.monitor) / p.refreshes_per_frame, p.frames_per_second) << what;
+      EXPECT_DOUBLE_EQ(static_cast<double>(c.monitor) / p.refreshes_per_frame, p.frames_per_second) << what;
     }
   }
 }

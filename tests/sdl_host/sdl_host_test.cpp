@@ -124,7 +124,7 @@ class SdlHostTest : public ::testing::Test {
         if (got != want) {
           char text[160];
           std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06x, expected %06x", x, y,
-                        unsigned(got), unsigned(want));
+                        static_cast<unsigned>(got), static_cast<unsigned>(want));
           return text;
         }
       }

@@ -92,18 +92,18 @@ class WholeScreenTest : public ::testing::Test {
   // (a whole factor when the view is one), black around.
   static std::vector<uint32_t> shown(const Image& picture, int out_w, int out_h, int vx, int vy,
                                      int vw, int vh) {
-    std::vector<uint32_t> colours(size_t(picture.width) * size_t(picture.height));
+    std::vector<uint32_t> colours(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     for (int y = 0; y < picture.height; ++y)
       for (int x = 0; x < picture.width; ++x)
-        colours[size_t(y) * size_t(picture.width) + size_t(x)] = picture.at(x, y);
+        colours[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)] = picture.at(x, y);
     int factor = std::max((vw + picture.width - 1) / picture.width,
                           (vh + picture.height - 1) / picture.height);
     std::vector<uint32_t> view =
         fill_reference::two_steps(colours, picture.width, picture.height, factor, vw, vh);
-    std::vector<uint32_t> out(size_t(out_w) * size_t(out_h), 0);
+    std::vector<uint32_t> out(static_cast<size_t>(out_w) * static_cast<size_t>(out_h), 0);
     for (int y = 0; y < vh; ++y)
       for (int x = 0; x < vw; ++x)
-        out[size_t(vy + y) * size_t(out_w) + size_t(vx + x)] = view[size_t(y) * size_t(vw) + size_t(x)];
+        out[static_cast<size_t>(vy + y) * static_cast<size_t>(out_w) + static_cast<size_t>(vx + x)] = view[static_cast<size_t>(y) * static_cast<size_t>(vw) + static_cast<size_t>(x)];
     return out;
   }
 
@@ -112,10 +112,10 @@ class WholeScreenTest : public ::testing::Test {
       return "screenshot is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (shot.at(x, y) != want[size_t(y) * size_t(w) + size_t(x)]) {
+        if (shot.at(x, y) != want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]) {
           char text[120];
           std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x", x, y,
-                        unsigned(shot.at(x, y)), unsigned(want[size_t(y) * size_t(w) + size_t(x)]));
+                        static_cast<unsigned>(shot.at(x, y)), static_cast<unsigned>(want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]));
           return text;
         }
     return "";

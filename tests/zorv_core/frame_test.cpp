@@ -204,8 +204,8 @@ TEST(StartUp, ScreenInitLeavesDefaultColoursPenFifteenAndBothBuffersBlack) {
     bool rest_black = false;
     int result = run_program([&](int, char**) {
       // Leave marks that screen_init must undo, and one it must keep.
-      std::memset(memory_drawing_buffer(), 0x55, size_t(layout.buffer_size));
-      std::memset(memory_shown_buffer(), 0x66, size_t(layout.buffer_size));
+      std::memset(memory_drawing_buffer(), 0x55, static_cast<size_t>(layout.buffer_size));
+      std::memset(memory_shown_buffer(), 0x66, static_cast<size_t>(layout.buffer_size));
       set_pen_color(3);
       palette_state.palette_store[200] = {1, 2, 3};
       cursor_hide();

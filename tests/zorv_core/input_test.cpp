@@ -19,9 +19,9 @@ MSG key_message(UINT message, UINT vk, bool repeat) {
   MSG m = {};
   m.message = message;
   m.wParam = vk;
-  LPARAM lparam = 1 | LPARAM(0x1E) << 16;
-  if (message == WM_KEYUP) lparam |= LPARAM(3) << 30;
-  if (repeat) lparam |= LPARAM(1) << 30;
+  LPARAM lparam = 1 | static_cast<LPARAM>(0x1E) << 16;
+  if (message == WM_KEYUP) lparam |= static_cast<LPARAM>(3) << 30;
+  if (repeat) lparam |= static_cast<LPARAM>(1) << 30;
   m.lParam = lparam;
   return m;
 }

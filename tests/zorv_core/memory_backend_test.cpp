@@ -152,8 +152,8 @@ TEST_F(MemoryBackendTest, PresentPaintsTheWindowThroughThePaletteStore) {
     stand_in::Picture picture = stand_in::desktop_picture();
     ASSERT_EQ(picture.width, c.width);
     ASSERT_EQ(picture.height, c.height);
-    EXPECT_EQ(picture.rgb[size_t(c.shown_y) * size_t(c.width) + size_t(c.shown_x)], 0x12ABFFu);
-    EXPECT_EQ(picture.rgb[size_t(c.height - 1 - c.shown_y) * size_t(c.width) + 3], 0u);
+    EXPECT_EQ(picture.rgb[static_cast<size_t>(c.shown_y) * static_cast<size_t>(c.width) + static_cast<size_t>(c.shown_x)], 0x12ABFFu);
+    EXPECT_EQ(picture.rgb[static_cast<size_t>(c.height - 1 - c.shown_y) * static_cast<size_t>(c.width) + 3], 0u);
     memory_backend_stop();
   }
 }

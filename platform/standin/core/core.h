@@ -25,7 +25,7 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 // As one word, 0xRRGGBB.
-inline uint32_t packed(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+inline uint32_t packed(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b; }
 
 enum class SoundSetting { present, absent, refuse };
 

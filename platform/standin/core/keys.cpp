@@ -77,8 +77,8 @@ UINT scan_code_of(UINT vk) {
   if (vk == '0') return 0x0B;
   if (vk >= 'A' && vk <= 'Z') {
     for (int row = 0; row < 3; ++row)
-      if (const char* p = std::strchr(letter_rows[row], int(vk)))
-        return letter_row_start[row] + UINT(p - letter_rows[row]);
+      if (const char* p = std::strchr(letter_rows[row], static_cast<int>(vk)))
+        return letter_row_start[row] + static_cast<UINT>(p - letter_rows[row]);
   }
   if (vk >= VK_F1 && vk < VK_F1 + 10) return 0x3B + (vk - VK_F1);
   for (const ScanCode& s : special_scans)
@@ -88,7 +88,7 @@ UINT scan_code_of(UINT vk) {
 
 UINT key_from_name(const std::string& name) {
   std::string upper;
-  for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const NamedKey& k : named_keys)
     if (upper == k.name) return k.vk;
   auto number_after = [&](const char* prefix, int low, int high) -> int {
@@ -101,8 +101,8 @@ UINT key_from_name(const std::string& name) {
     }
     return v >= low && v <= high ? v : -1;
   };
-  if (int f = number_after("F", 1, 12); f >= 0) return VK_F1 + UINT(f - 1);
-  if (int d = number_after("NUMPAD", 0, 9); d >= 0) return VK_NUMPAD0 + UINT(d);
+  if (int f = number_after("F", 1, 12); f >= 0) return VK_F1 + static_cast<UINT>(f - 1);
+  if (int d = number_after("NUMPAD", 0, 9); d >= 0) return VK_NUMPAD0 + static_cast<UINT>(d);
   return 0;
 }
 
@@ -115,11 +115,11 @@ std::string key_name(UINT vk) {
 }
 
 bool key_for_character(char c, UINT* vk, bool* shift) {
-  if (c >= 'a' && c <= 'z') return *vk = UINT(c - 'a' + 'A'), *shift = false, true;
-  if (c >= 'A' && c <= 'Z') return *vk = UINT(c), *shift = true, true;
-  if (c >= '0' && c <= '9') return *vk = UINT(c), *shift = false, true;
+  if (c >= 'a' && c <= 'z') return *vk = static_cast<UINT>(c - 'a' + 'A'), *shift = false, true;
+  if (c >= 'A' && c <= 'Z') return *vk = static_cast<UINT>(c), *shift = true, true;
+  if (c >= '0' && c <= '9') return *vk = static_cast<UINT>(c), *shift = false, true;
   if (const char* p = std::strchr(shifted_digits, c); p && c)
-    return *vk = UINT('0' + (p - shifted_digits)), *shift = true, true;
+    return *vk = static_cast<UINT>('0' + (p - shifted_digits)), *shift = true, true;
   for (const Punctuation& p : us_punctuation) {
     if (p.vk == VK_OEM_102 || (p.vk >= VK_MULTIPLY && p.vk <= VK_DIVIDE)) continue;
     if (p.plain == c) return *vk = p.vk, *shift = false, true;
@@ -129,9 +129,9 @@ bool key_for_character(char c, UINT* vk, bool* shift) {
 }
 
 int us_layout_character(UINT vk, bool shift) {
-  if (vk >= 'A' && vk <= 'Z') return shift ? int(vk) : int(vk - 'A' + 'a');
-  if (vk >= '0' && vk <= '9') return shift ? shifted_digits[vk - '0'] : int(vk);
-  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return int('0' + (vk - VK_NUMPAD0));
+  if (vk >= 'A' && vk <= 'Z') return shift ? static_cast<int>(vk) : static_cast<int>(vk - 'A' + 'a');
+  if (vk >= '0' && vk <= '9') return shift ? shifted_digits[vk - '0'] : static_cast<int>(vk);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<int>('0' + (vk - VK_NUMPAD0));
   for (const Punctuation& p : us_punctuation)
     if (p.vk == vk) return shift ? p.shifted : p.plain;
   return 0;

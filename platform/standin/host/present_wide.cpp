@@ -38,7 +38,7 @@ struct alignas(64) UnpackOrder {
 
 constexpr UnpackOrder make_unpack_order() {
   UnpackOrder o{};
-  for (int p = 0; p < 64; ++p) o.bytes[p] = uint8_t(16 * (p % 16 / 4) + 4 * (p / 16) + p % 4);
+  for (int p = 0; p < 64; ++p) o.bytes[p] = static_cast<uint8_t>(16 * (p % 16 / 4) + 4 * (p / 16) + p % 4);
   return o;
 }
 

@@ -59,7 +59,7 @@ struct Script {
   std::vector<ScriptProblem> problems;  // the first max_reported_problems bad lines
   long bad_lines = 0;                   // all of them
 
-  const std::string& name_of(const ScriptAction& a) const { return names[size_t(a.x)]; }
+  const std::string& name_of(const ScriptAction& a) const { return names[static_cast<size_t>(a.x)]; }
 };
 
 // A report names this many bad lines, then how many more there were.

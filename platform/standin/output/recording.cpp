@@ -75,7 +75,7 @@ void write_line(long frame, const std::string& action) {
 long script_coordinate(int v) { return v >= -32768 && v <= 65535 ? v : (v & 0xFFFF); }
 
 std::string key_word(UINT vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, static_cast<char>(vk));
   std::string name = key_name(vk);
   return name.empty() ? "VK" + std::to_string(vk) : name;
 }
@@ -103,7 +103,7 @@ bool read_header(const std::string& script, Header* h) {
     long hz = 0;
     if (key == "depth") h->depth = value;
     if (key == "screen") h->screen = value;
-    if (key == "refresh" && parse_number(value, 0, 1000, &hz)) h->refresh = int(hz);
+    if (key == "refresh" && parse_number(value, 0, 1000, &hz)) h->refresh = static_cast<int>(hz);
   }
   return true;
 }
@@ -251,10 +251,10 @@ void record_file_read(const std::string& name, int descriptor) {
   uint32_t crc = 0;
   long long bytes = 0;
   for (;;) {
-    ssize_t n = pread(descriptor, block, sizeof block, off_t(bytes));
+    ssize_t n = pread(descriptor, block, sizeof block, static_cast<off_t>(bytes));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    crc = crc32_of(block, size_t(n), crc);
+    crc = crc32_of(block, static_cast<size_t>(n), crc);
     bytes += n;
   }
   std::FILE* f = r.file.stream();
@@ -264,7 +264,7 @@ void record_file_read(const std::string& name, int descriptor) {
   std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) c = '?';
-  if (f) std::fprintf(f, "# read %s: %lld bytes, crc32 %08x\n", shown.c_str(), bytes, unsigned(crc));
+  if (f) std::fprintf(f, "# read %s: %lld bytes, crc32 %08x\n", shown.c_str(), bytes, static_cast<unsigned>(crc));
 }
 
 uint32_t crc32_of(const unsigned char* data, size_t size, uint32_t crc) {

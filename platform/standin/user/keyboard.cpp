@@ -17,6 +17,6 @@ int ToAscii(UINT virtual_key, UINT, const BYTE* key_state, WORD* chars, UINT) {
   int c = host().layout_character(virtual_key, letter && caps ? !shift : shift);
   if (c < 0) c = us_layout_character(virtual_key, letter && caps ? !shift : shift);
   if (c <= 0) return 0;
-  chars[0] = WORD(c & 0xFF);
+  chars[0] = static_cast<WORD>(c & 0xFF);
   return 1;
 }

@@ -188,7 +188,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
       !*wc->lpszClassName || find_class(wc->lpszClassName))
     return 0;
   auto& classes = window_system().classes;
-  ATOM atom = ATOM(0xC000 + classes.size());
+  ATOM atom = static_cast<ATOM>(0xC000 + classes.size());
   classes.push_back({wc->lpszClassName, wc->lpfnWndProc, atom});
   return atom;
 }

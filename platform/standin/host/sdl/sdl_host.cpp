@@ -275,14 +275,14 @@ class SdlHost final : public Host {
     int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(window_, &win_w, &win_h);
     screen_.output_size(&out_w, &out_h);
-    double per_unit_x = win_w > 0 && out_w > 0 ? double(out_w) / win_w : 1.0;
-    double per_unit_y = win_h > 0 && out_h > 0 ? double(out_h) / win_h : 1.0;
+    double per_unit_x = win_w > 0 && out_w > 0 ? static_cast<double>(out_w) / win_w : 1.0;
+    double per_unit_y = win_h > 0 && out_h > 0 ? static_cast<double>(out_h) / win_h : 1.0;
     int factor = asked_factor_ > 0 ? asked_factor_
                                    : opening_factor(client_w_, client_h_,
-                                                    int(usable.w * per_unit_x),
-                                                    int(usable.h * per_unit_y));
-    int w = std::max(1, int(std::lround(client_w_ * factor / per_unit_x)));
-    int h = std::max(1, int(std::lround(client_h_ * factor / per_unit_y)));
+                                                    static_cast<int>(usable.w * per_unit_x),
+                                                    static_cast<int>(usable.h * per_unit_y));
+    int w = std::max(1, static_cast<int>(std::lround(client_w_ * factor / per_unit_x)));
+    int h = std::max(1, static_cast<int>(std::lround(client_h_ * factor / per_unit_y)));
     SDL_SetWindowSize(window_, w, h);
     // A window larger than the area (a factor asked for) keeps its top left corner on it.
     SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + (usable.w - w) / 2),
@@ -568,7 +568,7 @@ class SdlHost final : public Host {
     unsigned& sources = flag == MK_LBUTTON ? left_sources_ : right_sources_;
     unsigned before = sources;
     sources = down ? (sources | source) : (sources & ~source);
-    if (bool(before) == bool(sources) || bool(buttons_ & flag) == bool(sources)) return;
+    if (static_cast<bool>(before) == static_cast<bool>(sources) || static_cast<bool>(buttons_ & flag) == static_cast<bool>(sources)) return;
     buttons_ = sources ? (buttons_ | flag) : (buttons_ & ~flag);
     UINT message = flag == MK_LBUTTON ? (sources ? WM_LBUTTONDOWN : WM_LBUTTONUP)
                                       : (sources ? WM_RBUTTONDOWN : WM_RBUTTONUP);
@@ -634,15 +634,15 @@ class SdlHost final : public Host {
     if (e.type == SDL_KEYDOWN) {
       HostKey action = host_key_of(place_code, e.keysym.sym, e.keysym.mod);
       if (action != HostKey::none) {
-        if (in_range) held_by_host_.set(size_t(place_code));
+        if (in_range) held_by_host_.set(static_cast<size_t>(place_code));
         if (e.repeat) return;
         if (action == HostKey::toggle_full_screen) toggle_full_screen();
         if (action == HostKey::screenshot) take_screenshot();
         if (action == HostKey::switch_way) switch_way();
         return;
       }
-    } else if (in_range && held_by_host_.test(size_t(place_code))) {
-      held_by_host_.reset(size_t(place_code));
+    } else if (in_range && held_by_host_.test(static_cast<size_t>(place_code))) {
+      held_by_host_.reset(static_cast<size_t>(place_code));
       return;
     }
     if (playing()) return;  // the script's keys reach the program, not the user's

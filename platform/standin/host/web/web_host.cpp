@@ -188,7 +188,7 @@ class WebHost final : public Host {
 
   void set_pointer_visible(bool visible) override { web_pointer_visible(visible ? 1 : 0); }
 
-  uint32_t now_ms() override { return uint32_t(uint64_t(emscripten_get_now())); }
+  uint32_t now_ms() override { return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now())); }
 
   int refresh_hz() override {
     int hz = desktop().settings.refresh_hz;
@@ -249,10 +249,10 @@ class WebHost final : public Host {
           watching_ = true;
           break;
         case event_pointer:
-          post_pointer(UINT(e[1]), e[2], e[3], WPARAM(e[4]));
+          post_pointer(static_cast<UINT>(e[1]), e[2], e[3], static_cast<WPARAM>(e[4]));
           break;
         case event_key:
-          post_key(UINT(e[1]), UINT(e[2]), scan_code_of(UINT(e[2])), e[3] != 0);
+          post_key(static_cast<UINT>(e[1]), static_cast<UINT>(e[2]), scan_code_of(static_cast<UINT>(e[2])), e[3] != 0);
           break;
         case event_close:
           post_user_close();

@@ -13,7 +13,7 @@ int encoder_threads(bool paced) {
   // taskset).
   cpu_set_t set;
   int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                          : int(std::thread::hardware_concurrency());
+                                                          : static_cast<int>(std::thread::hardware_concurrency());
   return paced ? std::clamp(cores - 1, 1, 4) : std::clamp(cores, 1, 8);
 }
 
