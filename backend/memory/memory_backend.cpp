@@ -14,7 +14,7 @@
 #include "backend/memory/memory_backend.h"
 #include "zorv/backend.h"
 
-WorkScreen work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2, 1};
+WorkScreen work_screen = {1, -1, 0, 0, (SCREEN_WIDTH * SCREEN_HEIGHT), 2, 1};
 
 namespace {
 
@@ -155,7 +155,7 @@ void memory_backend_stop() {
   free_buffers();
   if (frame_state.main_window == memory.window) frame_state.main_window = nullptr;
   memory = fresh_backend();
-  work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2, 1};
+  work_screen = {1, -1, 0, 0, (SCREEN_WIDTH * SCREEN_HEIGHT), 2, 1};
 }
 
 unsigned char* memory_drawing_buffer() { return memory.buffers[memory.drawing]; }
