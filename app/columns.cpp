@@ -19,9 +19,8 @@ enum { STRIP_COLUMNS = 64, BAND_ROWS = 64 };
 
 // One column's rows, top to bottom: per pixel one texel load, one store, one add to H and
 // one to the address (four at a time where there are four).
-inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
-                        const unsigned char* texels, ptrdiff_t texture_pitch, uint32_t H,
-                        uint32_t F) {
+inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows, const unsigned char* texels,
+                        ptrdiff_t texture_pitch, uint32_t H, uint32_t F) {
   for (; rows >= 4; rows -= 4) {
     out[0] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
@@ -47,7 +46,8 @@ int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverC
   const int64_t texture_rows = f.image_rows * TEXTURE_UNIT;  // H must stay below this
   int64_t last_spread = 0, F = 0;
   int columns = 0;
-  for (int64_t i = f.first; i <= f.last; ++i, ++columns, f.bottom_edge += f.bottom_step, f.top_edge += f.top_step) {
+  for (int64_t i = f.first; i <= f.last;
+       ++i, ++columns, f.bottom_edge += f.bottom_step, f.top_edge += f.top_step) {
     int64_t e = 0;
     const int64_t U = f.parallel_column;
     if (!f.parallel) {
@@ -71,7 +71,8 @@ int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverC
       cover->covered_some = true;
       continue;
     }
-    int64_t c = f.parallel ? f.first_texture_column + (U >> TEXTURE_SHIFT) : f.first_texture_column + (f.column_scale * (i - f.origin_column)) / e;
+    int64_t c = f.parallel ? f.first_texture_column + (U >> TEXTURE_SHIFT)
+                           : f.first_texture_column + (f.column_scale * (i - f.origin_column)) / e;
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
     if (c > a - 1) c = a - 1;
@@ -114,8 +115,8 @@ bool plannable_in_doubles(const FaceSetup& f, int lanes) {
   // Values below this stay exact in a double, with room for one rounding of their bound.
   constexpr double EXACT = 4503599627370496.0;  // 2^52
   const int64_t count = f.last - f.first + 1;
-  const double reach = static_cast<double>(std::max(std::llabs(f.first - f.origin_column),
-                                                    std::llabs(f.last - f.origin_column)));
+  const double reach = static_cast<double>(
+      std::max(std::llabs(f.first - f.origin_column), std::llabs(f.last - f.origin_column)));
   if (!f.parallel) {
     // (i - VIEW_CENTRE_X) x RAY_SCALE - K is 0 only where K is a multiple of RAY_SCALE.
     if (f.ray_offset % RAY_SCALE == 0) {
@@ -127,13 +128,16 @@ bool plannable_in_doubles(const FaceSetup& f, int lanes) {
       return false;
     }
   } else if (static_cast<double>(std::llabs(f.parallel_column)) +
-                 static_cast<double>(std::llabs(f.parallel_step)) * (count + lanes) >= EXACT) {
+                 static_cast<double>(std::llabs(f.parallel_step)) * (count + lanes) >=
+             EXACT) {
     return false;
   }
   const double edge_reach = static_cast<double>(count + lanes);
-  if (static_cast<double>(std::llabs(f.bottom_edge)) + static_cast<double>(std::llabs(f.bottom_step)) * edge_reach >=
+  if (static_cast<double>(std::llabs(f.bottom_edge)) +
+              static_cast<double>(std::llabs(f.bottom_step)) * edge_reach >=
           EXACT ||
-      static_cast<double>(std::llabs(f.top_edge)) + static_cast<double>(std::llabs(f.top_step)) * edge_reach >=
+      static_cast<double>(std::llabs(f.top_edge)) +
+              static_cast<double>(std::llabs(f.top_step)) * edge_reach >=
           EXACT) {
     return false;
   }
@@ -156,8 +160,7 @@ void draw_pieces(unsigned char* left, bool top_down, const Piece* list, int coun
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   int strip_first = 0;
   while (strip_first < count) {
-    const int strip_end = list[strip_first].n - list[strip_first].n % STRIP_COLUMNS +
-                          STRIP_COLUMNS;
+    const int strip_end = list[strip_first].n - list[strip_first].n % STRIP_COLUMNS + STRIP_COLUMNS;
     int strip_last = strip_first;
     while (strip_last < count && list[strip_last].n < strip_end) ++strip_last;
     for (int band = VIEW_TOP; band <= VIEW_BOTTOM; band += BAND_ROWS) {

@@ -38,7 +38,6 @@ void draw_map_view() {
 void draw_map_segment(int x1, int y1, int x2, int y2) {
   int points[20] = {x1, y1, x2, y2, x1, y1};
   int count = 6;
-  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
-                   VIEW_HALF_HEIGHT);
+  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH, VIEW_HALF_HEIGHT);
   draw_polyline(count / 2, points, -1);
 }

@@ -48,8 +48,8 @@ bool shares_rows(int columns) {
   return true;
 }
 
-void draw_shared_rows(unsigned char* left, bool top_down, int columns,
-                      const unsigned char* pixels, ptrdiff_t texture_pitch) {
+void draw_shared_rows(unsigned char* left, bool top_down, int columns, const unsigned char* pixels,
+                      ptrdiff_t texture_pitch) {
   const int* plan_column = face_plan.texture_column;
   int runs = 0, longest = 0;
   for (int n = 0; n < columns; ++n) {

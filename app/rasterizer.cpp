@@ -127,11 +127,13 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
   const int widest = widest_allowed;
   // A face parallel to the screen that nothing covers: one texture row per screen row.
   if (whole && shares_rows(columns)) {
-    if (widest >= AVX512_TILES &&
-        draw_rows_in_tiles(left, static_cast<int>(f.first), top_down, columns, pixels, f.image_columns)) {
+    if (widest >= AVX512_TILES && draw_rows_in_tiles(left, static_cast<int>(f.first), top_down,
+                                                     columns, pixels, f.image_columns)) {
       return;
     }
-    if (widest >= AVX2_STRIPS && draw_rows_in_strips(left, top_down, columns, pixels, f.image_columns)) return;
+    if (widest >= AVX2_STRIPS &&
+        draw_rows_in_strips(left, top_down, columns, pixels, f.image_columns))
+      return;
     draw_shared_rows(left, top_down, columns, pixels, f.image_columns);
     return;
   }
@@ -139,7 +141,8 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
     const Piece* rest = face_plan.pieces;
     int rest_count = count;
     if (widest >= AVX512_TILES && column_tiles_available()) {
-      rest_count = draw_column_tiles(left, static_cast<int>(f.first), top_down, count, f.image_rows, &rest);
+      rest_count =
+          draw_column_tiles(left, static_cast<int>(f.first), top_down, count, f.image_rows, &rest);
     } else if (widest >= AVX2_STRIPS && column_strips_available()) {
       rest_count = draw_column_strips(left, top_down, count, &rest);
     } else if (widest >= SSSE3_BLOCKS && column_blocks_available()) {
@@ -153,8 +156,7 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
 
 }  // namespace
 
-void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
-                        int height) {
+void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width, int height) {
   FaceSetup f;
   if (!set_up_face(quad, pixels, width, height, &f)) return;
   unsigned char* screen = acquire_work_screen();
@@ -194,8 +196,7 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   const unsigned char* columns_image = image_by_columns(pixels, f.image_columns, f.image_rows);
   const unsigned char* texels = columns_image != nullptr ? columns_image : pixels;
   const int64_t pitch = columns_image != nullptr ? f.image_rows : 1;
-  int columns =
-      widest_allowed >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
+  int columns = widest_allowed >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
   if (columns < 0 && widest_allowed >= AVX2_STRIPS) {
     columns = plan_columns_by_eight(f, texels, pitch, &check);
   }

@@ -142,8 +142,7 @@ void marker_floor(const int* m, int* points) {
 // Clips the floor polygon to the viewport, as draw_polyline takes it.
 int clip_marker(int* points) {
   int count = 6;
-  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
-                   VIEW_HALF_HEIGHT);
+  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH, VIEW_HALF_HEIGHT);
   return count;
 }
 

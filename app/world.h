@@ -8,7 +8,7 @@
 enum { CELL_SIZE = 128, POSITION_SHIFT = 4 };
 
 struct ViewerState {
-  int x;                  // position units
+  int x;  // position units
   int y;
   unsigned char heading;  // wraps modulo 256
   int map_shift;          // scale shift of the map view, 0..7

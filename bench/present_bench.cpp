@@ -81,7 +81,8 @@ void render_walk() {
   build_wall_lists();
   std::vector<unsigned char> wall(128 * 128);
   for (int v = 0; v < 128; ++v)
-    for (int u = 0; u < 128; ++u) wall[static_cast<size_t>(v * 128 + u)] = static_cast<unsigned char>(u ^ v);
+    for (int u = 0; u < 128; ++u)
+      wall[static_cast<size_t>(v * 128 + u)] = static_cast<unsigned char>(u ^ v);
   WallImage.pixels = wall.data();
   WallImage.width = 128;
   WallImage.height = 128;
@@ -133,8 +134,9 @@ void run_presents(benchmark::State& state, int width, int height, Present presen
     present(frame++);
     benchmark::ClobberMemory();
   }
-  double per_frame = (process_seconds() - t0) /
-                     static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  double per_frame =
+      (process_seconds() - t0) /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["table_pass_us"] = baseline * 1e6;
   state.counters["x_table_pass"] = per_frame / baseline;
 }
@@ -194,8 +196,9 @@ void shown(const Pictures& p, int frame, Frames frames, stand_in::ShownPicture* 
   out->width = p.width;
   out->height = p.height;
   if (frames == Frames::walking)
-    out->indices = (p.height == 400 ? walk_screens : walk_pages)[static_cast<size_t>(frame % walking_frames)]
-                       .data();
+    out->indices =
+        (p.height == 400 ? walk_screens : walk_pages)[static_cast<size_t>(frame % walking_frames)]
+            .data();
   else
     out->indices = (frame & 1) && frames == Frames::changed ? p.b.data() : p.a.data();
   std::copy(std::begin(p.colours), std::end(p.colours), out->colours);

@@ -31,7 +31,8 @@ uint32_t palette[256];
 
 void render_walk() {
   std::error_code ec;
-  std::string image = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "image.mur";
+  std::string image =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "image.mur";
   memory_backend_start(memory_layout_windowed());
   init_world();
   build_wall_lists();
@@ -41,7 +42,8 @@ void render_walk() {
     std::exit(1);
   }
   for (int i = 0; i < 256; ++i)
-    palette[i] = static_cast<uint32_t>(WallImage.palette[3 * i]) << 16 | static_cast<uint32_t>(WallImage.palette[3 * i + 1]) << 8 |
+    palette[i] = static_cast<uint32_t>(WallImage.palette[3 * i]) << 16 |
+                 static_cast<uint32_t>(WallImage.palette[3 * i + 1]) << 8 |
                  WallImage.palette[3 * i + 2];
   Viewer.x = 3072;
   Viewer.y = 3072;
@@ -97,13 +99,21 @@ void video(benchmark::State& state, stand_in::VideoFormat format, bool paced) {
 
 BENCHMARK(gif)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(video, mp4_while_walking, stand_in::VideoFormat::mp4, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(video, webm_while_walking, stand_in::VideoFormat::webm, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(video, mp4_unpaced, stand_in::VideoFormat::mp4, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(video, webm_unpaced, stand_in::VideoFormat::webm, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

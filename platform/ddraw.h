@@ -226,8 +226,7 @@ typedef IDirectDrawSurface* LPDIRECTDRAWSURFACE;
 struct IDirectDraw {
   virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
   virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel) = 0;
-  virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface,
-                                void* outer) = 0;
+  virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, void* outer) = 0;
   virtual HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries,
                                 IDirectDrawPalette** palette, void* outer) = 0;
   virtual ULONG Release() = 0;

@@ -49,7 +49,8 @@ constexpr char usage_text[] =
     "recorded, in the visitor's browser: the recording travels in the link itself (a few\n"
     "thousand characters for half a minute of walking), small enough for any chat.\n"
     "\n"
-    "  --base URL  the site that serves the page (default " KORVATH_SITE_URL ")\n"
+    "  --base URL  the site that serves the page (default " KORVATH_SITE_URL
+    ")\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
@@ -198,10 +199,12 @@ std::string parse_recording(const std::string& text, Recording* r) {
           r->program = c[2];
           for (size_t i = 3; i < c.size(); ++i) {
             size_t eq = c[i].find('=');
-            std::string k = c[i].substr(0, eq), v = eq == std::string::npos ? "" : c[i].substr(eq + 1);
+            std::string k = c[i].substr(0, eq),
+                        v = eq == std::string::npos ? "" : c[i].substr(eq + 1);
             size_t x = v.find('x');
             if (k == "depth") r->depth = v;
-            if (k == "screen" && x != std::string::npos && number(v.substr(0, x), 1, 65535, &width) &&
+            if (k == "screen" && x != std::string::npos &&
+                number(v.substr(0, x), 1, 65535, &width) &&
                 number(v.substr(x + 1), 1, 65535, &height))
               r->width = width, r->height = height;
             if (k == "refresh" && number(v, 0, 1000, &refresh)) r->refresh = refresh;
@@ -210,7 +213,8 @@ std::string parse_recording(const std::string& text, Recording* r) {
                    c[c.size() - 3] == "bytes," && c[c.size() - 2] == "crc32") {
           long long bytes = std::atoll(c[c.size() - 4].c_str());
           unsigned long crc = std::strtoul(c.back().c_str(), nullptr, 16);
-          if (bytes > 0) r->has_file = true, r->file_bytes = bytes, r->file_crc = static_cast<uint32_t>(crc);
+          if (bytes > 0)
+            r->has_file = true, r->file_bytes = bytes, r->file_crc = static_cast<uint32_t>(crc);
         }
         break;
       }
@@ -238,7 +242,9 @@ struct Bytes {
     }
     b += static_cast<char>(v);
   }
-  void zigzag(long v) { varint(v < 0 ? (static_cast<uint64_t>(-(v + 1)) << 1) | 1 : static_cast<uint64_t>(v) << 1); }
+  void zigzag(long v) {
+    varint(v < 0 ? (static_cast<uint64_t>(-(v + 1)) << 1) | 1 : static_cast<uint64_t>(v) << 1);
+  }
   void text(const std::string& s) {
     varint(s.size());
     b += s;
@@ -258,7 +264,8 @@ std::string payload(const Recording& r) {
   p.u8((r.has_header ? 1 : 0) | (r.has_file ? 2 : 0));
   if (r.has_header) {
     p.text(r.program), p.text(r.version), p.text(r.depth);
-    p.varint(static_cast<uint64_t>(r.width)), p.varint(static_cast<uint64_t>(r.height)), p.varint(static_cast<uint64_t>(r.refresh));
+    p.varint(static_cast<uint64_t>(r.width)), p.varint(static_cast<uint64_t>(r.height)),
+        p.varint(static_cast<uint64_t>(r.refresh));
   }
   if (r.has_file) p.varint(static_cast<uint64_t>(r.file_bytes)), p.u32le(r.file_crc);
   p.varint(r.actions.size());
@@ -276,7 +283,8 @@ std::string payload(const Recording& r) {
     if (a.kind == keydown && (a.flags & with_layout)) words.u8(a.plain), words.u8(a.shifted);
   }
   p.stream(frames), p.stream(kinds), p.stream(xs), p.stream(ys), p.stream(words);
-  p.u32le(static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(p.b.data()), static_cast<uInt>(p.b.size()))));
+  p.u32le(static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(p.b.data()), static_cast<uInt>(p.b.size()))));
   return p.b;
 }
 
@@ -299,11 +307,14 @@ std::string base64url(const std::string& in) {
   std::string out;
   size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
-    uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(in[i])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(in[i + 1])) << 8 | static_cast<uint8_t>(in[i + 2]);
+    uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(in[i])) << 16 |
+                 static_cast<uint32_t>(static_cast<uint8_t>(in[i + 1])) << 8 |
+                 static_cast<uint8_t>(in[i + 2]);
     for (int k = 3; k >= 0; --k) out += table[v >> (6 * k) & 63];
   }
   if (size_t left = in.size() - i) {
-    uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(in[i])) << 16 | (left == 2 ? static_cast<uint32_t>(static_cast<uint8_t>(in[i + 1])) << 8 : 0);
+    uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(in[i])) << 16 |
+                 (left == 2 ? static_cast<uint32_t>(static_cast<uint8_t>(in[i + 1])) << 8 : 0);
     out += table[v >> 18 & 63];
     out += table[v >> 12 & 63];
     if (left == 2) out += table[v >> 6 & 63];

@@ -55,9 +55,8 @@ struct Folding {
 };
 
 constexpr Folding accent_foldings[] = {
-    {0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xE0, 'a'}, {0xE2, 'a'},
-    {0xE4, 'a'}, {0xEF, 'i'}, {0xEE, 'i'}, {0xFB, 'u'}, {0xF9, 'u'}, {0xFC, 'u'},
-    {0xF4, 'o'}, {0xF6, 'o'},
+    {0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xE0, 'a'}, {0xE2, 'a'}, {0xE4, 'a'},
+    {0xEF, 'i'}, {0xEE, 'i'}, {0xFB, 'u'}, {0xF9, 'u'}, {0xFC, 'u'}, {0xF4, 'o'}, {0xF6, 'o'},
 };
 
 int fold_accent(int code) {
@@ -187,10 +186,18 @@ int translate_input_message(const MSG* message) {
       input_state.last_move_y = y;
       update_mouse_state(x, y, flags);
       return 1;
-    case WM_LBUTTONDOWN: kind = MOUSE_LEFT_PRESS; break;
-    case WM_LBUTTONUP: kind = MOUSE_LEFT_RELEASE; break;
-    case WM_RBUTTONDOWN: kind = MOUSE_RIGHT_PRESS; break;
-    case WM_RBUTTONUP: kind = MOUSE_RIGHT_RELEASE; break;
+    case WM_LBUTTONDOWN:
+      kind = MOUSE_LEFT_PRESS;
+      break;
+    case WM_LBUTTONUP:
+      kind = MOUSE_LEFT_RELEASE;
+      break;
+    case WM_RBUTTONDOWN:
+      kind = MOUSE_RIGHT_PRESS;
+      break;
+    case WM_RBUTTONUP:
+      kind = MOUSE_RIGHT_RELEASE;
+      break;
     case WM_KEYDOWN:
       translate_key_down(message);
       return 1;

@@ -178,9 +178,9 @@ struct KeyRing {
   int write;
 };
 struct InputState {
-  MouseState mouse_state;        // the polled pointer
-  MouseEvent last_mouse_event;   // the event take_mouse_event took last
-  int last_move_x = 312;         // the last pointer move, (312, 192) until the first one
+  MouseState mouse_state;       // the polled pointer
+  MouseEvent last_mouse_event;  // the event take_mouse_event took last
+  int last_move_x = 312;        // the last pointer move, (312, 192) until the first one
   int last_move_y = 192;
   unsigned char keyboard_state[256];  // by virtual key: 0x80 while down
   unsigned char key_held[256];        // by library key code: 1 while down

@@ -22,8 +22,8 @@ constexpr int MODE_WIDTH = SCREEN_WIDTH * ZOOM;
 constexpr int MODE_HEIGHT = ZOOM == 1 ? 480 : SCREEN_HEIGHT * ZOOM;
 constexpr int MARGIN_ROWS = ZOOM == 1 ? 40 : 0;
 
-constexpr WorkScreen published = {ZOOM, -1, MARGIN_ROWS, (MARGIN_ROWS * MODE_WIDTH),
-                                  (MODE_WIDTH * MODE_HEIGHT), 2, 1};
+constexpr WorkScreen published = {
+    ZOOM, -1, MARGIN_ROWS, (MARGIN_ROWS * MODE_WIDTH), (MODE_WIDTH * MODE_HEIGHT), 2, 1};
 
 }  // namespace
 
@@ -57,9 +57,9 @@ int backend_open_window(HINSTANCE instance, int show_command) {
 
   ddraw_backend.instance = instance;
   // The show command is not used: the window is created visible.
-  frame_state.main_window = CreateWindowExA(0, output_class_name, "Nom fen\xEAtre",
-                                WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * ZOOM,
-                                SCREEN_HEIGHT * ZOOM, nullptr, nullptr, instance, nullptr);
+  frame_state.main_window = CreateWindowExA(
+      0, output_class_name, "Nom fen\xEAtre", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,
+      SCREEN_WIDTH * ZOOM, SCREEN_HEIGHT * ZOOM, nullptr, nullptr, instance, nullptr);
   if (!frame_state.main_window) return 0;
   UpdateWindow(frame_state.main_window);
 
@@ -240,8 +240,7 @@ void adopt_system_colors() {}
 
 // ---- the window -----------------------------------------------------------------------------------
 
-LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

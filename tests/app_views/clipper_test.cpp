@@ -104,7 +104,8 @@ TEST(Clipper, RandomSegmentsStayInsideAndOnTheirLine) {
     double dx = x2 - x1, dy = y2 - y1, length = std::hypot(dx, dy);
     for (int i = 0; i < count; i += 2) {
       int x = r[i], y = r[i + 1];
-      ASSERT_TRUE(x >= 32 && x <= 608 && y >= 32 && y <= 368) << x1 << "," << y1 << " " << x2 << "," << y2;
+      ASSERT_TRUE(x >= 32 && x <= 608 && y >= 32 && y <= 368)
+          << x1 << "," << y1 << " " << x2 << "," << y2;
       double distance = std::abs((x - 320 - x1) * dy - (y - 200 - y1) * dx) / length;
       ASSERT_LE(distance, 2.0) << x1 << "," << y1 << " " << x2 << "," << y2;
     }

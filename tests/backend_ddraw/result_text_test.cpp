@@ -28,7 +28,8 @@ std::vector<NamedCode> read_known_codes() {
     if (line.empty() || line[0] == '#' || line.rfind("name\t", 0) == 0) continue;
     size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    codes.push_back({line.substr(0, tab), static_cast<unsigned>(std::stoul(line.substr(tab + 1), nullptr, 16))});
+    codes.push_back({line.substr(0, tab),
+                     static_cast<unsigned>(std::stoul(line.substr(tab + 1), nullptr, 16))});
   }
   return codes;
 }
@@ -124,7 +125,8 @@ TEST(ResultText, TheHeaderCarriesThePlatformValues) {
   // The table holds the file's codes, in the file's order.
   ASSERT_EQ(static_cast<size_t>(dd_result_text_count), known_codes().size());
   for (int i = 0; i < dd_result_text_count; ++i)
-    EXPECT_EQ(static_cast<unsigned>(dd_result_texts[i].code), known_codes()[static_cast<size_t>(i)].value)
+    EXPECT_EQ(static_cast<unsigned>(dd_result_texts[i].code),
+              known_codes()[static_cast<size_t>(i)].value)
         << known_codes()[static_cast<size_t>(i)].name;
 }
 

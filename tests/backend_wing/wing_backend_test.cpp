@@ -20,7 +20,8 @@ namespace {
 
 using stand_in::Rgb;
 
-const char* const incorrect_mode[2] = {"Incorrect Display Mode", "Change to 16, 256 or 64K colors."};
+const char* const incorrect_mode[2] = {"Incorrect Display Mode",
+                                       "Change to 16, 256 or 64K colors."};
 const char* const non_palettized[2] = {"Non-palettized Display",
                                        "In order to increase speed, change to 256 colors."};
 
@@ -31,9 +32,7 @@ stand_in::DesktopSettings desktop_of(int depth) {
 }
 
 // A fresh stand-in, library and backend; the test may then set the desktop up further.
-void start(const stand_in::DesktopSettings& settings) {
-  reset_for_test(settings);
-}
+void start(const stand_in::DesktopSettings& settings) { reset_for_test(settings); }
 
 int run(const stand_in::DesktopSettings& settings, std::function<void()> body) {
   start(settings);
@@ -63,17 +62,21 @@ void draw(const std::function<int(int, int)>& f) {
 
 int index_ramp(int x, int) { return x & 255; }
 
-uint32_t pack(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b; }
+uint32_t pack(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 
 // Every entry given with each byte b as b x 257, so the display shows exactly b.
 std::vector<PaletteEntry> image_palette() {
   std::vector<PaletteEntry> p(256);
-  for (int i = 0; i < 256; ++i)
-    p[i] = {i * 257, (255 - i) * 257, ((i * 37) & 255) * 257};
+  for (int i = 0; i < 256; ++i) p[i] = {i * 257, (255 - i) * 257, ((i * 37) & 255) * 257};
   return p;
 }
 
-Rgb shown(const PaletteEntry& e) { return {static_cast<uint8_t>(e.red >> 8), static_cast<uint8_t>(e.green >> 8), static_cast<uint8_t>(e.blue >> 8)}; }
+Rgb shown(const PaletteEntry& e) {
+  return {static_cast<uint8_t>(e.red >> 8), static_cast<uint8_t>(e.green >> 8),
+          static_cast<uint8_t>(e.blue >> 8)};
+}
 
 Rgb system_entry(int i) {
   PALETTEENTRY e{};
@@ -169,7 +172,8 @@ TEST(WingBackend, FourBitsShowTheDisplaysSixteenColoursAndNothingElse) {
   });
   expect_messages({non_palettized});
   ASSERT_EQ(before.size(), 640u * 400u);
-  for (int x = 0; x < 640; ++x) EXPECT_EQ(before[static_cast<size_t>(x)], (x & 255) < 16 ? (x & 255) : 0) << x;
+  for (int x = 0; x < 640; ++x)
+    EXPECT_EQ(before[static_cast<size_t>(x)], (x & 255) < 16 ? (x & 255) : 0) << x;
   EXPECT_EQ(colours[9], 0xFF0000u);
   EXPECT_EQ(colours[8], 0x808080u);
   EXPECT_EQ(after, before);
@@ -195,11 +199,13 @@ TEST(WingBackend, EightBitsIdentityPaletteLandsIndexForIndex) {
   EXPECT_EQ(after_init[0], (Rgb{0, 0, 0}));
   EXPECT_EQ(after_init[1], (Rgb{0, 0, 128}));
   EXPECT_EQ(after_init[15], (Rgb{240, 240, 240}));
-  for (int i = 16; i < 255; ++i) EXPECT_EQ(after_init[static_cast<size_t>(i)], (Rgb{static_cast<uint8_t>(i), 0, 0})) << i;
+  for (int i = 16; i < 255; ++i)
+    EXPECT_EQ(after_init[static_cast<size_t>(i)], (Rgb{static_cast<uint8_t>(i), 0, 0})) << i;
   EXPECT_EQ(after_init[255], (Rgb{255, 255, 255}));
   // The image's colours exactly, except the two ends, which are never animated.
   std::vector<PaletteEntry> p = image_palette();
-  for (int i = 1; i < 255; ++i) EXPECT_EQ(after_image[static_cast<size_t>(i)], shown(p[static_cast<size_t>(i)])) << i;
+  for (int i = 1; i < 255; ++i)
+    EXPECT_EQ(after_image[static_cast<size_t>(i)], shown(p[static_cast<size_t>(i)])) << i;
   EXPECT_EQ(after_image[0], (Rgb{0, 0, 0}));
   EXPECT_EQ(after_image[255], (Rgb{255, 255, 255}));
   // The picture holds the drawn indices themselves, shown in the image's colours.
@@ -207,7 +213,8 @@ TEST(WingBackend, EightBitsIdentityPaletteLandsIndexForIndex) {
   for (int x = 0; x < 256; ++x) {
     EXPECT_EQ(picture.raw[static_cast<size_t>(200 * 640 + x)], x);
     if (x > 0 && x < 255) {
-      EXPECT_EQ(picture.rgb[static_cast<size_t>(200 * 640 + x)], pack(shown(p[static_cast<size_t>(x)])));
+      EXPECT_EQ(picture.rgb[static_cast<size_t>(200 * 640 + x)],
+                pack(shown(p[static_cast<size_t>(x)])));
     }
   }
 }
@@ -326,11 +333,11 @@ TEST(WingBackend, OwnPaletteChangeIsIgnoredAnotherOneIsUndone) {
 }
 
 constexpr int switched[19] = {
-    COLOR_ACTIVEBORDER,   COLOR_ACTIVECAPTION,   COLOR_APPWORKSPACE, COLOR_BACKGROUND,
-    COLOR_BTNFACE,        COLOR_BTNSHADOW,       COLOR_BTNTEXT,      COLOR_CAPTIONTEXT,
-    COLOR_GRAYTEXT,       COLOR_HIGHLIGHT,       COLOR_HIGHLIGHTTEXT, COLOR_INACTIVEBORDER,
-    COLOR_INACTIVECAPTION, COLOR_MENU,           COLOR_MENUTEXT,     COLOR_SCROLLBAR,
-    COLOR_WINDOW,         COLOR_WINDOWFRAME,     COLOR_WINDOWTEXT};
+    COLOR_ACTIVEBORDER,    COLOR_ACTIVECAPTION, COLOR_APPWORKSPACE,  COLOR_BACKGROUND,
+    COLOR_BTNFACE,         COLOR_BTNSHADOW,     COLOR_BTNTEXT,       COLOR_CAPTIONTEXT,
+    COLOR_GRAYTEXT,        COLOR_HIGHLIGHT,     COLOR_HIGHLIGHTTEXT, COLOR_INACTIVEBORDER,
+    COLOR_INACTIVECAPTION, COLOR_MENU,          COLOR_MENUTEXT,      COLOR_SCROLLBAR,
+    COLOR_WINDOW,          COLOR_WINDOWFRAME,   COLOR_WINDOWTEXT};
 constexpr COLORREF B = RGB(0, 0, 0), W = RGB(255, 255, 255);
 constexpr COLORREF mono[19] = {B, W, W, W, W, B, B, B, B, B, W, W, W, W, B, W, W, B, B};
 
@@ -391,10 +398,12 @@ TEST(WingBackend, DeactivationWithoutASavingActivationGivesNothingBack) {
 }
 
 TEST(WingBackend, ShutdownReleasesEverything) {
-  EXPECT_EQ(run(desktop_of(8), [] {
-    screen_init();
-    EXPECT_TRUE(stand_in_testing::sound_device_exists());
-  }), 0);
+  EXPECT_EQ(run(desktop_of(8),
+                [] {
+                  screen_init();
+                  EXPECT_TRUE(stand_in_testing::sound_device_exists());
+                }),
+            0);
   EXPECT_TRUE(program_body_ran());
   EXPECT_FALSE(stand_in_testing::main_window_alive());
   EXPECT_FALSE(stand_in_testing::sound_device_exists());

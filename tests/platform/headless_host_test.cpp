@@ -113,14 +113,14 @@ TEST(Script, ParsesEveryActionAndOrdersByFrameKeepingFileOrder) {
 
 TEST(Script, BadLinesAreReportedWithTheirNumberAndSkipped) {
   stand_in::Script script = stand_in::parse_script(
-      "x move 1 2\n"        // 1: frame
-      "1 jump\n"            // 2: action
-      "1 move 1\n"          // 3: missing y
-      "1 press middle\n"    // 4: button
-      "1 key NOSUCHKEY\n"   // 5: key name
-      "1 capture ../x\n"    // 6: a name that would leave the folder
-      "1 close now\n"       // 7: extra word
-      "-1 close\n"          // 8: negative frame
+      "x move 1 2\n"       // 1: frame
+      "1 jump\n"           // 2: action
+      "1 move 1\n"         // 3: missing y
+      "1 press middle\n"   // 4: button
+      "1 key NOSUCHKEY\n"  // 5: key name
+      "1 capture ../x\n"   // 6: a name that would leave the folder
+      "1 close now\n"      // 7: extra word
+      "-1 close\n"         // 8: negative frame
       "3 close\n");
   ASSERT_EQ(script.actions.size(), 1u);
   EXPECT_EQ(script.actions[0].frame, 3);
@@ -148,7 +148,7 @@ TEST(Headless, ActionsTakeEffectOnceTheirFrameHasBeenShown) {
   EXPECT_EQ(got[0].wParam, static_cast<WPARAM>(MK_LBUTTON));
   EXPECT_EQ(got[0].lParam, MAKELPARAM(100, 50));
   EXPECT_EQ(got[1].wParam, static_cast<WPARAM>(MK_LBUTTON));  // held while moving
-  show_frame(w);  // frame 3
+  show_frame(w);                                              // frame 3
   got = peek_all();
   ASSERT_EQ(kinds(got), (std::vector<UINT>{WM_LBUTTONUP}));
   EXPECT_EQ(got[0].wParam, 0u);
@@ -167,8 +167,12 @@ TEST(Headless, KeysWithShiftAndFocusActions) {
     if (m.message == WM_ACTIVATEAPP) ++activations;
   }
   using P = std::pair<UINT, WPARAM>;
-  EXPECT_EQ(keys, (std::vector<P>{{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, VK_SHIFT},
-                                  {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYUP, VK_SHIFT}}));
+  EXPECT_EQ(keys, (std::vector<P>{{WM_KEYDOWN, 'A'},
+                                  {WM_KEYUP, 'A'},
+                                  {WM_KEYDOWN, VK_SHIFT},
+                                  {WM_KEYDOWN, 'A'},
+                                  {WM_KEYUP, 'A'},
+                                  {WM_KEYUP, VK_SHIFT}}));
   EXPECT_EQ(activations, 3);  // on showing, then lost and regained
 }
 
@@ -196,8 +200,8 @@ TEST(Headless, AProcedureIgnoringTheCloseStillEndsInAQuit) {
   wc.lpfnWndProc = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
   wc.lpszClassName = "Stubborn";
   RegisterClassA(&wc);
-  CreateWindowExA(0, "Stubborn", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                  nullptr, nullptr);
+  CreateWindowExA(0, "Stubborn", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                  nullptr);
   MSG msg;
   int got = 0;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0 && got < 10) {
@@ -232,8 +236,8 @@ TEST(Headless, CaptureWritesPngAndRawOfWhatIsShown) {
   HWND w = open_window("2 capture shot\n", dir);
   stand_in::ClientSurface* s = stand_in::client_surface_of(GetDC(w));
   ASSERT_NE(s, nullptr);
-  for (int x = 0; x < 640; ++x) s->indices[static_cast<size_t>(x)] = 249;          // row 0 red
-  s->indices[static_cast<size_t>(399 * 640 + 639)] = 252;                           // last pixel blue
+  for (int x = 0; x < 640; ++x) s->indices[static_cast<size_t>(x)] = 249;  // row 0 red
+  s->indices[static_cast<size_t>(399 * 640 + 639)] = 252;                  // last pixel blue
   peek_all();
   EXPECT_TRUE(stand_in_testing::captures().empty());
   show_frame(w);  // the second picture: the capture follows it

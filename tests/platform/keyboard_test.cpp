@@ -22,13 +22,16 @@ TEST(ToAscii, UsLayoutWithShiftFromTheKeyStateArray) {
     int expected;  // 0: no character
   };
   const Case cases[] = {
-      {'A', false, 'a'},        {'A', true, 'A'},          {'Z', true, 'Z'},
-      {'0', false, '0'},        {'7', false, '7'},         {'1', true, '!'},
-      {VK_SPACE, false, ' '},   {VK_RETURN, false, 13},    {VK_BACK, false, 8},
-      {VK_ESCAPE, false, 27},   {VK_OEM_COMMA, false, ','}, {VK_OEM_2, true, '?'},
-      {VK_OEM_6, false, ']'},   {VK_NUMPAD0 + 5, false, '5'}, {VK_MULTIPLY, false, '*'},
-      {VK_F1, false, 0},        {VK_LEFT, false, 0},       {VK_UP, false, 0},
-      {VK_SHIFT, true, 0},      {VK_F12, true, 0},
+      {'A', false, 'a'},          {'A', true, 'A'},
+      {'Z', true, 'Z'},           {'0', false, '0'},
+      {'7', false, '7'},          {'1', true, '!'},
+      {VK_SPACE, false, ' '},     {VK_RETURN, false, 13},
+      {VK_BACK, false, 8},        {VK_ESCAPE, false, 27},
+      {VK_OEM_COMMA, false, ','}, {VK_OEM_2, true, '?'},
+      {VK_OEM_6, false, ']'},     {VK_NUMPAD0 + 5, false, '5'},
+      {VK_MULTIPLY, false, '*'},  {VK_F1, false, 0},
+      {VK_LEFT, false, 0},        {VK_UP, false, 0},
+      {VK_SHIFT, true, 0},        {VK_F12, true, 0},
   };
   for (const Case& c : cases) {
     WORD ch = 0xBEEF;

@@ -35,9 +35,9 @@ TEST(RealizePalette, MapsEntriesInOrderByTheirFlags) {
   const struct {
     int index;
     Rgb colour;
-  } expected[] = {{1, {128, 0, 0}}, {10, {200, 0, 0}}, {11, {128, 0, 0}}, {12, {1, 2, 3}},
-                  {13, {200, 0, 0}}, {14, black},     {15, {9, 9, 9}},   {16, black},
-                  {245, black},     {246, {255, 251, 240}}};
+  } expected[] = {{1, {128, 0, 0}},  {10, {200, 0, 0}},     {11, {128, 0, 0}}, {12, {1, 2, 3}},
+                  {13, {200, 0, 0}}, {14, black},           {15, {9, 9, 9}},   {16, black},
+                  {245, black},      {246, {255, 251, 240}}};
   for (const auto& e : expected) EXPECT_EQ(system_entry(e.index), e.colour) << e.index;
 
   // Told to every top-level window, with the realizing window.

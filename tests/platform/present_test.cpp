@@ -69,8 +69,11 @@ struct Model {
       return nearest_of(system, 256, c);
     }
     if (depth == 4) return nearest_of(sixteen, 16, c);
-    if (depth == 16) return static_cast<uint32_t>(c.r / 8) << 11 | static_cast<uint32_t>(c.g / 4) << 5 | static_cast<uint32_t>(c.b / 8);
-    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
+    if (depth == 16)
+      return static_cast<uint32_t>(c.r / 8) << 11 | static_cast<uint32_t>(c.g / 4) << 5 |
+             static_cast<uint32_t>(c.b / 8);
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+           static_cast<uint32_t>(c.b);
   }
 
   // The colour a value shows, as 0xRRGGBB.
@@ -85,7 +88,8 @@ struct Model {
     } else {
       return v;
     }
-    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+           static_cast<uint32_t>(c.b);
   }
 
   // The displayed bytes of a value.
@@ -148,9 +152,9 @@ struct BlitCase {
   bool identity;  // on the palette desktop: the table is the system palette itself
 };
 
-const BlitCase blits[] = {{40, 24, 1, true, true},   {40, 24, 1, true, false},
-                          {40, 24, 1, false, true},  {37, 11, 1, true, false},
-                          {37, 11, 1, false, true},  {13, 9, 2, true, true},
+const BlitCase blits[] = {{40, 24, 1, true, true},  {40, 24, 1, true, false},
+                          {40, 24, 1, false, true}, {37, 11, 1, true, false},
+                          {37, 11, 1, false, true}, {13, 9, 2, true, true},
                           {13, 9, 2, false, false}};
 
 TEST(PresentPaths, TheCapturedPictureIsTheBitmapThroughTheDesktopsRules) {
@@ -186,7 +190,8 @@ TEST(PresentPaths, TheCapturedPictureIsTheBitmapThroughTheDesktopsRules) {
         colours[i] = kind == 0   ? model.system[i]
                      : kind == 1 ? model.system[rng() % 256]
                                  : random_colour(rng);
-        table[i] = {static_cast<uint8_t>(colours[i].b), static_cast<uint8_t>(colours[i].g), static_cast<uint8_t>(colours[i].r), 0};
+        table[i] = {static_cast<uint8_t>(colours[i].b), static_cast<uint8_t>(colours[i].g),
+                    static_cast<uint8_t>(colours[i].r), 0};
       }
       int stride = (c.width + 3) / 4 * 4;
       std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(c.height));
@@ -205,9 +210,12 @@ TEST(PresentPaths, TheCapturedPictureIsTheBitmapThroughTheDesktopsRules) {
         for (int x = 0; x < w; ++x) {
           int from_top = y / c.zoom;
           int memory_row = c.top_down ? from_top : c.height - 1 - from_top;
-          int index = bits[static_cast<size_t>(memory_row) * static_cast<size_t>(stride) + static_cast<size_t>(x / c.zoom)];
+          int index = bits[static_cast<size_t>(memory_row) * static_cast<size_t>(stride) +
+                           static_cast<size_t>(x / c.zoom)];
           uint32_t v = model.value(index, colours[index]);
-          ASSERT_EQ(picture.rgb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)], model.shown(v))
+          ASSERT_EQ(
+              picture.rgb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)],
+              model.shown(v))
               << "at " << x << "," << y;
           model.bytes(v, &raw);
         }
@@ -226,8 +234,10 @@ TEST(PresentPaths, ExclusiveModeShowsItsPageThroughTheSystemPalette) {
   uint32_t system[256];
   for (int i = 0; i < 256; ++i) {
     Colour c = random_colour(rng);
-    d.system_palette[i] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
-    system[i] = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
+    d.system_palette[i] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                           static_cast<uint8_t>(c.b)};
+    system[i] = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+                static_cast<uint32_t>(c.b);
   }
   d.exclusive = true;
   d.mode_width = 32;
@@ -277,11 +287,16 @@ struct SpanCase {
 TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
   std::mt19937 rng(22);
   const SpanCase cases[] = {
-      {1, WordOrder::xrgb, Form::indices, false},       {1, WordOrder::xrgb, Form::indices, true},
-      {1, WordOrder::rgba, Form::indices, false},       {2, WordOrder::xrgb, Form::indices, true},
-      {2, WordOrder::xrgb, Form::indices, false},       {2, WordOrder::rgba, Form::rgb, true},
-      {3, WordOrder::xrgb, Form::indices, true},        {1, WordOrder::xrgb, Form::five_six_five, true},
-      {2, WordOrder::rgba, Form::five_six_five, false}, {1, WordOrder::rgba, Form::rgb, false},
+      {1, WordOrder::xrgb, Form::indices, false},
+      {1, WordOrder::xrgb, Form::indices, true},
+      {1, WordOrder::rgba, Form::indices, false},
+      {2, WordOrder::xrgb, Form::indices, true},
+      {2, WordOrder::xrgb, Form::indices, false},
+      {2, WordOrder::rgba, Form::rgb, true},
+      {3, WordOrder::xrgb, Form::indices, true},
+      {1, WordOrder::xrgb, Form::five_six_five, true},
+      {2, WordOrder::rgba, Form::five_six_five, false},
+      {1, WordOrder::rgba, Form::rgb, false},
   };
   const uint32_t untouched = 0xDEADBEEF;
   const int width = 300;
@@ -340,9 +355,9 @@ TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
     stand_in::IndexWords words;
     stand_in::index_words(g.shown(), WordOrder::xrgb, &words);
     std::vector<uint32_t> out(200);
-    EXPECT_EQ(stand_in::put_indices_wide(words.planes, g.indices.data(), 200, out.data(), 200, 1,
-                                         false),
-              192);
+    EXPECT_EQ(
+        stand_in::put_indices_wide(words.planes, g.indices.data(), 200, out.data(), 200, 1, false),
+        192);
   }
 }
 
@@ -362,18 +377,20 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
 
     // What each step does to the picture.
     enum Step { same, some_pixels, one_block, one_colour, same_colour, new_size, values, forget };
-    const Step steps[] = {same,       some_pixels, same,   one_block,   one_colour, same,
-                          same_colour, new_size,   same,   some_pixels, values,     same,
-                          one_block,  forget,      same,   some_pixels};
+    const Step steps[] = {same,        some_pixels, same, one_block,   one_colour, same,
+                          same_colour, new_size,    same, some_pixels, values,     same,
+                          one_block,   forget,      same, some_pixels};
     int frame = 0;
     for (Step step : steps) {
-      SCOPED_TRACE("frame " + std::to_string(frame++) + ", step " + std::to_string(static_cast<int>(step)));
+      SCOPED_TRACE("frame " + std::to_string(frame++) + ", step " +
+                   std::to_string(static_cast<int>(step)));
       switch (step) {
         case same:
           break;
         case some_pixels:
           for (int k = 0; k < 5; ++k)
-            now.change(rng, static_cast<size_t>(rng() % (static_cast<size_t>(now.width) * static_cast<size_t>(now.height))));
+            now.change(rng, static_cast<size_t>(rng() % (static_cast<size_t>(now.width) *
+                                                         static_cast<size_t>(now.height))));
           break;
         case one_block:
           now.change(rng, 31, 2, 45, 5);
@@ -404,11 +421,13 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
       ASSERT_EQ(kept.size(), static_cast<size_t>(now.width) * static_cast<size_t>(now.height));
       for (int y = 0; y < now.height; ++y)
         for (int x = 0; x < now.width; ++x)
-          ASSERT_TRUE(word_is(kept[static_cast<size_t>(y * now.width + x)], now.colour(x, y), order))
+          ASSERT_TRUE(
+              word_is(kept[static_cast<size_t>(y * now.width + x)], now.colour(x, y), order))
               << "at " << x << "," << y;
 
       // Which pixels changed, pixel by pixel.
-      std::vector<bool> changed(static_cast<size_t>(now.width) * static_cast<size_t>(now.height), false);
+      std::vector<bool> changed(static_cast<size_t>(now.width) * static_cast<size_t>(now.height),
+                                false);
       bool any = false;
       for (int y = 0; y < now.height; ++y)
         for (int x = 0; x < now.width; ++x) {
@@ -442,7 +461,8 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
       for (int y = 0; y < now.height; ++y)
         for (int x = 0; x < now.width; ++x) {
           if (!changed[static_cast<size_t>(y * now.width + x)]) continue;
-          ASSERT_TRUE(covered[static_cast<size_t>(y * now.width + x)]) << "changed at " << x << "," << y;
+          ASSERT_TRUE(covered[static_cast<size_t>(y * now.width + x)])
+              << "changed at " << x << "," << y;
           ASSERT_TRUE(x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h)
               << "changed at " << x << "," << y << " outside the rectangle";
         }

@@ -85,7 +85,8 @@ class LiveHost final : public Host {
   int refresh_hz() override { return 60; }
   int layout_character(UINT vk, bool shift) override {
     // A layout whose digit row types other characters, as a French one does.
-    if (vk >= '0' && vk <= '9') return shift ? static_cast<int>(vk) : static_cast<int>(0xE0 + (vk - '0'));
+    if (vk >= '0' && vk <= '9')
+      return shift ? static_cast<int>(vk) : static_cast<int>(0xE0 + (vk - '0'));
     return -1;
   }
 
@@ -120,13 +121,13 @@ class LiveHost final : public Host {
         }
         case 3:
         case 4: {
-          static const UINT keys[] = {'A', 'Q', '5', '0', VK_LEFT, VK_SHIFT, VK_F1, VK_OEM_1,
-                                      VK_NUMPAD0 + 7, VK_MENU};
+          static const UINT keys[] = {
+              'A', 'Q', '5', '0', VK_LEFT, VK_SHIFT, VK_F1, VK_OEM_1, VK_NUMPAD0 + 7, VK_MENU};
           UINT vk = keys[rng_() % (sizeof keys / sizeof keys[0])];
           bool down = !held_[vk] || chance(3);  // a held key may repeat
           bool system = chance(5);
-          UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                              : (system ? WM_SYSKEYUP : WM_KEYUP);
+          UINT message =
+              down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
           post_key(message, vk, scan_code_of(vk), down && held_[vk]);
           held_[vk] = down;
           break;
@@ -161,8 +162,8 @@ class LiveHost final : public Host {
 BYTE key_state[256];
 
 std::string message_text(const MSG& m) {
-  std::string t = std::to_string(m.message) + " " + std::to_string(m.wParam) + " " +
-                  std::to_string(m.lParam);
+  std::string t =
+      std::to_string(m.message) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam);
   if (m.message == WM_KEYDOWN) {
     key_state[m.wParam & 0xFF] = 0x80;
     // The character the layout gives, with Shift as the keys left it.
@@ -313,9 +314,9 @@ TEST(Recording, TheFirstLineAndWhatAPlaybackSaysWhenItDiffers) {
     SCOPED_TRACE(c.recorded);
     stand_in_testing::reset(c.now);
     set_program_name("/usr/bin/maze_windowed");
-    EXPECT_EQ(recording_differences(std::string(c.recorded) + "\n10 close\n", "w.txt",
-                                    c.refresh_now),
-              c.said);
+    EXPECT_EQ(
+        recording_differences(std::string(c.recorded) + "\n10 close\n", "w.txt", c.refresh_now),
+        c.said);
   }
   stand_in_testing::reset(no_palette);
   set_program_name("build/bin/maze_fullscreen");

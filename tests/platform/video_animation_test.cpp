@@ -72,10 +72,14 @@ bool shows(const VideoImage& image, const std::vector<uint32_t>& p, int w, int h
   if (image.width != 2 * w || image.height != 2 * h) return false;
   for (int y = 0; y < 2 * h; ++y)
     for (int x = 0; x < 2 * w; ++x) {
-      Ycc c = reference_ycc(p[static_cast<size_t>(y / 2) * static_cast<size_t>(w) + static_cast<size_t>(x / 2)]);
-      if (image.y[static_cast<size_t>(y) * static_cast<size_t>(2 * w) + static_cast<size_t>(x)] != c.y) return false;
+      Ycc c = reference_ycc(
+          p[static_cast<size_t>(y / 2) * static_cast<size_t>(w) + static_cast<size_t>(x / 2)]);
+      if (image.y[static_cast<size_t>(y) * static_cast<size_t>(2 * w) + static_cast<size_t>(x)] !=
+          c.y)
+        return false;
       if (x % 2 == 0 && y % 2 == 0) {
-        size_t at = static_cast<size_t>(y / 2) * static_cast<size_t>(w) + static_cast<size_t>(x / 2);
+        size_t at =
+            static_cast<size_t>(y / 2) * static_cast<size_t>(w) + static_cast<size_t>(x / 2);
         if (image.cb[at] != c.cb || image.cr[at] != c.cr) return false;
       }
     }
@@ -96,7 +100,8 @@ TEST(VideoColours, IndexedAndColourPicturesGiveTheSameImage) {
   std::mt19937 random(3);
   std::vector<uint8_t> indices(40 * 30);
   std::vector<uint32_t> rgb(indices.size());
-  for (size_t i = 0; i < indices.size(); ++i) rgb[i] = palette[indices[i] = static_cast<uint8_t>(random())];
+  for (size_t i = 0; i < indices.size(); ++i)
+    rgb[i] = palette[indices[i] = static_cast<uint8_t>(random())];
   VideoImage a, b;
   video_image_of(indices.data(), palette.data(), 40, 30, &a);
   video_image_of(rgb.data(), 40, 30, &b);
@@ -119,11 +124,14 @@ TEST(VideoFrames, EachFrameIsThePictureShownAtItsMoment) {
     ASSERT_TRUE(w.ended);
     // Frame k at k / 60 s shows picture n with (n - 1) / rate <= k / 60 < n / rate; the last
     // for its time, and at least one frame.
-    auto begins = [rate](long n) { return static_cast<long>(std::ceil(60.0 * static_cast<double>(n - 1) / rate - 1e-9)); };
+    auto begins = [rate](long n) {
+      return static_cast<long>(std::ceil(60.0 * static_cast<double>(n - 1) / rate - 1e-9));
+    };
     long expected_frames = begins(count) + std::max(begins(count + 1) - begins(count), 1L);
     ASSERT_EQ(static_cast<long>(w.frames.size()), expected_frames) << rate;
     for (size_t k = 0; k < w.frames.size(); ++k) {
-      long n = std::min<long>(static_cast<long>(std::floor(static_cast<double>(k) * rate / 60.0 + 1e-9)) + 1, count);
+      long n = std::min<long>(
+          static_cast<long>(std::floor(static_cast<double>(k) * rate / 60.0 + 1e-9)) + 1, count);
       ASSERT_TRUE(shows(w.frames[k], shown[static_cast<size_t>(n - 1)], width, height))
           << "rate " << rate << ", frame " << k << ", picture " << n;
     }
@@ -179,9 +187,11 @@ TEST(WalkEnd, TheRightButtonOrCloseThatEndedTheWalkAndWhatCameAfter) {
     size_t kept;
   };
   const Case cases[] = {
-      {"5 press left\n6 move 1 2\n90 move 3 4\n120 press right\n120 release right\n121 move 5 5\n", 120, 3},
+      {"5 press left\n6 move 1 2\n90 move 3 4\n120 press right\n120 release right\n121 move 5 5\n",
+       120, 3},
       {"5 press left\n6 move 1 2\n80 close\n", 80, 2},
-      {"5 press left\n6 move 1 2\n70 press right\n70 release right\n72 deactivate\n72 keyup A\n", 70, 2},
+      {"5 press left\n6 move 1 2\n70 press right\n70 release right\n72 deactivate\n72 keyup A\n",
+       70, 2},
       // Something the user did after a right press: the walk went on.
       {"5 press left\n30 press right\n40 keydown A\n41 keyup A\n", -1, 4},
       {"5 press left\n6 move 1 2\n", -1, 2},

@@ -189,7 +189,8 @@ TEST_F(WindowSystem, PointerMessagesCarryClientPixelsButtonsAndSetCursorFirst) {
     const LoggedMessage& sc = log[log_before + 2 * i];
     EXPECT_EQ(sc.message, static_cast<UINT>(WM_SETCURSOR));
     EXPECT_EQ(sc.wparam, reinterpret_cast<WPARAM>(w));
-    EXPECT_EQ(sc.lparam, static_cast<LPARAM>(HTCLIENT | (static_cast<LPARAM>(got[i].message) << 16)));
+    EXPECT_EQ(sc.lparam,
+              static_cast<LPARAM>(HTCLIENT | (static_cast<LPARAM>(got[i].message) << 16)));
     EXPECT_EQ(log[log_before + 2 * i + 1].message, got[i].message);
   }
 }
@@ -204,14 +205,14 @@ TEST_F(WindowSystem, KeyMessagesCarryScanCodeAndStateBits) {
   ASSERT_EQ(got.size(), 3u);
   for (const MSG& m : got) {
     EXPECT_EQ(m.wParam, static_cast<WPARAM>('A'));
-    EXPECT_EQ(m.lParam & 0xFFFF, 1);           // repeat count
-    EXPECT_EQ(m.lParam >> 16 & 0xFF, 0x1E);    // scan code of A
+    EXPECT_EQ(m.lParam & 0xFFFF, 1);         // repeat count
+    EXPECT_EQ(m.lParam >> 16 & 0xFF, 0x1E);  // scan code of A
   }
   EXPECT_EQ(got[0].message, static_cast<UINT>(WM_KEYDOWN));
-  EXPECT_EQ(got[0].lParam >> 30 & 3, 0);       // first press
-  EXPECT_EQ(got[1].lParam >> 30 & 3, 1);       // auto-repeat: was down
+  EXPECT_EQ(got[0].lParam >> 30 & 3, 0);  // first press
+  EXPECT_EQ(got[1].lParam >> 30 & 3, 1);  // auto-repeat: was down
   EXPECT_EQ(got[2].message, static_cast<UINT>(WM_KEYUP));
-  EXPECT_EQ(got[2].lParam >> 30 & 3, 3);       // was down, is being released
+  EXPECT_EQ(got[2].lParam >> 30 & 3, 3);  // was down, is being released
 }
 
 TEST_F(WindowSystem, CloseBecomesDestroyAndRemovesQueuedMessages) {
@@ -342,8 +343,8 @@ TEST_F(WindowSystem, FaultsAndFailuresGiveNoHandle) {
   stand_in_testing::fail_call("CreateWindowExA", 1);
   EXPECT_EQ(make(WS_POPUP), nullptr);
   EXPECT_NE(make(WS_POPUP), nullptr);  // once only
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                            nullptr),
             nullptr);
   WNDCLASSA wc{};
   wc.lpfnWndProc = record_proc;
@@ -371,8 +372,7 @@ TEST_F(WindowSystem, CursorsIconsAndMessageBoxes) {
   EXPECT_EQ(SetCursor(arrow), nullptr);
   EXPECT_TRUE(stand_in_testing::pointer_visible());
   EXPECT_EQ(stand_in_testing::current_cursor(), arrow);
-  EXPECT_EQ(MessageBoxA(nullptr, "Please, switch to 256 colors mode.", "Wrong Display Mode",
-                        MB_OK),
+  EXPECT_EQ(MessageBoxA(nullptr, "Please, switch to 256 colors mode.", "Wrong Display Mode", MB_OK),
             IDOK);
   auto boxes = stand_in_testing::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);

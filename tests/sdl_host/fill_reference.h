@@ -10,12 +10,14 @@ namespace fill_reference {
 
 // pic: pw x ph colours (0xRRGGBB), row 0 first; the result vw x vh.
 inline std::vector<uint32_t> two_steps(const std::vector<uint32_t>& pic, int pw, int ph, int factor,
-                                int vw, int vh) {
+                                       int vw, int vh) {
   int bw = pw * factor, bh = ph * factor;
   std::vector<uint32_t> big(static_cast<size_t>(bw) * static_cast<size_t>(bh));
   for (int y = 0; y < bh; ++y)
     for (int x = 0; x < bw; ++x)
-      big[static_cast<size_t>(y) * static_cast<size_t>(bw) + static_cast<size_t>(x)] = pic[static_cast<size_t>(y / factor) * static_cast<size_t>(pw) + static_cast<size_t>(x / factor)];
+      big[static_cast<size_t>(y) * static_cast<size_t>(bw) + static_cast<size_t>(x)] =
+          pic[static_cast<size_t>(y / factor) * static_cast<size_t>(pw) +
+              static_cast<size_t>(x / factor)];
   auto sample = [](int i, int size, int view, int* p, int* q, int* share) {
     long long u = (2LL * i + 1) * size * 256 / (2LL * view) - 128;
     if (u < 0) u = 0;
@@ -31,8 +33,11 @@ inline std::vector<uint32_t> two_steps(const std::vector<uint32_t>& pic, int pw,
     for (int x = 0; x < vw; ++x) {
       int x0, x1, sx;
       sample(x, bw, vw, &x0, &x1, &sx);
-      uint32_t c[4] = {big[static_cast<size_t>(y0) * static_cast<size_t>(bw) + static_cast<size_t>(x0)], big[static_cast<size_t>(y0) * static_cast<size_t>(bw) + static_cast<size_t>(x1)],
-                       big[static_cast<size_t>(y1) * static_cast<size_t>(bw) + static_cast<size_t>(x0)], big[static_cast<size_t>(y1) * static_cast<size_t>(bw) + static_cast<size_t>(x1)]};
+      uint32_t c[4] = {
+          big[static_cast<size_t>(y0) * static_cast<size_t>(bw) + static_cast<size_t>(x0)],
+          big[static_cast<size_t>(y0) * static_cast<size_t>(bw) + static_cast<size_t>(x1)],
+          big[static_cast<size_t>(y1) * static_cast<size_t>(bw) + static_cast<size_t>(x0)],
+          big[static_cast<size_t>(y1) * static_cast<size_t>(bw) + static_cast<size_t>(x1)]};
       uint32_t v = 0;
       for (int shift : {16, 8, 0}) {
         int ch[4];
@@ -45,6 +50,5 @@ inline std::vector<uint32_t> two_steps(const std::vector<uint32_t>& pic, int pw,
   }
   return out;
 }
-
 
 }  // namespace fill_reference

@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   stand_in::start_from_environment();
   static int instance_marker;
   std::string line = argv[2];
-  int result = WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(),
-                       SW_SHOWDEFAULT);
+  int result =
+      WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(), SW_SHOWDEFAULT);
   stopping = true;
   driver.join();
   stand_in::finish();

@@ -27,13 +27,13 @@ TEST(SdlFill, PictureAsLargeAsFitsInProportionCentred) {
       {640, 400, 1280, 1024, {0, 112, 1280, 800}, 2},  // a whole factor: the same as sharp
       {640, 400, 1920, 1080, {96, 0, 1728, 1080}, 3},
       {640, 400, 2560, 1600, {0, 0, 2560, 1600}, 4},
-      {640, 400, 320, 240, {0, 20, 320, 200}, 1},      // smaller than the picture
+      {640, 400, 320, 240, {0, 20, 320, 200}, 1},  // smaller than the picture
       {640, 400, 0, 0, {0, 0, 0, 0}, 1},
   };
   for (const Case& c : cases) {
     ViewRect r = stand_in::fill_picture(c.pic_w, c.pic_h, c.out_w, c.out_h);
-    EXPECT_EQ(r, c.expected) << c.out_w << "x" << c.out_h << ": " << r.x << "," << r.y << " "
-                             << r.w << "x" << r.h;
+    EXPECT_EQ(r, c.expected) << c.out_w << "x" << c.out_h << ": " << r.x << "," << r.y << " " << r.w
+                             << "x" << r.h;
     EXPECT_EQ(stand_in::fill_factor(c.pic_w, c.pic_h, r), c.factor) << c.out_w << "x" << c.out_h;
   }
 }
@@ -56,9 +56,11 @@ std::vector<uint32_t> one_pass(const std::vector<uint32_t>& pic, int pw, int ph,
   stand_in::fill_axis(ph, factor, vh, &rows);
   std::vector<uint32_t> out(static_cast<size_t>(vw) * static_cast<size_t>(vh), 0xDEADBEEF);
   // In two parts, as the host draws only the rows that changed.
-  stand_in::fill_rows(pic.data(), pw, columns, rows, 0, vw, 0, vh / 3, out.data(), static_cast<size_t>(vw));
+  stand_in::fill_rows(pic.data(), pw, columns, rows, 0, vw, 0, vh / 3, out.data(),
+                      static_cast<size_t>(vw));
   stand_in::fill_rows(pic.data(), pw, columns, rows, 0, vw, vh / 3, vh,
-                      out.data() + static_cast<size_t>(vh / 3) * static_cast<size_t>(vw), static_cast<size_t>(vw));
+                      out.data() + static_cast<size_t>(vh / 3) * static_cast<size_t>(vw),
+                      static_cast<size_t>(vw));
   return out;
 }
 
@@ -81,8 +83,9 @@ TEST(SdlFill, OnePassEqualsTheTwoStepsOnGeneratedPictures) {
     size_t differ = 0, first = 0;
     for (size_t i = 0; i < want.size(); ++i)
       if (want[i] != got[i] && differ++ == 0) first = i;
-    EXPECT_EQ(differ, 0u) << c.pw << "x" << c.ph << " to " << c.vw << "x" << c.vh
-                          << ", first at " << first % static_cast<size_t>(c.vw) << "," << first / static_cast<size_t>(c.vw);
+    EXPECT_EQ(differ, 0u) << c.pw << "x" << c.ph << " to " << c.vw << "x" << c.vh << ", first at "
+                          << first % static_cast<size_t>(c.vw) << ","
+                          << first / static_cast<size_t>(c.vw);
   }
 }
 
@@ -104,10 +107,14 @@ TEST(SdlFill, SmoothOnlyAtTheBlockEdges) {
         double px = (x + 0.5) * pw / view.w, py = (y + 0.5) * ph / view.h;
         double scale = static_cast<double>(view.w) / pw;
         double edge = std::min({px - std::floor(px), std::ceil(px) - px, py - std::floor(py),
-                                std::ceil(py) - py}) * scale;
-        uint32_t colour = out[static_cast<size_t>(y) * static_cast<size_t>(view.w) + static_cast<size_t>(x)];
-        uint32_t under = pic[static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(px)];
-        if (colour == under) ++own;
+                                std::ceil(py) - py}) *
+                      scale;
+        uint32_t colour =
+            out[static_cast<size_t>(y) * static_cast<size_t>(view.w) + static_cast<size_t>(x)];
+        uint32_t under =
+            pic[static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(px)];
+        if (colour == under)
+          ++own;
         else
           ASSERT_LT(edge, 1.0) << "mixed inside a block at " << x << "," << y;
       }

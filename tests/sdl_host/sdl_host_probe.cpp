@@ -57,8 +57,8 @@ void make_picture() {
   lp->palNumEntries = 256;
   GetSystemPaletteEntries(GetDC(nullptr), 0, 256, lp->palPalEntry);
   for (int i = 10; i < 246; ++i)
-    lp->palPalEntry[i] =
-        PALETTEENTRY{static_cast<BYTE>(i * 53), static_cast<BYTE>(i * 101 + 40), static_cast<BYTE>(i * 197 + 90), PC_RESERVED};
+    lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i * 53), static_cast<BYTE>(i * 101 + 40),
+                                      static_cast<BYTE>(i * 197 + 90), PC_RESERVED};
   probe.palette = CreatePalette(lp);
   probe.info.header = BITMAPINFOHEADER{};
   probe.info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -74,7 +74,8 @@ void make_picture() {
   LocalFree(lp);
   // One-pixel detail everywhere, so any scaling or offset shows.
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) probe.bits[y * width + x] = static_cast<BYTE>((x * 3) ^ (y * 5));
+    for (int x = 0; x < width; ++x)
+      probe.bits[y * width + x] = static_cast<BYTE>((x * 3) ^ (y * 5));
 }
 
 void paint(HWND window) {
@@ -128,8 +129,9 @@ LRESULT probe_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       if (message == WM_KEYDOWN && wparam == 'P') animate();
       if (message == WM_KEYDOWN && wparam == 'M')
         log_line("box %d", MessageBoxA(window, "Texte \xE0 lire", "Nom fen\xEAtre", MB_OK));
-      log_line("key %04x %02x repeat %d scan %02x char %d %d", message, static_cast<unsigned>(wparam),
-               static_cast<int>(lparam >> 30 & 1), scan, has_c ? static_cast<int>(c) : -1, has_s ? static_cast<int>(s) : -1);
+      log_line("key %04x %02x repeat %d scan %02x char %d %d", message,
+               static_cast<unsigned>(wparam), static_cast<int>(lparam >> 30 & 1), scan,
+               has_c ? static_cast<int>(c) : -1, has_s ? static_cast<int>(s) : -1);
       return message == WM_SYSKEYDOWN || message == WM_SYSKEYUP
                  ? DefWindowProcA(window, message, wparam, lparam)
                  : 0;

@@ -61,7 +61,8 @@ struct Picture {
   // The pixels of [x0, x1) x [y0, y1) anew.
   void change(std::mt19937& rng, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) change(rng, static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+      for (int x = x0; x < x1; ++x)
+        change(rng, static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
   }
 };
 

@@ -177,9 +177,8 @@ TEST(StartUp, ContractCallsComeInOrder) {
   EXPECT_EQ(memory_call_at(1), MEMORY_CREATE_BUFFERS);
   std::vector<MemoryCall> init;
   for (int i = 2; i < memory_call_log_length(); ++i) init.push_back(memory_call_at(i));
-  EXPECT_EQ(init, (std::vector<MemoryCall>{MEMORY_ADOPT_SYSTEM_COLORS,
-                                           MEMORY_UPLOAD_PALETTE_RANGE, MEMORY_PRESENT_SCREEN,
-                                           MEMORY_SHUTDOWN}));
+  EXPECT_EQ(init, (std::vector<MemoryCall>{MEMORY_ADOPT_SYSTEM_COLORS, MEMORY_UPLOAD_PALETTE_RANGE,
+                                           MEMORY_PRESENT_SCREEN, MEMORY_SHUTDOWN}));
   int first = -1;
   int count = -1;
   memory_last_upload(&first, &count);
@@ -327,12 +326,12 @@ TEST(CommandLine, SplitsAtSpacesOutsideQuotes) {
       {"\"C:\\My Pictures\\wall.gif\"", {"", "C:\\My Pictures\\wall.gif"}},
       {"\"a b\"", {"", "a b"}},
       {"\"a  b\" c", {"", "a  b", "c"}},
-      {"x\"a b\"y z", {"", "xa by", "z"}},  // quotes may stand inside a word
-      {"\"\" x", {"", "", "x"}},            // an empty quoted word is a word
-      {"\"a b", {"", "a b"}},                // an open quote runs to the end
+      {"x\"a b\"y z", {"", "xa by", "z"}},       // quotes may stand inside a word
+      {"\"\" x", {"", "", "x"}},                 // an empty quoted word is a word
+      {"\"a b", {"", "a b"}},                    // an open quote runs to the end
       {"\"a \"\"q\"\" b\"", {"", "a \"q\" b"}},  // doubled inside quotes: one quote
-      {"a\"\"b", {"", "ab"}},               // outside quotes a pair opens and closes
-      {"\"dir\\\" x", {"", "dir\\", "x"}},    // a backslash is an ordinary character
+      {"a\"\"b", {"", "ab"}},                    // outside quotes a pair opens and closes
+      {"\"dir\\\" x", {"", "dir\\", "x"}},       // a backslash is an ordinary character
   };
   for (const SplitCase& c : cases) EXPECT_EQ(split(c.text), c.words) << "[" << c.text << "]";
 }

@@ -13,16 +13,16 @@ namespace stand_in {
 
 namespace {
 
-constexpr Rgb static_low[10] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                                {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+constexpr Rgb static_low[10] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                 {192, 220, 192}, {166, 202, 240}};
 constexpr Rgb static_high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
                                  {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
                                  {0, 255, 255},   {255, 255, 255}};
 constexpr Rgb sixteen_colours[16] = {
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 // A standard light desktop scheme, in COLOR_* order.
 constexpr COLORREF default_sys_colors[COLOR_SYSTEM_COUNT] = {
@@ -107,14 +107,16 @@ void system_palette_changed() { host().palette_changed(); }
 uint32_t desktop_value(int index, Rgb colour) {
   const Desktop& d = desktop();
   if (palette_device()) {
-    if (index >= 0 && index < 256 && d.system_palette[index] == colour) return static_cast<uint32_t>(index);
+    if (index >= 0 && index < 256 && d.system_palette[index] == colour)
+      return static_cast<uint32_t>(index);
     return static_cast<uint32_t>(nearest(d.system_palette, 256, colour));
   }
   switch (d.settings.depth) {
     case 4:
       return static_cast<uint32_t>(nearest(sixteen_colours, 16, colour));
     case 16:
-      return static_cast<uint32_t>(colour.r >> 3) << 11 | static_cast<uint32_t>(colour.g >> 2) << 5 | static_cast<uint32_t>(colour.b >> 3);
+      return static_cast<uint32_t>(colour.r >> 3) << 11 |
+             static_cast<uint32_t>(colour.g >> 2) << 5 | static_cast<uint32_t>(colour.b >> 3);
     default:
       return packed(colour);
   }

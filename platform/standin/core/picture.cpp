@@ -25,8 +25,10 @@ void shown_picture(ShownPicture* out) {
     if (d.mode_width <= 0 || d.mode_height <= 0) return;
     out->width = d.mode_width;
     out->height = d.mode_height;
-    out->indices = d.exclusive_page ? d.exclusive_page
-                                    : blank_page(static_cast<size_t>(d.mode_width) * static_cast<size_t>(d.mode_height));
+    out->indices =
+        d.exclusive_page
+            ? d.exclusive_page
+            : blank_page(static_cast<size_t>(d.mode_width) * static_cast<size_t>(d.mode_height));
   } else {
     const ClientSurface* main = d.main_window_surface;
     if (!main || main->width <= 0 || main->height <= 0) return;

@@ -41,7 +41,7 @@ struct Mode {
   int width;
   int height;
 };
-constexpr Mode offered_modes[] = {{320, 200}, {320, 240}, {640, 400}, {640, 480},
+constexpr Mode offered_modes[] = {{320, 200}, {320, 240},  {640, 400},  {640, 480},
                                   {800, 600}, {1024, 768}, {1280, 800}, {1280, 1024}};
 
 void show_palette(const PaletteObject* palette);
@@ -52,8 +52,7 @@ class PaletteObject final : public IDirectDrawPalette {
     std::memcpy(entries_, entries, sizeof entries_);
   }
 
-  HRESULT SetEntries(DWORD flags, DWORD first, DWORD count,
-                     const PALETTEENTRY* entries) override {
+  HRESULT SetEntries(DWORD flags, DWORD first, DWORD count, const PALETTEENTRY* entries) override {
     HRESULT result;
     if (injected("SetEntries", &result)) return result;
     if (!entries || first > 256 || count > 256 - first) return DDERR_INVALIDPARAMS;
@@ -128,7 +127,8 @@ class SurfaceObject final : public IDirectDrawSurface {
       if (rect->left < 0 || rect->top < 0 || rect->right > d.width || rect->bottom > d.height ||
           rect->left >= rect->right || rect->top >= rect->bottom)
         return DDERR_INVALIDRECT;
-      offset = static_cast<size_t>(rect->top) * static_cast<size_t>(d.width) + static_cast<size_t>(rect->left);
+      offset = static_cast<size_t>(rect->top) * static_cast<size_t>(d.width) +
+               static_cast<size_t>(rect->left);
     }
     d.locked[page] = true;
     desc->dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_LPSURFACE;
@@ -226,7 +226,9 @@ class SurfaceObject final : public IDirectDrawSurface {
     const DirectDrawDisplay& d = directdraw_display();
     return d.object && (this == d.primary || this == d.back);
   }
-  int page_index() const { return primary_ ? directdraw_display().front : 1 - directdraw_display().front; }
+  int page_index() const {
+    return primary_ ? directdraw_display().front : 1 - directdraw_display().front;
+  }
 
   bool primary_;
   ULONG references_ = 1;
@@ -303,7 +305,8 @@ class DrawObject final : public IDirectDraw {
 
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel) override {
     DirectDrawDisplay& d = directdraw_display();
-    d.last_request = {static_cast<int>(width), static_cast<int>(height), static_cast<int>(bits_per_pixel)};
+    d.last_request = {static_cast<int>(width), static_cast<int>(height),
+                      static_cast<int>(bits_per_pixel)};
     HRESULT result;
     if (injected("SetDisplayMode", &result)) return result;
     if (!alive()) return DDERR_INVALIDOBJECT;
@@ -316,8 +319,7 @@ class DrawObject final : public IDirectDraw {
     return DD_OK;
   }
 
-  HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface,
-                        void* outer) override {
+  HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, void* outer) override {
     HRESULT result;
     if (injected("CreateSurface", &result)) return result;
     if (!alive()) return DDERR_INVALIDOBJECT;

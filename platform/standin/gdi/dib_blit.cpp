@@ -27,8 +27,8 @@ void make_colour_map(const RGBQUAD* table, ColourMap* map) {
   if (palette_device()) {
     map->identity = true;
     for (int i = 0; i < 256 && map->identity; ++i)
-      map->identity = d.system_palette[i] ==
-                      Rgb{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
+      map->identity =
+          d.system_palette[i] == Rgb{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
     if (map->identity) return;
   }
   for (int i = 0; i < 256; ++i)
@@ -65,7 +65,8 @@ void copy_row(Pixel* out, int64_t dst_width, int64_t dx, const uint8_t* src, int
 void copy_row(ClientSurface& dst, int64_t dx, int64_t dy, const uint8_t* src, int64_t width,
               const ColourMap& map, int zoom) {
   if (dy < 0 || dy >= dst.height) return;
-  size_t n = static_cast<size_t>(dst.width) * static_cast<size_t>(dst.height), at = static_cast<size_t>(dy) * static_cast<size_t>(dst.width);
+  size_t n = static_cast<size_t>(dst.width) * static_cast<size_t>(dst.height),
+         at = static_cast<size_t>(dy) * static_cast<size_t>(dst.width);
   if (dst.indices.size() == n)
     copy_row(dst.indices.data() + at, dst.width, dx, src, width, map, zoom);
   else if (dst.values.size() == n)
@@ -83,9 +84,8 @@ void blit_8bit(ClientSurface& dst, int dst_x, int dst_y, const uint8_t* bits, in
   ColourMap map;
   make_colour_map(table, &map);
   int64_t stride = dib_stride(src_width);
-  if (map.identity && zoom == 1 && top_down && dst_x == 0 && dst_y == 0 &&
-      src_width == dst.width && src_height == dst.height && stride == src_width &&
-      dst.indices.size() == n) {
+  if (map.identity && zoom == 1 && top_down && dst_x == 0 && dst_y == 0 && src_width == dst.width &&
+      src_height == dst.height && stride == src_width && dst.indices.size() == n) {
     // The whole surface from a bitmap of its size: the bytes as they are, in one copy.
     std::memcpy(dst.indices.data(), bits, n);
     return;
@@ -133,7 +133,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int src_x
     int64_t from_top = top_down ? src_y + r : dib_h - (static_cast<int64_t>(src_y) + height) + r;
     if (from_top < 0 || from_top >= dib_h) continue;
     int64_t memory_row = top_down ? from_top : dib_h - 1 - from_top;
-    if (memory_row < start_scan || memory_row >= static_cast<int64_t>(start_scan) + scan_lines) continue;
+    if (memory_row < start_scan || memory_row >= static_cast<int64_t>(start_scan) + scan_lines)
+      continue;
     const uint8_t* src = static_cast<const uint8_t*>(bits) + (memory_row - start_scan) * stride;
     copy_row(*surface, x + (sx0 - src_x), y + r, src + sx0, sx1 - sx0, map, 1);
   }

@@ -92,8 +92,10 @@ UINT realize_foreground(HPALETTE handle, LogicalPalette& p) {
     if (s < 0 && next_free < free_count) {
       s = free_entries[next_free++];
       next[s] = c;
-      if (reserved) p.animates[i] = true;
-      else matchable[s] = true;
+      if (reserved)
+        p.animates[i] = true;
+      else
+        matchable[s] = true;
     }
     if (s < 0) s = nearest_entry(next, matchable, c);
     p.system_index[i] = s;

@@ -54,7 +54,9 @@ const uint8_t* row_of(const WingBitmap& b, int y) {
   return b.bits.get() + static_cast<size_t>(memory_row) * static_cast<size_t>(b.stride);
 }
 
-bool bitmap_owns(HGDIOBJ object) { return object && (object == stock_bitmap() || find_bitmap(object)); }
+bool bitmap_owns(HGDIOBJ object) {
+  return object && (object == stock_bitmap() || find_bitmap(object));
+}
 
 HGDIOBJ bitmap_select(HDC dc, HGDIOBJ object) {
   WingDc* d = find_dc(dc);
@@ -89,7 +91,8 @@ std::vector<uint8_t> cut(const WingBitmap& b, int sx, int sy, int w, int h) {
     const uint8_t* row = row_of(b, by);
     for (int x = 0; x < w; ++x) {
       int bx = sx + x;
-      if (bx >= 0 && bx < b.width) out[static_cast<size_t>(y) * stride_of(w) + static_cast<size_t>(x)] = row[bx];
+      if (bx >= 0 && bx < b.width)
+        out[static_cast<size_t>(y) * stride_of(w) + static_cast<size_t>(x)] = row[bx];
     }
   }
   return out;
@@ -103,7 +106,8 @@ std::vector<uint8_t> scale(const WingBitmap& b, int sx, int sy, int sw, int sh, 
     size_t from_y = static_cast<size_t>(static_cast<int64_t>(y) * sh / h);
     for (int x = 0; x < w; ++x) {
       size_t from_x = static_cast<size_t>(static_cast<int64_t>(x) * sw / w);
-      out[static_cast<size_t>(y) * stride_of(w) + static_cast<size_t>(x)] = source[from_y * stride_of(sw) + from_x];
+      out[static_cast<size_t>(y) * stride_of(w) + static_cast<size_t>(x)] =
+          source[from_y * stride_of(sw) + from_x];
     }
   }
   return out;
@@ -213,8 +217,8 @@ BOOL WinGBitBlt(HDC destination, int x, int y, int width, int height, HDC wing_d
               height);
 }
 
-BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc,
-                    int source_x, int source_y, int source_width, int source_height) {
+BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc, int source_x,
+                    int source_y, int source_width, int source_height) {
   return blit("WinGStretchBlt", destination, x, y, width, height, wing_dc, source_x, source_y,
               source_width, source_height);
 }

@@ -35,9 +35,10 @@ void put_words(Word word, int n, uint32_t* out, size_t pitch, int factor, bool p
     if (past_caches) {
       for (; i < n && (reinterpret_cast<uintptr_t>(o + i) & 15) != 0; ++i) o[i] = word(i);
       for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(o + i),
-                         _mm_setr_epi32(static_cast<int>(word(i)), static_cast<int>(word(i + 1)), static_cast<int>(word(i + 2)),
-                                        static_cast<int>(word(i + 3))));
+        _mm_stream_si128(
+            reinterpret_cast<__m128i*>(o + i),
+            _mm_setr_epi32(static_cast<int>(word(i)), static_cast<int>(word(i + 1)),
+                           static_cast<int>(word(i + 2)), static_cast<int>(word(i + 3))));
     }
 #endif
     for (; i < n; ++i) o[i] = word(i);
@@ -49,8 +50,8 @@ void put_words(Word word, int n, uint32_t* out, size_t pitch, int factor, bool p
       for (; i < n && (reinterpret_cast<uintptr_t>(a + 2 * i) & 15) != 0; ++i)
         a[2 * i] = a[2 * i + 1] = b[2 * i] = b[2 * i + 1] = word(i);
       for (; i + 4 <= n; i += 4) {
-        __m128i c = _mm_setr_epi32(static_cast<int>(word(i)), static_cast<int>(word(i + 1)), static_cast<int>(word(i + 2)),
-                                   static_cast<int>(word(i + 3)));
+        __m128i c = _mm_setr_epi32(static_cast<int>(word(i)), static_cast<int>(word(i + 1)),
+                                   static_cast<int>(word(i + 2)), static_cast<int>(word(i + 3)));
         __m128i left = _mm_unpacklo_epi32(c, c), right = _mm_unpackhi_epi32(c, c);
         _mm_stream_si128(reinterpret_cast<__m128i*>(a + 2 * i), left);
         _mm_stream_si128(reinterpret_cast<__m128i*>(a + 2 * i + 4), right);
@@ -67,7 +68,8 @@ void put_words(Word word, int n, uint32_t* out, size_t pitch, int factor, bool p
     for (; i < n; ++i) {
       uint32_t c = word(i);
       for (int r = 0; r < factor; ++r) {
-        uint32_t* o = out + static_cast<size_t>(r) * pitch + static_cast<size_t>(i) * static_cast<size_t>(factor);
+        uint32_t* o = out + static_cast<size_t>(r) * pitch +
+                      static_cast<size_t>(i) * static_cast<size_t>(factor);
         for (int k = 0; k < factor; ++k) o[k] = c;
       }
     }
@@ -137,8 +139,8 @@ void index_words(const ShownPicture& picture, WordOrder order, IndexWords* out) 
   }
 }
 
-void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y,
-              int x0, int x1, uint32_t* out, size_t pitch, int factor, bool for_display) {
+void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y, int x0,
+              int x1, uint32_t* out, size_t pitch, int factor, bool for_display) {
   if (x0 >= x1 || factor < 1) return;
   size_t at = static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x0);
   int n = x1 - x0;
@@ -149,15 +151,20 @@ void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder or
     if ((factor == 1 || factor == 2) && n >= 64 && wide_lookups_available()) {
       // One by one up to where the output begins a line of memory, so that the wide groups
       // can go past the caches.
-      auto line_offset = [](const uint32_t* p) { return static_cast<int>(reinterpret_cast<uintptr_t>(p) & 63); };
-      while (done < n && done < 16 && line_offset(out + static_cast<size_t>(done) * static_cast<size_t>(factor)) != 0)
+      auto line_offset = [](const uint32_t* p) {
+        return static_cast<int>(reinterpret_cast<uintptr_t>(p) & 63);
+      };
+      while (done < n && done < 16 &&
+             line_offset(out + static_cast<size_t>(done) * static_cast<size_t>(factor)) != 0)
         ++done;
       put_words([&](int i) { return table[in[i]]; }, done, out, pitch, factor, for_display);
       done += put_indices_wide(words.planes, in + done, n - done,
-                               out + static_cast<size_t>(done) * static_cast<size_t>(factor), pitch, factor, for_display);
+                               out + static_cast<size_t>(done) * static_cast<size_t>(factor), pitch,
+                               factor, for_display);
     }
     put_words([&](int i) { return table[in[done + i]]; }, n - done,
-              out + static_cast<size_t>(done) * static_cast<size_t>(factor), pitch, factor, for_display);
+              out + static_cast<size_t>(done) * static_cast<size_t>(factor), pitch, factor,
+              for_display);
   } else if (picture.values) {
     const uint32_t* __restrict in = picture.values + at;
     bool five_six_five = picture.five_six_five;
@@ -169,8 +176,7 @@ void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder or
 void PictureChanges::update(const ShownPicture& now) {
   spans_.clear();
   bool values = now.values != nullptr;
-  const uint8_t* bytes =
-      values ? reinterpret_cast<const uint8_t*>(now.values) : now.indices;
+  const uint8_t* bytes = values ? reinterpret_cast<const uint8_t*>(now.values) : now.indices;
   int w = now.width, h = now.height;
   if (!bytes || w <= 0 || h <= 0) {
     known_ = false;
@@ -184,7 +190,8 @@ void PictureChanges::update(const ShownPicture& now) {
   if (w != width_ || h != height_ || copy_.size() != row_bytes * static_cast<size_t>(h)) {
     copy_.assign(row_bytes * static_cast<size_t>(h), 0);
     // At most every other piece of a row starts a span.
-    spans_.reserve(static_cast<size_t>(h) * static_cast<size_t>((w + piece_pixels - 1) / piece_pixels / 2 + 1));
+    spans_.reserve(static_cast<size_t>(h) *
+                   static_cast<size_t>((w + piece_pixels - 1) / piece_pixels / 2 + 1));
   }
   known_ = true;
   width_ = w;
@@ -249,7 +256,8 @@ PixelRect refresh_pixels(const ShownPicture& picture, const PictureChanges& chan
   index_words(picture, order, &words);
   for (const PictureChanges::Span& s : changes.spans())
     put_span(picture, words, order, s.y, s.x0, s.x1,
-             pixels->data() + static_cast<size_t>(s.y) * w + static_cast<size_t>(s.x0), w, 1, false);
+             pixels->data() + static_cast<size_t>(s.y) * w + static_cast<size_t>(s.x0), w, 1,
+             false);
   return changes.bounds();
 }
 

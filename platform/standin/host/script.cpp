@@ -309,8 +309,9 @@ Script ScriptReader::finish() {
   if (in_word_ || word_count_ > 0 || control_byte_ >= 0 || in_comment_ || first_line_open_)
     end_line();
   if (!sorted_)
-    std::stable_sort(script_.actions.begin(), script_.actions.end(),
-                     [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        script_.actions.begin(), script_.actions.end(),
+        [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
   Script done = std::move(script_);
   script_ = Script{};
   return done;

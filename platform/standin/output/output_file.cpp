@@ -205,7 +205,7 @@ bool OutputFile::open(const std::string& path, std::string* error, Writes writes
   int fd = ::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = errno == ENXIO && S_ISFIFO(there.st_mode) ? "it is a FIFO that nothing reads"
-                                                         : error_text(errno);
+                                                       : error_text(errno);
     return false;
   }
   int flags = fcntl(fd, F_GETFL);
@@ -389,7 +389,8 @@ void OutputFile::release() {
 
 void note_input_file(const std::string& path, const std::string& what) {
   struct stat there;
-  if (stat(path.c_str(), &there) == 0) output_files().inputs.push_back({there.st_dev, there.st_ino, what});
+  if (stat(path.c_str(), &there) == 0)
+    output_files().inputs.push_back({there.st_dev, there.st_ino, what});
 }
 
 }  // namespace stand_in

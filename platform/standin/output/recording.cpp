@@ -75,7 +75,8 @@ void write_line(long frame, const std::string& action) {
 long script_coordinate(int v) { return v >= -32768 && v <= 65535 ? v : (v & 0xFFFF); }
 
 std::string key_word(UINT vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, static_cast<char>(vk));
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+    return std::string(1, static_cast<char>(vk));
   std::string name = key_name(vk);
   return name.empty() ? "VK" + std::to_string(vk) : name;
 }
@@ -208,11 +209,20 @@ void record_pointer(UINT message, int x, int y) {
       write_line(frame, "move " + std::to_string(script_coordinate(x)) + " " +
                             std::to_string(script_coordinate(y)));
       return;
-    case WM_LBUTTONDOWN: action = "press", button = "left"; break;
-    case WM_LBUTTONUP: action = "release", button = "left"; break;
-    case WM_RBUTTONDOWN: action = "press", button = "right"; break;
-    case WM_RBUTTONUP: action = "release", button = "right"; break;
-    default: return;  // nothing the hosts post
+    case WM_LBUTTONDOWN:
+      action = "press", button = "left";
+      break;
+    case WM_LBUTTONUP:
+      action = "release", button = "left";
+      break;
+    case WM_RBUTTONDOWN:
+      action = "press", button = "right";
+      break;
+    case WM_RBUTTONUP:
+      action = "release", button = "right";
+      break;
+    default:
+      return;  // nothing the hosts post
   }
   std::string line = std::string(action) + " " + button;
   if (x != r.x || y != r.y) {
@@ -264,7 +274,9 @@ void record_file_read(const std::string& name, int descriptor) {
   std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) c = '?';
-  if (f) std::fprintf(f, "# read %s: %lld bytes, crc32 %08x\n", shown.c_str(), bytes, static_cast<unsigned>(crc));
+  if (f)
+    std::fprintf(f, "# read %s: %lld bytes, crc32 %08x\n", shown.c_str(), bytes,
+                 static_cast<unsigned>(crc));
 }
 
 uint32_t crc32_of(const unsigned char* data, size_t size, uint32_t crc) {
@@ -282,7 +294,7 @@ void record_focus(bool gained) { write_line(stamp(), gained ? "activate" : "deac
 void record_capture(const std::string& name) { write_line(stamp(), "capture " + name); }
 
 std::string recording_differences(const std::string& script, const std::string& script_name,
-                                   int refresh_hz) {
+                                  int refresh_hz) {
   Header h;
   if (!read_header(script, &h)) return "";
   const DesktopSettings& s = desktop().settings;

@@ -10,8 +10,8 @@ using namespace stand_in;
 int ToAscii(UINT virtual_key, UINT, const BYTE* key_state, WORD* chars, UINT) {
   count_call("ToAscii");
   if (!chars) return 0;
-  bool shift = key_state && ((key_state[VK_SHIFT] | key_state[VK_LSHIFT] |
-                              key_state[VK_RSHIFT]) & 0x80);
+  bool shift =
+      key_state && ((key_state[VK_SHIFT] | key_state[VK_LSHIFT] | key_state[VK_RSHIFT]) & 0x80);
   bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
   bool caps = key_state && (key_state[VK_CAPITAL] & 0x01);
   int c = host().layout_character(virtual_key, letter && caps ? !shift : shift);

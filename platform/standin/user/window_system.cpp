@@ -195,8 +195,8 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
 
 // The position is not kept: the host places the window, and pointer positions are client
 // pixels either way.
-HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int, int,
-                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int, int, int width,
+                     int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
   HRESULT code;
   if (injected("CreateWindowExA", &code)) return nullptr;
   WindowClass* c = find_class(class_name);

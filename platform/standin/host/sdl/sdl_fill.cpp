@@ -44,7 +44,8 @@ void fill_axis(int pic, int factor, int view, FillAxis* out) {
   int64_t size = static_cast<int64_t>(pic) * factor;
   for (int i = 0; i < view; ++i) {
     // u in 256ths: ((2i + 1) * size / (2 * view) - 1/2) * 256, rounded down.
-    int64_t u = (2 * static_cast<int64_t>(i) + 1) * size * 256 / (2 * static_cast<int64_t>(view)) - 128;
+    int64_t u =
+        (2 * static_cast<int64_t>(i) + 1) * size * 256 / (2 * static_cast<int64_t>(view)) - 128;
     u = std::clamp<int64_t>(u, 0, (size - 1) * 256);
     int64_t p = u >> 8, q = std::min(p + 1, size - 1);
     size_t k = static_cast<size_t>(i);
@@ -169,7 +170,8 @@ void SdlScreen::copy_to_view(const ViewRect& v) {
     f.target = nullptr;
   }
   if (!f.target) {
-    f.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, tw, th);
+    f.target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, tw, th);
     if (!f.target) {
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
       return;

@@ -201,8 +201,10 @@ class SdlHost final : public Host {
     if (!script_from_environment(&script, &path, refresh_hz())) return;
     const char* captures = std::getenv("KORVATH_CAPTURE");
     player_ = std::make_unique<ScriptPlayer>(std::move(script), captures ? captures : "", true);
-    std::fprintf(stderr, "korvath: playing %s in the window; the pointer and keys are the "
-                         "script's until it ends\n", path.c_str());
+    std::fprintf(stderr,
+                 "korvath: playing %s in the window; the pointer and keys are the "
+                 "script's until it ends\n",
+                 path.c_str());
   }
 
   bool playing() const { return player_ && !handed_over_; }
@@ -277,10 +279,10 @@ class SdlHost final : public Host {
     screen_.output_size(&out_w, &out_h);
     double per_unit_x = win_w > 0 && out_w > 0 ? static_cast<double>(out_w) / win_w : 1.0;
     double per_unit_y = win_h > 0 && out_h > 0 ? static_cast<double>(out_h) / win_h : 1.0;
-    int factor = asked_factor_ > 0 ? asked_factor_
-                                   : opening_factor(client_w_, client_h_,
-                                                    static_cast<int>(usable.w * per_unit_x),
-                                                    static_cast<int>(usable.h * per_unit_y));
+    int factor = asked_factor_ > 0
+                     ? asked_factor_
+                     : opening_factor(client_w_, client_h_, static_cast<int>(usable.w * per_unit_x),
+                                      static_cast<int>(usable.h * per_unit_y));
     int w = std::max(1, static_cast<int>(std::lround(client_w_ * factor / per_unit_x)));
     int h = std::max(1, static_cast<int>(std::lround(client_h_ * factor / per_unit_y)));
     SDL_SetWindowSize(window_, w, h);
@@ -568,7 +570,9 @@ class SdlHost final : public Host {
     unsigned& sources = flag == MK_LBUTTON ? left_sources_ : right_sources_;
     unsigned before = sources;
     sources = down ? (sources | source) : (sources & ~source);
-    if (static_cast<bool>(before) == static_cast<bool>(sources) || static_cast<bool>(buttons_ & flag) == static_cast<bool>(sources)) return;
+    if (static_cast<bool>(before) == static_cast<bool>(sources) ||
+        static_cast<bool>(buttons_ & flag) == static_cast<bool>(sources))
+      return;
     buttons_ = sources ? (buttons_ | flag) : (buttons_ & ~flag);
     UINT message = flag == MK_LBUTTON ? (sources ? WM_LBUTTONDOWN : WM_LBUTTONUP)
                                       : (sources ? WM_RBUTTONDOWN : WM_RBUTTONUP);
@@ -676,14 +680,14 @@ class SdlHost final : public Host {
   bool flipped_ = false;    // the user's Alt+Enter: the other of window and full screen
   bool saved_ = false;      // where the window was before it went full screen
   int saved_x_ = 0, saved_y_ = 0, saved_w_ = 0, saved_h_ = 0;
-  int asked_factor_ = 0;      // KORVATH_SCALE, 0 when not asked
+  int asked_factor_ = 0;  // KORVATH_SCALE, 0 when not asked
   Pacing pacing_;
   Uint32 settle_until_ = 0;  // after Alt+Enter (SDL_GetTicks), 0 when settled
   int settle_w_ = 0, settle_h_ = 0;
   bool warp_pending_ = false;  // the pointer is on its way back over its picture pixel
   int warp_x_ = 0, warp_y_ = 0;
   std::bitset<SDL_NUM_SCANCODES> held_by_host_;
-  bool failed_ = false;     // no window could be made; the program runs on unseen
+  bool failed_ = false;  // no window could be made; the program runs on unseen
   int pictures_before_window_ = 0;
   bool covering_ = false;  // full screen by covering the display, with no window manager
   SDL_Window* window_ = nullptr;
@@ -700,7 +704,7 @@ class SdlHost final : public Host {
   Gamepads pads_;
   std::vector<PadInput> pad_inputs_;
   unsigned left_sources_ = 0, right_sources_ = 0;
-  ShowWay full_way_ = ShowWay::fill;  // KORVATH_FULL_SCREEN, Alt+F
+  ShowWay full_way_ = ShowWay::fill;     // KORVATH_FULL_SCREEN, Alt+F
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
   Clock::time_point last_present_{};
   FramePacer pacer_;

@@ -59,8 +59,10 @@ void picture_to_output(const ViewRect& view, int pic_w, int pic_h, int pic_x, in
     *out_y = pic_y;
     return;
   }
-  *out_x = view.x + static_cast<int>(floor_div((2 * static_cast<int64_t>(pic_x) + 1) * view.w, 2 * static_cast<int64_t>(pic_w)));
-  *out_y = view.y + static_cast<int>(floor_div((2 * static_cast<int64_t>(pic_y) + 1) * view.h, 2 * static_cast<int64_t>(pic_h)));
+  *out_x = view.x + static_cast<int>(floor_div((2 * static_cast<int64_t>(pic_x) + 1) * view.w,
+                                               2 * static_cast<int64_t>(pic_w)));
+  *out_y = view.y + static_cast<int>(floor_div((2 * static_cast<int64_t>(pic_y) + 1) * view.h,
+                                               2 * static_cast<int64_t>(pic_h)));
 }
 
 int output_to_window(int coordinate, int window_size, int output_size) {

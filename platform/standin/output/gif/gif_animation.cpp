@@ -101,8 +101,9 @@ bool GifAnimation::add_colours(long n, int width, int height, const uint32_t* rg
         it = own.emplace(c, used++).first;
       } else {
         if (!told_too_many_colours_) {
-          std::fprintf(stderr, "korvath: a picture has more than 256 colours; the GIF shows the "
-                               "nearest of 256\n");
+          std::fprintf(stderr,
+                       "korvath: a picture has more than 256 colours; the GIF shows the "
+                       "nearest of 256\n");
           told_too_many_colours_ = true;
         }
         int best = 0;
@@ -139,8 +140,8 @@ bool GifAnimation::take(long n, Shown&& picture) {
   }
   ++same_size_;
   if (have_latest_) {
-    long ticks = gif_first_tick(latest_number_ + 1, rate_hz_) -
-                 gif_first_tick(latest_number_, rate_hz_);
+    long ticks =
+        gif_first_tick(latest_number_ + 1, rate_hz_) - gif_first_tick(latest_number_, rate_hz_);
     if (!show_for(std::move(latest_), ticks)) return false;
   }
   latest_ = std::move(picture);
@@ -202,7 +203,8 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
     resized.rgb.assign(resized.indices.size(), given.palette[0]);
     for (int y = 0; y < std::min(height_, given.height); ++y)
       for (int x = 0; x < std::min(width_, given.width); ++x) {
-        size_t from = static_cast<size_t>(y) * static_cast<size_t>(given.width) + static_cast<size_t>(x);
+        size_t from =
+            static_cast<size_t>(y) * static_cast<size_t>(given.width) + static_cast<size_t>(x);
         size_t to = static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
         resized.indices[to] = given.indices[from];
         resized.rgb[to] = given.rgb[from];
@@ -239,8 +241,10 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
     image.indices.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     bool used[256] = {};
     for (int y = 0; y < image.height; ++y) {
-      const uint8_t* from = p.indices.data() + static_cast<size_t>(y0 + y) * w + static_cast<size_t>(x0);
-      uint8_t* to = image.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+      const uint8_t* from =
+          p.indices.data() + static_cast<size_t>(y0 + y) * w + static_cast<size_t>(x0);
+      uint8_t* to =
+          image.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
       for (int x = 0; x < image.width; ++x) used[to[x] = from[x]] = true;
     }
     bool fits = true;
@@ -256,7 +260,8 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
     }
     if (!deliver(std::move(image))) return false;
     for (int y = y0; y <= y1; ++y)
-      std::memcpy(canvas_.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0), p.rgb.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0),
+      std::memcpy(canvas_.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0),
+                  p.rgb.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0),
                   static_cast<size_t>(image.width) * 4);
     ++figures_.frames;
     figures_.pixels_written += static_cast<long long>(image.width) * image.height;
@@ -271,8 +276,8 @@ bool GifAnimation::finish() {
   if (failed_) return false;
   if (have_latest_) {
     // The last picture stays for its time, and at least one tick.
-    long ticks = gif_first_tick(latest_number_ + 1, rate_hz_) -
-                 gif_first_tick(latest_number_, rate_hz_);
+    long ticks =
+        gif_first_tick(latest_number_ + 1, rate_hz_) - gif_first_tick(latest_number_, rate_hz_);
     have_latest_ = false;
     if (!show_for(std::move(latest_), std::max(ticks, 1L))) return false;
   }

@@ -20,12 +20,14 @@ namespace {
 // The rate a walk is paced at when nothing says otherwise.
 constexpr int usual_refresh_hz = 60;
 
-uint32_t pack(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b; }
+uint32_t pack(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 
 void give_up(const char* what) {
   GifRecording& s = gif_recording();
-  std::fprintf(stderr, "korvath: the GIF %s could not be %s: %s; nothing is kept\n",
-               s.path.c_str(), what, s.animation->error().c_str());
+  std::fprintf(stderr, "korvath: the GIF %s could not be %s: %s; nothing is kept\n", s.path.c_str(),
+               what, s.animation->error().c_str());
   s.animation.reset();
 }
 

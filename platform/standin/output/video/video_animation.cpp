@@ -146,16 +146,15 @@ bool VideoAnimation::take(long n, int width, int height) {
     same_size_ = 0;
     figures_.frames = 0;
     figures_.first_picture = n;
-    std::string comment = maker_ + ": pictures from " + std::to_string(n) + " at " +
-                          std::to_string(rate_hz_) + " Hz";
+    std::string comment =
+        maker_ + ": pictures from " + std::to_string(n) + " at " + std::to_string(rate_hz_) + " Hz";
     if (!sink_->begin(width_, height_, comment)) return fail();
     begun_ = true;
     resized = false;
   }
   ++same_size_;
-  if (have_held_ &&
-      !emit_held(video_first_frame(held_number_ + 1, rate_hz_) -
-                 video_first_frame(held_number_, rate_hz_)))
+  if (have_held_ && !emit_held(video_first_frame(held_number_ + 1, rate_hz_) -
+                               video_first_frame(held_number_, rate_hz_)))
     return false;
   if (resized) {
     // Once the video has its size, a picture of another is shown from the top left corner, cut
@@ -168,7 +167,8 @@ bool VideoAnimation::take(long n, int width, int height) {
                    std::vector<uint8_t>& to, int to_w, int to_h) {
       int w = std::min(from_w, to_w), h = std::min(from_h, to_h);
       for (int r = 0; r < h; ++r)
-        std::memcpy(to.data() + static_cast<size_t>(r) * static_cast<size_t>(to_w), from.data() + static_cast<size_t>(r) * static_cast<size_t>(from_w),
+        std::memcpy(to.data() + static_cast<size_t>(r) * static_cast<size_t>(to_w),
+                    from.data() + static_cast<size_t>(r) * static_cast<size_t>(from_w),
                     static_cast<size_t>(w));
     };
     copy(incoming_.y, width, height, fitted_.y, width_, height_);
@@ -200,8 +200,8 @@ bool VideoAnimation::finish() {
     return fail();
   }
   // The last picture stays for its time, and at least one frame.
-  long frames = video_first_frame(held_number_ + 1, rate_hz_) -
-                video_first_frame(held_number_, rate_hz_);
+  long frames =
+      video_first_frame(held_number_ + 1, rate_hz_) - video_first_frame(held_number_, rate_hz_);
   if (have_held_ && !emit_held(std::max(frames, 1L))) return false;
   have_held_ = false;
   return sink_->end() || fail();

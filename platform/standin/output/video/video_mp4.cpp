@@ -52,7 +52,8 @@ struct Boxes {
   }
   void close(size_t at) {
     uint32_t size = static_cast<uint32_t>(bytes.size() - at);
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[at + static_cast<size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
   }
 };
 
@@ -154,7 +155,8 @@ class Mp4Sink final : public VideoSink {
   bool end() override {
     while (encoder_ && x264_encoder_delayed_frames(encoder_) > 0)
       if (!encode(nullptr)) return false;
-    if (samples_.empty() || samples_.size() != static_cast<size_t>(frames_)) return failed("x264 lost pictures");
+    if (samples_.empty() || samples_.size() != static_cast<size_t>(frames_))
+      return failed("x264 lost pictures");
     std::string moov = movie_box();
     std::FILE* f = file_.stream();
     // The media data's size, then the index after it.
@@ -225,7 +227,8 @@ class Mp4Sink final : public VideoSink {
     // Sample i is decoded at frame i and shown `delay` frames after its own time, so that no
     // picture shows before it is decoded; the edit list takes the delay off again.
     int64_t delay = 0;
-    for (size_t i = 0; i < samples_.size(); ++i) delay = std::max(delay, static_cast<int64_t>(i) - samples_[i].shown);
+    for (size_t i = 0; i < samples_.size(); ++i)
+      delay = std::max(delay, static_cast<int64_t>(i) - samples_[i].shown);
     uint64_t movie_duration = (frames * movie_timescale + video_frame_rate / 2) / video_frame_rate;
     bool wide = samples_.back().offset > 0xFFFFFFFFull;
 
@@ -330,7 +333,8 @@ class Mp4Sink final : public VideoSink {
       ++runs;
       i = j;
     }
-    for (int k = 0; k < 4; ++k) b.bytes[count_at + static_cast<size_t>(k)] = static_cast<char>(runs >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+      b.bytes[count_at + static_cast<size_t>(k)] = static_cast<char>(runs >> (24 - 8 * k));
     b.close(ctts);
     size_t stss = b.open_full("stss", 0);
     uint32_t keys = 0;

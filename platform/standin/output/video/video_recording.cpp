@@ -92,7 +92,8 @@ void finish_video() {
   }
   const VideoAnimation::Figures& f = s.animation->figures();
   std::fprintf(stderr, "korvath: the video %s has %ld frames (%.2f s) of %ld pictures\n",
-               s.path.c_str(), f.frames, static_cast<double>(f.frames) / video_frame_rate, f.pictures);
+               s.path.c_str(), f.frames, static_cast<double>(f.frames) / video_frame_rate,
+               f.pictures);
   s.animation.reset();
 }
 

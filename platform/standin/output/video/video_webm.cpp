@@ -56,7 +56,8 @@ struct Elements {
   void close(size_t at) { put_size(bytes, at, bytes.size() - at - 8); }
   static void put_size(std::string& b, size_t at, uint64_t size) {
     b[at] = '\x01';
-    for (int i = 0; i < 7; ++i) b[at + 1 + static_cast<size_t>(i)] = static_cast<char>(size >> (8 * (6 - i)));
+    for (int i = 0; i < 7; ++i)
+      b[at + 1 + static_cast<size_t>(i)] = static_cast<char>(size >> (8 * (6 - i)));
   }
   void size(uint64_t n) {  // n < 2^56 - 1
     int len = 1;
@@ -181,22 +182,21 @@ class WebmSink final : public VideoSink {
 
   bool frame(const VideoImage& image) override {
     vpx_image_t picture;
-    vpx_img_wrap(&picture, VPX_IMG_FMT_I420, static_cast<unsigned>(image.width), static_cast<unsigned>(image.height), 1,
-                 const_cast<uint8_t*>(image.y.data()));
+    vpx_img_wrap(&picture, VPX_IMG_FMT_I420, static_cast<unsigned>(image.width),
+                 static_cast<unsigned>(image.height), 1, const_cast<uint8_t*>(image.y.data()));
     picture.planes[VPX_PLANE_U] = const_cast<uint8_t*>(image.cb.data());
     picture.planes[VPX_PLANE_V] = const_cast<uint8_t*>(image.cr.data());
     picture.stride[VPX_PLANE_Y] = image.width;
     picture.stride[VPX_PLANE_U] = picture.stride[VPX_PLANE_V] = image.width / 2;
-    if (vpx_codec_encode(&codec_, &picture, static_cast<vpx_codec_pts_t>(frames_), 1, 0, deadline_) !=
-        VPX_CODEC_OK)
+    if (vpx_codec_encode(&codec_, &picture, static_cast<vpx_codec_pts_t>(frames_), 1, 0,
+                         deadline_) != VPX_CODEC_OK)
       return failed(std::string("libvpx could not encode a picture: ") + vpx_codec_error(&codec_));
     ++frames_;
     return take_packets();
   }
 
   bool end() override {
-    if (vpx_codec_encode(&codec_, nullptr, -1, 1, 0, deadline_) != VPX_CODEC_OK ||
-        !take_packets())
+    if (vpx_codec_encode(&codec_, nullptr, -1, 1, 0, deadline_) != VPX_CODEC_OK || !take_packets())
       return failed(error.empty() ? "libvpx could not finish" : error);
     if (cues_.empty()) return failed("no picture was coded");
     if (!close_cluster()) return false;
@@ -219,12 +219,14 @@ class WebmSink final : public VideoSink {
     Elements::put_size(h, segment_at_, at_ - segment_data_);
     for (size_t i = 0; i < seek_places_.size(); ++i) {
       size_t value = seek_places_[i] + 3;  // after the element's identity and its size
-      for (int k = 0; k < 8; ++k) h[value + static_cast<size_t>(k)] = static_cast<char>(place_of_[i] >> (8 * (7 - k)));
+      for (int k = 0; k < 8; ++k)
+        h[value + static_cast<size_t>(k)] = static_cast<char>(place_of_[i] >> (8 * (7 - k)));
     }
     double duration_ms = static_cast<double>(frames_) * 1000.0 / video_frame_rate;
     uint64_t bits;
     std::memcpy(&bits, &duration_ms, 8);
-    for (int k = 0; k < 8; ++k) h[duration_at_ + 3 + static_cast<size_t>(k)] = static_cast<char>(bits >> (8 * (7 - k)));
+    for (int k = 0; k < 8; ++k)
+      h[duration_at_ + 3 + static_cast<size_t>(k)] = static_cast<char>(bits >> (8 * (7 - k)));
     std::FILE* f = file_.stream();
     if (std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), f) != h.size())
       return failed(std::strerror(errno ? errno : EIO));
@@ -287,7 +289,8 @@ class WebmSink final : public VideoSink {
       cluster_.size(4 + packet->data.frame.sz);
       int16_t relative = static_cast<int16_t>(time - cluster_time_);
       cluster_.bytes += static_cast<char>(0x81);  // track 1
-      cluster_.bytes += static_cast<char>(static_cast<uint16_t>(relative) >> 8), cluster_.bytes += static_cast<char>(relative & 0xFF);
+      cluster_.bytes += static_cast<char>(static_cast<uint16_t>(relative) >> 8),
+          cluster_.bytes += static_cast<char>(relative & 0xFF);
       cluster_.bytes += static_cast<char>(key ? 0x80 : 0);
       cluster_.bytes.append(static_cast<const char*>(packet->data.frame.buf),
                             packet->data.frame.sz);
