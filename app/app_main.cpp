@@ -21,7 +21,7 @@ int app_main(int argc, char** argv) {
 
   screen_init();
   init_world();
-  cursor_hide();  // no pointer while loading
+  cursor_hide();        // no pointer while loading
   use_single_buffer();  // loading messages go straight to the visible screen
   set_pen_color(255);
 

@@ -25,18 +25,21 @@ struct ClipFrame {
 // Where a point lies against the stage's line: positive inside, 0 on it, negative outside.
 int64_t side(Stage stage, const ClipFrame& f, int x, int y) {
   switch (stage) {
-    case BELOW_TOP: return int64_t{f.d} - y;
-    case ABOVE_BOTTOM: return int64_t{y} + f.d;
-    case LEFT_OF_RIGHT: return int64_t{f.c} - x;
-    case RIGHT_OF_LEFT: return int64_t{x} + f.c;
+    case BELOW_TOP:
+      return int64_t{f.d} - y;
+    case ABOVE_BOTTOM:
+      return int64_t{y} + f.d;
+    case LEFT_OF_RIGHT:
+      return int64_t{f.c} - x;
+    case RIGHT_OF_LEFT:
+      return int64_t{x} + f.c;
   }
   return 0;
 }
 
 // The point where the edge from (px, py) to (qx, qy) meets the stage's line; the ends lie
 // strictly on opposite sides, so the divisor is never zero.
-void intersect(Stage stage, const ClipFrame& f, int px, int py, int qx, int qy, int* x,
-               int* y) {
+void intersect(Stage stage, const ClipFrame& f, int px, int py, int qx, int qy, int* x, int* y) {
   int64_t dx = int64_t{px} - qx;
   int64_t dy = int64_t{py} - qy;
   switch (stage) {

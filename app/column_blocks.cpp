@@ -53,12 +53,11 @@ struct Steps {
 
 BLOCK_TARGET inline void make_steps(uint32_t F, Steps* steps) {
   const __m128i F4 = _mm_set1_epi32(static_cast<int>(4 * F));
-  const __m128i k0 = _mm_setr_epi32(0, static_cast<int>(F), static_cast<int>(2 * F),
-                                    static_cast<int>(3 * F));
+  const __m128i k0 =
+      _mm_setr_epi32(0, static_cast<int>(F), static_cast<int>(2 * F), static_cast<int>(3 * F));
   const __m128i k4 = _mm_add_epi32(k0, F4), k8 = _mm_add_epi32(k4, F4), k12 = _mm_add_epi32(k8, F4);
-  steps->whole = _mm_packus_epi16(
-      _mm_packs_epi32(_mm_srli_epi32(k0, 16), _mm_srli_epi32(k4, 16)),
-      _mm_packs_epi32(_mm_srli_epi32(k8, 16), _mm_srli_epi32(k12, 16)));
+  steps->whole = _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(k0, 16), _mm_srli_epi32(k4, 16)),
+                                  _mm_packs_epi32(_mm_srli_epi32(k8, 16), _mm_srli_epi32(k12, 16)));
   const __m128i low_bits = _mm_set1_epi32(0xFFFF), half = _mm_set1_epi32(0x8000);
   auto low = [&](__m128i v) { return _mm_sub_epi32(_mm_and_si128(v, low_bits), half); };
   steps->low0 = _mm_packs_epi32(low(k0), low(k4));
@@ -107,8 +106,8 @@ BLOCK_TARGET void lay_column(const BlockGroup& g, int j) {
   for (int m = first_block; m <= last_block; ++m, H += 16 * F) {
     // 65535 - f, less 0x8000, in every word.
     const __m128i not_f = _mm_set1_epi16(static_cast<short>((H & 0xFFFF) ^ 0x7FFF));
-    const __m128i carry = _mm_packs_epi16(_mm_cmpgt_epi16(steps.low0, not_f),
-                                          _mm_cmpgt_epi16(steps.low1, not_f));
+    const __m128i carry =
+        _mm_packs_epi16(_mm_cmpgt_epi16(steps.low0, not_f), _mm_cmpgt_epi16(steps.low1, not_f));
     __m128i index = _mm_sub_epi8(steps.whole, carry);
     uint32_t first = H >> 16;
     const int r = g.y + 16 * m;
@@ -120,11 +119,12 @@ BLOCK_TARGET void lay_column(const BlockGroup& g, int j) {
     const unsigned char* source = texels + first;
 #if defined(__wasm_simd128__)
     // Two windows of 16 texels: a lookup gives 0 for offsets past its window.
-    blocks[m][j] = wasm_v128_or(
-        wasm_i8x16_swizzle(wasm_v128_load(source), index),
-        wasm_i8x16_swizzle(wasm_v128_load(source + 16), wasm_i8x16_sub(index, wasm_i8x16_splat(16))));
+    blocks[m][j] = wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(source), index),
+                                wasm_i8x16_swizzle(wasm_v128_load(source + 16),
+                                                   wasm_i8x16_sub(index, wasm_i8x16_splat(16))));
 #else
-    blocks[m][j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), index);
+    blocks[m][j] =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), index);
 #endif
   }
 }
@@ -178,8 +178,8 @@ BLOCK_TARGET __attribute__((always_inline)) inline void store_rows(
       drawn = _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(r + 1)), tops),
                             _mm_cmpgt_epi8(bottoms, _mm_set1_epi8(static_cast<char>(r))));
     }
-    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(drawn, row),
-                                      _mm_andnot_si128(drawn, _mm_loadu_si128(at))));
+    _mm_storeu_si128(
+        at, _mm_or_si128(_mm_and_si128(drawn, row), _mm_andnot_si128(drawn, _mm_loadu_si128(at))));
   }
 }
 

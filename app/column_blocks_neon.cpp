@@ -143,14 +143,13 @@ void shuffle_blocks(BlockGroup* g, ptrdiff_t pitch, int most) {
     shuffle_block(g, start, block);
     // Column j's rows of this block are top[j] - y .. bottom[j] - y - 1 (saturated to bytes).
     const int16x8_t y = vdupq_n_s16(static_cast<short>(g->y));
-    const int8x16_t tops = vcombine_s8(vqmovn_s16(vsubq_s16(g->tops[0], y)),
-                                       vqmovn_s16(vsubq_s16(g->tops[1], y)));
+    const int8x16_t tops =
+        vcombine_s8(vqmovn_s16(vsubq_s16(g->tops[0], y)), vqmovn_s16(vsubq_s16(g->tops[1], y)));
     const int8x16_t bottoms = vcombine_s8(vqmovn_s16(vsubq_s16(g->bottoms[0], y)),
                                           vqmovn_s16(vsubq_s16(g->bottoms[1], y)));
     for (int r = 0; r < stored; ++r) {
-      const uint8x16_t drawn =
-          vandq_u8(vcgtq_s8(vdupq_n_s8(static_cast<int8_t>(r + 1)), tops),
-                   vcgtq_s8(bottoms, vdupq_n_s8(static_cast<int8_t>(r))));
+      const uint8x16_t drawn = vandq_u8(vcgtq_s8(vdupq_n_s8(static_cast<int8_t>(r + 1)), tops),
+                                        vcgtq_s8(bottoms, vdupq_n_s8(static_cast<int8_t>(r))));
       unsigned char* at = out + r * pitch;
       vst1q_u8(at, vbslq_u8(drawn, block[r], vld1q_u8(at)));
     }

@@ -80,9 +80,9 @@ STRIP_TARGET inline void make_steps(uint32_t F, Steps* steps) {
   steps->F = F;
   steps->reach = reach_of(F);
   const bool close = steps->reach == Reach::close;
-  const __m256i k0 = close ? _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21,
-                                               22, 23)
-                           : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i k0 = close
+                         ? _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23)
+                         : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i k8 = _mm256_add_epi16(k0, _mm256_set1_epi16(8));
   const __m256i low = _mm256_set1_epi16(static_cast<short>(F & 0xFFFF));
   const __m256i high = _mm256_set1_epi16(static_cast<short>(F >> 16));
@@ -242,9 +242,10 @@ enum class Store { whole, narrow, merged };
 
 // Row r of a pair of blocks, as far as `stored`, at out + r x pitch.
 template <Store how>
-STRIP_TARGET __attribute__((always_inline)) inline void put_row(
-    int r, __m128i row, unsigned char* out, ptrdiff_t pitch, int stored, __m128i keep,
-    __m128i tops, __m128i bottoms) {
+STRIP_TARGET __attribute__((always_inline)) inline void put_row(int r, __m128i row,
+                                                                unsigned char* out, ptrdiff_t pitch,
+                                                                int stored, __m128i keep,
+                                                                __m128i tops, __m128i bottoms) {
   if (r >= stored) return;
   __m128i* at = reinterpret_cast<__m128i*>(out + r * pitch);
   if (how == Store::whole) {
@@ -374,13 +375,12 @@ STRIP_TARGET void draw_groups(unsigned char* left, bool top_down, const Piece* l
     // The columns' rows: the first and the last any of them draws, and those all of them draw.
     const __m128i columns = _mm_set1_epi16(static_cast<short>(j));
     const __m128i member0 = _mm_cmpgt_epi16(columns, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i member1 =
-        _mm_cmpgt_epi16(columns, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i member1 = _mm_cmpgt_epi16(columns, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
     const int top = least_of(g.tops[0], g.tops[1]);
-    const int bottom = greatest_of(_mm_and_si128(g.bottoms[0], member0),
-                                   _mm_and_si128(g.bottoms[1], member1));
-    const int full_top = greatest_of(_mm_and_si128(g.tops[0], member0),
-                                     _mm_and_si128(g.tops[1], member1));
+    const int bottom =
+        greatest_of(_mm_and_si128(g.bottoms[0], member0), _mm_and_si128(g.bottoms[1], member1));
+    const int full_top =
+        greatest_of(_mm_and_si128(g.tops[0], member0), _mm_and_si128(g.tops[1], member1));
     const int full_bottom = least_of(g.bottoms[0], g.bottoms[1]);
     g.out = row_address(left, top_down, top) + n0;
     g.y = top;

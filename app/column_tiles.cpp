@@ -56,8 +56,8 @@ bool fits(uint32_t F, int64_t b) { return b <= 128 || F <= LONGEST_STEP; }
 TILE_TARGET inline __m512i texel_offsets(__m512i whole, __m512i low0, __m512i low1, __m512i one,
                                          uint32_t H) {
   const __m512i not_f = _mm512_set1_epi16(static_cast<short>(~H & 0xFFFF));
-  const __mmask64 carry = _mm512_kunpackd(_mm512_cmpgt_epu16_mask(low1, not_f),
-                                          _mm512_cmpgt_epu16_mask(low0, not_f));
+  const __mmask64 carry =
+      _mm512_kunpackd(_mm512_cmpgt_epu16_mask(low1, not_f), _mm512_cmpgt_epu16_mask(low0, not_f));
   return _mm512_mask_add_epi8(whole, carry, whole, one);
 }
 
@@ -79,15 +79,15 @@ TILE_TARGET inline void make_steps(uint32_t F, Steps* steps) {
   const __m512i s2 = _mm512_add_epi32(s1, F16);
   const __m512i s3 = _mm512_add_epi32(s2, F16);
   const __m512i byte2 = _mm512_set_epi8(
-      126, 122, 118, 114, 110, 106, 102, 98, 94, 90, 86, 82, 78, 74, 70, 66, 62, 58, 54, 50, 46,
-      42, 38, 34, 30, 26, 22, 18, 14, 10, 6, 2, 126, 122, 118, 114, 110, 106, 102, 98, 94, 90, 86,
-      82, 78, 74, 70, 66, 62, 58, 54, 50, 46, 42, 38, 34, 30, 26, 22, 18, 14, 10, 6, 2);
-  const __m512i word0 = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36,
-                                         34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8,
-                                         6, 4, 2, 0);
-  steps->whole = _mm512_mask_blend_epi8(0xFFFFFFFF00000000ull,
-                                        _mm512_permutex2var_epi8(s0, byte2, s1),
-                                        _mm512_permutex2var_epi8(s2, byte2, s3));
+      126, 122, 118, 114, 110, 106, 102, 98, 94, 90, 86, 82, 78, 74, 70, 66, 62, 58, 54, 50, 46, 42,
+      38, 34, 30, 26, 22, 18, 14, 10, 6, 2, 126, 122, 118, 114, 110, 106, 102, 98, 94, 90, 86, 82,
+      78, 74, 70, 66, 62, 58, 54, 50, 46, 42, 38, 34, 30, 26, 22, 18, 14, 10, 6, 2);
+  const __m512i word0 =
+      _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26,
+                       24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  steps->whole =
+      _mm512_mask_blend_epi8(0xFFFFFFFF00000000ull, _mm512_permutex2var_epi8(s0, byte2, s1),
+                             _mm512_permutex2var_epi8(s2, byte2, s3));
   steps->low0 = _mm512_permutex2var_epi16(s0, word0, s1);
   steps->low1 = _mm512_permutex2var_epi16(s2, word0, s3);
 }

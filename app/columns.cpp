@@ -19,22 +19,21 @@ enum { STRIP_COLUMNS = 64, BAND_ROWS = 64 };
 
 // One column's rows, top to bottom: per pixel one texel load, one store, one add to H and
 // one to the address (four at a time where there are four).
-inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
-                        const unsigned char* texels, ptrdiff_t texture_pitch, uint32_t H,
-                        uint32_t F) {
+inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows, const unsigned char* texels,
+                        ptrdiff_t texture_pitch, uint32_t H, uint32_t F) {
   for (; rows >= 4; rows -= 4) {
-    out[0] = texels[texture_pitch * (H >> 16)];
+    out[0] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
-    out[pitch] = texels[texture_pitch * (H >> 16)];
+    out[pitch] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
-    out[2 * pitch] = texels[texture_pitch * (H >> 16)];
+    out[2 * pitch] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
-    out[3 * pitch] = texels[texture_pitch * (H >> 16)];
+    out[3 * pitch] = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
     out += 4 * pitch;
   }
   for (; rows > 0; --rows) {
-    *out = texels[texture_pitch * (H >> 16)];
+    *out = texels[texture_pitch * (H >> TEXTURE_SHIFT)];
     H += F;
     out += pitch;
   }
@@ -43,26 +42,27 @@ inline void draw_column(unsigned char* out, ptrdiff_t pitch, int rows,
 }  // namespace
 
 int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverCheck* cover) {
-  const int64_t a = f.a;
-  const int64_t texture_rows = f.b * 65536;  // H must stay below this
+  const int64_t a = f.image_columns;
+  const int64_t texture_rows = f.image_rows * TEXTURE_UNIT;  // H must stay below this
   int64_t last_spread = 0, F = 0;
   int columns = 0;
-  for (int64_t i = f.first; i <= f.last; ++i, ++columns, f.Bf += f.dB, f.Tf += f.dT) {
+  for (int64_t i = f.first; i <= f.last;
+       ++i, ++columns, f.bottom_edge += f.bottom_step, f.top_edge += f.top_step) {
     int64_t e = 0;
-    const int64_t U = f.U;
+    const int64_t U = f.parallel_column;
     if (!f.parallel) {
-      e = (i - VIEW_CENTRE_X) * RAY_SCALE - f.K;
+      e = (i - VIEW_CENTRE_X) * RAY_SCALE - f.ray_offset;
       if (e == 0) break;  // the ray runs along the face: the face ends here
     } else {
-      f.U += f.du;
+      f.parallel_column += f.parallel_step;
     }
     FacePlan& p = face_plan;
     const int n = columns;
     p.top[n] = p.bottom[n] = VIEW_TOP;  // no rows unless found below
     p.H[n] = p.F[n] = 0;
-    int64_t ybot = f.Bf >> 15;
+    int64_t ybot = f.bottom_edge >> EDGE_SHIFT;
     if (ybot > VIEW_BOTTOM + 1) ybot = VIEW_BOTTOM + 1;
-    int64_t ytop = f.Tf >> 15;
+    int64_t ytop = f.top_edge >> EDGE_SHIFT;
     // Rows that nearer faces cover already need no texture column: nothing is stored there.
     const bool behind = cover != nullptr && cover->top[n] < cover->bottom[n];
     if (behind && std::max<int64_t>(ytop, VIEW_TOP) >= cover->top[n] && ybot <= cover->bottom[n]) {
@@ -71,13 +71,14 @@ int plan_columns(FaceSetup f, const unsigned char* texels, int64_t pitch, CoverC
       cover->covered_some = true;
       continue;
     }
-    int64_t c = f.parallel ? f.s + (U >> 16) : f.s + (f.W * (i - f.X2)) / e;
+    int64_t c = f.parallel ? f.first_texture_column + (U >> TEXTURE_SHIFT)
+                           : f.first_texture_column + (f.column_scale * (i - f.origin_column)) / e;
     // Rounding (and odd cuts) can put c a column or so past the kept span: stay in the image.
     if (c < 0) c = 0;
     if (c > a - 1) c = a - 1;
     p.texels[n] = texels + c * pitch;
     p.texture_column[n] = static_cast<int>(c);
-    const int64_t spread = ((f.Bf - f.Tf) >> 15) + 1;
+    const int64_t spread = ((f.bottom_edge - f.top_edge) >> EDGE_SHIFT) + 1;
     if (spread <= 0) continue;
     // Neighbouring columns often have the same height, and so the same step.
     if (spread != last_spread) {
@@ -114,26 +115,29 @@ bool plannable_in_doubles(const FaceSetup& f, int lanes) {
   // Values below this stay exact in a double, with room for one rounding of their bound.
   constexpr double EXACT = 4503599627370496.0;  // 2^52
   const int64_t count = f.last - f.first + 1;
-  const double reach = static_cast<double>(std::max(std::llabs(f.first - f.X2),
-                                                    std::llabs(f.last - f.X2)));
+  const double reach = static_cast<double>(
+      std::max(std::llabs(f.first - f.origin_column), std::llabs(f.last - f.origin_column)));
   if (!f.parallel) {
     // (i - VIEW_CENTRE_X) x RAY_SCALE - K is 0 only where K is a multiple of RAY_SCALE.
-    if (f.K % RAY_SCALE == 0) {
-      const int64_t along = VIEW_CENTRE_X + f.K / RAY_SCALE;
+    if (f.ray_offset % RAY_SCALE == 0) {
+      const int64_t along = VIEW_CENTRE_X + f.ray_offset / RAY_SCALE;
       if (along >= f.first && along <= f.last) return false;
     }
-    if (static_cast<double>(std::llabs(f.W)) * reach >= EXACT ||
-        static_cast<double>(std::llabs(f.K)) + 1e6 >= EXACT) {
+    if (static_cast<double>(std::llabs(f.column_scale)) * reach >= EXACT ||
+        static_cast<double>(std::llabs(f.ray_offset)) + 1e6 >= EXACT) {
       return false;
     }
-  } else if (static_cast<double>(std::llabs(f.U)) +
-                 static_cast<double>(std::llabs(f.du)) * (count + lanes) >= EXACT) {
+  } else if (static_cast<double>(std::llabs(f.parallel_column)) +
+                 static_cast<double>(std::llabs(f.parallel_step)) * (count + lanes) >=
+             EXACT) {
     return false;
   }
   const double edge_reach = static_cast<double>(count + lanes);
-  if (static_cast<double>(std::llabs(f.Bf)) + static_cast<double>(std::llabs(f.dB)) * edge_reach >=
+  if (static_cast<double>(std::llabs(f.bottom_edge)) +
+              static_cast<double>(std::llabs(f.bottom_step)) * edge_reach >=
           EXACT ||
-      static_cast<double>(std::llabs(f.Tf)) + static_cast<double>(std::llabs(f.dT)) * edge_reach >=
+      static_cast<double>(std::llabs(f.top_edge)) +
+              static_cast<double>(std::llabs(f.top_step)) * edge_reach >=
           EXACT) {
     return false;
   }
@@ -156,8 +160,7 @@ void draw_pieces(unsigned char* left, bool top_down, const Piece* list, int coun
   const ptrdiff_t pitch = top_down ? SCREEN_WIDTH : -SCREEN_WIDTH;
   int strip_first = 0;
   while (strip_first < count) {
-    const int strip_end = list[strip_first].n - list[strip_first].n % STRIP_COLUMNS +
-                          STRIP_COLUMNS;
+    const int strip_end = list[strip_first].n - list[strip_first].n % STRIP_COLUMNS + STRIP_COLUMNS;
     int strip_last = strip_first;
     while (strip_last < count && list[strip_last].n < strip_end) ++strip_last;
     for (int band = VIEW_TOP; band <= VIEW_BOTTOM; band += BAND_ROWS) {

@@ -9,20 +9,28 @@
 #include "zorv/zorv.h"
 
 // The column mapping's ray offsets, (i - VIEW_CENTRE_X) x RAY_SCALE for column i, and its K and
-// W carry this factor; a texture column is W (i - X2) / ((i - VIEW_CENTRE_X) RAY_SCALE - K).
+// W carry this factor; a texture column is W (i - X2) / ((i - VIEW_CENTRE_X) RAY_SCALE - K),
+// with K, W and X2 as FaceSetup holds them.
 enum { RAY_SCALE = 256 };
 
+// The fixed-point units of a face's columns: the edges are 17.15 (EDGE_UNIT is one screen
+// row), the texture positions and steps 16.16 (TEXTURE_UNIT is one texel).
+constexpr int EDGE_SHIFT = 15, EDGE_UNIT = 1 << EDGE_SHIFT;
+constexpr int TEXTURE_SHIFT = 16, TEXTURE_UNIT = 1 << TEXTURE_SHIFT;
+
 // Everything a face's columns are planned from: the texture span, the column mapping and the
-// edges at the first column drawn.
+// edges at the first column drawn. The letters are the mapping's, as above.
 struct FaceSetup {
-  int64_t a, b;       // image columns and rows
-  int64_t s;          // first texture column of the face
-  int64_t X2;         // column of end 2
-  bool parallel;
-  int64_t K, W, du;   // perspective mapping, or the step of a face parallel to the screen
-  int64_t dB, dT;     // edge steps per column, 17.15
-  int64_t Bf, Tf, U;  // bottom and top edge and texture position at the first column
-  int64_t first, last;
+  int64_t image_columns, image_rows;  // a, b
+  int64_t first_texture_column;       // s: where the face's span starts (cut faces show a part)
+  int64_t origin_column;              // X2: the screen column of end 2, where the steps start
+  bool parallel;                      // parallel to the screen: a constant step, no perspective
+  int64_t ray_offset, column_scale;   // K, W: the perspective mapping
+  int64_t parallel_step;              // du: a parallel face's texture column step, 16.16
+  int64_t bottom_step, top_step;      // dB, dT: edge steps per screen column, 17.15
+  int64_t bottom_edge, top_edge;      // Bf, Tf: the edges at the first column drawn, 17.15
+  int64_t parallel_column;            // U: a parallel face's texture column there, 16.16
+  int64_t first, last;                // the screen columns drawn
 };
 
 // The rows top .. bottom - 1 of planned column n that are to be stored. A column gives one

@@ -90,8 +90,10 @@ void fill_uncovered(unsigned char value) {
   if (screen == nullptr) return;
   const int widest = widest_column_path();
   const bool top_down = work_screen.screen_orientation == -1;
-  if ((widest >= AVX512_TILES && fill_open_rows(screen, top_down, cover.top, cover.bottom, value)) ||
-      (widest >= AVX2_STRIPS && fill_open_strips(screen, top_down, cover.top, cover.bottom, value))) {
+  if ((widest >= AVX512_TILES &&
+       fill_open_rows(screen, top_down, cover.top, cover.bottom, value)) ||
+      (widest >= AVX2_STRIPS &&
+       fill_open_strips(screen, top_down, cover.top, cover.bottom, value))) {
     release_work_screen();
     return;
   }

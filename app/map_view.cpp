@@ -11,8 +11,8 @@
 void draw_map_view() {
   clear_work_screen();
   set_pen_color(255);
-  int vx = Viewer.x >> 4;
-  int vy = Viewer.y >> 4;
+  int vx = Viewer.x >> POSITION_SHIFT;
+  int vy = Viewer.y >> POSITION_SHIFT;
 
   // The viewer's caret, tip at the centre.
   draw_map_segment(0, 0, -3, 3);
@@ -38,7 +38,6 @@ void draw_map_view() {
 void draw_map_segment(int x1, int y1, int x2, int y2) {
   int points[20] = {x1, y1, x2, y2, x1, y1};
   int count = 6;
-  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
-                   VIEW_HALF_HEIGHT);
+  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH, VIEW_HALF_HEIGHT);
   draw_polyline(count / 2, points, -1);
 }

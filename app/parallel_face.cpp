@@ -48,8 +48,8 @@ bool shares_rows(int columns) {
   return true;
 }
 
-void draw_shared_rows(unsigned char* left, bool top_down, int columns,
-                      const unsigned char* pixels, ptrdiff_t texture_pitch) {
+void draw_shared_rows(unsigned char* left, bool top_down, int columns, const unsigned char* pixels,
+                      ptrdiff_t texture_pitch) {
   const int* plan_column = face_plan.texture_column;
   int runs = 0, longest = 0;
   for (int n = 0; n < columns; ++n) {
@@ -73,7 +73,7 @@ void draw_shared_rows(unsigned char* left, bool top_down, int columns,
   const unsigned char* previous = nullptr;
   for (int y = p.top; y < p.bottom; ++y, H += p.F) {
     unsigned char* out = row_address(left, top_down, y);
-    const uint32_t texture_row = H >> 16;
+    const uint32_t texture_row = H >> TEXTURE_SHIFT;
     if (previous != nullptr && texture_row == previous_texture_row) {
       std::memcpy(out, previous, static_cast<size_t>(columns));
     } else {

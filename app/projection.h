@@ -9,6 +9,8 @@
 // these roundings.
 #pragma once
 
+#include "app/world.h"
+
 // The viewport of both views: (32, 32) to (608, 368), both bounds included; its centre is the
 // projection's centre.
 enum {
@@ -32,8 +34,8 @@ enum { NEAR_DEPTH = 8, FOCAL_LENGTH = 256, WALL_HALF_HEIGHT_SCALED = 48 * FOCAL_
 // C: X to the viewer's right, Y negative ahead. Each product is shifted back on its own,
 // because the pictures depend on exactly these roundings.
 inline void turn_to_viewer(int dx, int dy, int S, int C, int* X, int* Y) {
-  *X = ((dx * S) >> 14) + ((dy * C) >> 14);
-  *Y = ((dy * S) >> 14) - ((dx * C) >> 14);
+  *X = ((dx * S) >> SINE_SHIFT) + ((dy * C) >> SINE_SHIFT);
+  *Y = ((dy * S) >> SINE_SHIFT) - ((dx * C) >> SINE_SHIFT);
 }
 
 // Where a view point in front lands, relative to the viewport centre: its column offset, and

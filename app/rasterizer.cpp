@@ -83,31 +83,31 @@ bool set_up_face(const WallQuad* quad, const unsigned char* pixels, int width, i
     }
   }
 
-  f->a = a;
-  f->b = b;
-  f->s = s;
-  f->X2 = X2;
+  f->image_columns = a;
+  f->image_rows = b;
+  f->first_texture_column = s;
+  f->origin_column = X2;
   // Column mapping: perspective (K, W) or, parallel to the screen, a 16.16 step du.
   f->parallel = d1 == d2;
-  f->K = f->W = f->du = 0;
+  f->ray_offset = f->column_scale = f->parallel_step = 0;
   if (!f->parallel) {
-    f->K = ((x1 - x2) * FOCAL_LENGTH * RAY_SCALE) / (d1 - d2);
-    f->W = (-(v * d2) * RAY_SCALE) / (d1 - d2);
+    f->ray_offset = ((x1 - x2) * FOCAL_LENGTH * RAY_SCALE) / (d1 - d2);
+    f->column_scale = (-(v * d2) * RAY_SCALE) / (d1 - d2);
   } else if (X1 - X2 + 1 != 0) {  // 0 only for a face seen from behind, which draws nothing
-    f->du = (v * 65536) / (X1 - X2 + 1);
+    f->parallel_step = (v * TEXTURE_UNIT) / (X1 - X2 + 1);
   }
 
   // Edges in 17.15 fixed point, starting at column X2.
-  f->dB = ((B1 - B2) * 32768) / (X1 - X2);
-  f->dT = ((T1 - T2) * 32768) / (X1 - X2);
-  f->Bf = (B2 + 1) * 32768;
-  f->Tf = (T2 + 1) * 32768;
-  f->U = 0;
+  f->bottom_step = ((B1 - B2) * EDGE_UNIT) / (X1 - X2);
+  f->top_step = ((T1 - T2) * EDGE_UNIT) / (X1 - X2);
+  f->bottom_edge = (B2 + 1) * EDGE_UNIT;
+  f->top_edge = (T2 + 1) * EDGE_UNIT;
+  f->parallel_column = 0;
   f->first = X2;
   if (X2 < VIEW_LEFT) {
-    f->Bf += f->dB * (VIEW_LEFT - X2);
-    f->Tf += f->dT * (VIEW_LEFT - X2);
-    if (f->parallel) f->U = f->du * (VIEW_LEFT - X2);
+    f->bottom_edge += f->bottom_step * (VIEW_LEFT - X2);
+    f->top_edge += f->top_step * (VIEW_LEFT - X2);
+    if (f->parallel) f->parallel_column = f->parallel_step * (VIEW_LEFT - X2);
     f->first = VIEW_LEFT;
   }
   // Column X1 itself is never drawn, nor anything right of the viewport.
@@ -127,19 +127,22 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
   const int widest = widest_allowed;
   // A face parallel to the screen that nothing covers: one texture row per screen row.
   if (whole && shares_rows(columns)) {
-    if (widest >= AVX512_TILES &&
-        draw_rows_in_tiles(left, static_cast<int>(f.first), top_down, columns, pixels, f.a)) {
+    if (widest >= AVX512_TILES && draw_rows_in_tiles(left, static_cast<int>(f.first), top_down,
+                                                     columns, pixels, f.image_columns)) {
       return;
     }
-    if (widest >= AVX2_STRIPS && draw_rows_in_strips(left, top_down, columns, pixels, f.a)) return;
-    draw_shared_rows(left, top_down, columns, pixels, f.a);
+    if (widest >= AVX2_STRIPS &&
+        draw_rows_in_strips(left, top_down, columns, pixels, f.image_columns))
+      return;
+    draw_shared_rows(left, top_down, columns, pixels, f.image_columns);
     return;
   }
   if (columns_image != nullptr) {
     const Piece* rest = face_plan.pieces;
     int rest_count = count;
     if (widest >= AVX512_TILES && column_tiles_available()) {
-      rest_count = draw_column_tiles(left, static_cast<int>(f.first), top_down, count, f.b, &rest);
+      rest_count =
+          draw_column_tiles(left, static_cast<int>(f.first), top_down, count, f.image_rows, &rest);
     } else if (widest >= AVX2_STRIPS && column_strips_available()) {
       rest_count = draw_column_strips(left, top_down, count, &rest);
     } else if (widest >= SSSE3_BLOCKS && column_blocks_available()) {
@@ -147,14 +150,13 @@ void draw_planned(unsigned char* screen, const FaceSetup& f, int columns, int co
     }
     draw_pieces(left, top_down, rest, rest_count, 1);
   } else {
-    draw_pieces(left, top_down, face_plan.pieces, count, f.a);
+    draw_pieces(left, top_down, face_plan.pieces, count, f.image_columns);
   }
 }
 
 }  // namespace
 
-void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
-                        int height) {
+void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width, int height) {
   FaceSetup f;
   if (!set_up_face(quad, pixels, width, height, &f)) return;
   unsigned char* screen = acquire_work_screen();
@@ -191,11 +193,10 @@ int draw_wall_behind_cover(const WallQuad* quad, const unsigned char* pixels, in
   CoverCheck check = {cover.top + cover_first, cover.bottom + cover_first, false, false};
   // Going down a column of the image reads one cache line per texel row; its copy by columns
   // keeps a column's texels together.
-  const unsigned char* columns_image = image_by_columns(pixels, f.a, f.b);
+  const unsigned char* columns_image = image_by_columns(pixels, f.image_columns, f.image_rows);
   const unsigned char* texels = columns_image != nullptr ? columns_image : pixels;
-  const int64_t pitch = columns_image != nullptr ? f.b : 1;
-  int columns =
-      widest_allowed >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
+  const int64_t pitch = columns_image != nullptr ? f.image_rows : 1;
+  int columns = widest_allowed >= AVX512_TILES ? plan_columns_wide(f, texels, pitch, &check) : -1;
   if (columns < 0 && widest_allowed >= AVX2_STRIPS) {
     columns = plan_columns_by_eight(f, texels, pitch, &check);
   }

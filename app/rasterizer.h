@@ -17,8 +17,7 @@ struct WallQuad {
 };
 
 // Fills the face over whatever is there.
-void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width,
-                        int height);
+void draw_textured_wall(const WallQuad* quad, const unsigned char* pixels, int width, int height);
 
 // Drawing a frame nearest face first. begin_frame_behind_cover: nothing is covered yet, and
 // the image is looked at afresh (it may have changed since the last frame).

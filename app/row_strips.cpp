@@ -102,8 +102,8 @@ STRIP_TARGET __attribute__((always_inline)) inline void fill_row(const FillStrip
 // Rows from .. to - 1 of both strips of a tile, each as its class there says, so that both
 // halves of a row's cache line are stored one after the other.
 template <FillClass first, FillClass second>
-STRIP_TARGET void fill_tile_rows(const FillStrip& a, const FillStrip& b, ptrdiff_t pitch,
-                                 int from, int to, __m256i fill) {
+STRIP_TARGET void fill_tile_rows(const FillStrip& a, const FillStrip& b, ptrdiff_t pitch, int from,
+                                 int to, __m256i fill) {
   const __m256i one = _mm256_set1_epi8(1), none = _mm256_setzero_si256();
   // 64 rows at a time, each column's bounds counted from the first of them.
   for (int y0 = from; y0 < to; y0 += 64) {
@@ -163,8 +163,8 @@ STRIP_TARGET void fill_strips(unsigned char* screen, bool top_down, const short*
     const bool two = xb != xa;
     FillStrip b = a;
     if (two) make_fill_strip(row0, xb, cover_top, cover_bottom, &b);
-    int breaks[10] = {VIEW_TOP,     a.min_above, a.max_above, a.min_below, a.max_below,
-                      VIEW_TOP,     VIEW_TOP,    VIEW_TOP,    VIEW_TOP,    VIEW_BOTTOM + 1};
+    int breaks[10] = {VIEW_TOP, a.min_above, a.max_above, a.min_below, a.max_below,
+                      VIEW_TOP, VIEW_TOP,    VIEW_TOP,    VIEW_TOP,    VIEW_BOTTOM + 1};
     if (two) {
       breaks[5] = b.min_above;
       breaks[6] = b.max_above;
@@ -194,7 +194,8 @@ STRIP_TARGET void fill_strips(unsigned char* screen, bool top_down, const short*
 }
 
 // 16 bytes from each address, one in each lane.
-STRIP_TARGET inline __m256i window_of(const unsigned char* low_lane, const unsigned char* high_lane) {
+STRIP_TARGET inline __m256i window_of(const unsigned char* low_lane,
+                                      const unsigned char* high_lane) {
   return _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low_lane))),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_lane)), 1);
@@ -240,13 +241,14 @@ STRIP_TARGET bool draw_strip_rows(unsigned char* left, bool top_down, int column
   unsigned char* at = row_address(left, top_down, p.top);
   uint32_t H = p.H;
   for (int y = p.top; y < p.bottom; ++y, H += p.F, at += pitch) {
-    const unsigned char* row = pixels + a * (H >> 16);
+    const unsigned char* row = pixels + a * (H >> TEXTURE_SHIFT);
     for (int i = 0; i < strips; ++i) {
       const unsigned char* low_lane = row + window[i][0];
       const unsigned char* high_lane = row + window[i][1];
       __m256i texels = _mm256_shuffle_epi8(window_of(low_lane, high_lane), offsets[i]);
       if (wide) {
-        const __m256i far = _mm256_shuffle_epi8(window_of(low_lane + 16, high_lane + 16), offsets[i]);
+        const __m256i far =
+            _mm256_shuffle_epi8(window_of(low_lane + 16, high_lane + 16), offsets[i]);
         texels = _mm256_blendv_epi8(texels, far, _mm256_slli_epi16(offsets[i], 3));
       }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + first[i]), texels);
@@ -271,9 +273,7 @@ bool fill_open_strips(unsigned char* screen, bool top_down, const short* cover_t
 
 #else
 
-bool draw_rows_in_strips(unsigned char*, bool, int, const unsigned char*, int64_t) {
-  return false;
-}
+bool draw_rows_in_strips(unsigned char*, bool, int, const unsigned char*, int64_t) { return false; }
 
 bool fill_open_strips(unsigned char*, bool, const short*, const short*, unsigned char) {
   return false;

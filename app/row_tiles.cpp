@@ -96,8 +96,8 @@ TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const sho
           __m512i Q = _mm512_setzero_si512();
           const int rows = std::min(64, to - y0);
           for (int q = 0; q < rows; ++q, at += pitch, Q = _mm512_add_epi8(Q, one)) {
-            const __mmask64 open = _mm512_cmpgt_epu8_mask(open_above, Q) |
-                                   _mm512_cmple_epu8_mask(open_below, Q);
+            const __mmask64 open =
+                _mm512_cmpgt_epu8_mask(open_above, Q) | _mm512_cmple_epu8_mask(open_below, Q);
             _mm512_mask_storeu_epi8(at, open & inside, fill);
           }
         }
@@ -111,8 +111,8 @@ TILE_TARGET void fill_open_tiles(unsigned char* screen, bool top_down, const sho
 // and where a tile's texture columns lie within 128 bytes of that row, the tile's row is one
 // permute of two loads of it (masked to the row, so nothing past the image is read). False,
 // with nothing drawn, when some tile's texture columns spread wider.
-TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top_down,
-                                 int columns, const unsigned char* pixels, int64_t a) {
+TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top_down, int columns,
+                                 const unsigned char* pixels, int64_t a) {
   enum { MOST_TILES = SCREEN_WIDTH / TILE + 1 };
   const int* texture_column = face_plan.texture_column;
   unsigned char* row0 = row_address(left - first_column, top_down, 0);
@@ -154,7 +154,7 @@ TILE_TARGET bool draw_tiled_rows(unsigned char* left, int first_column, bool top
   unsigned char* at = row0 + p.top * pitch + x_first;
   uint32_t H = p.H;
   for (int y = p.top; y < p.bottom; ++y, H += p.F, at += pitch) {
-    const unsigned char* row = pixels + a * (H >> 16);
+    const unsigned char* row = pixels + a * (H >> TEXTURE_SHIFT);
     if (one_window) {
       const __m512i low = _mm512_maskz_loadu_epi8(low_bytes[0], row);
       const __m512i high =

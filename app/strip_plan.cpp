@@ -30,10 +30,10 @@ constexpr int LANES = 8;
 bool edges_fit(const FaceSetup& f) {
   constexpr int64_t LIMIT = int64_t{1} << 30;
   const int64_t reach = f.last - f.first + 1 + LANES;
-  return std::llabs(f.Bf) < LIMIT && std::llabs(f.Tf) < LIMIT &&
-         std::llabs(f.dB) < LIMIT / reach && std::llabs(f.dT) < LIMIT / reach &&
-         std::llabs(f.Bf) + std::llabs(f.dB) * reach < LIMIT &&
-         std::llabs(f.Tf) + std::llabs(f.dT) * reach < LIMIT;
+  return std::llabs(f.bottom_edge) < LIMIT && std::llabs(f.top_edge) < LIMIT &&
+         std::llabs(f.bottom_step) < LIMIT / reach && std::llabs(f.top_step) < LIMIT / reach &&
+         std::llabs(f.bottom_edge) + std::llabs(f.bottom_step) * reach < LIMIT &&
+         std::llabs(f.top_edge) + std::llabs(f.top_step) * reach < LIMIT;
 }
 
 // Four doubles holding unsigned 32-bit integers, as those integers.
@@ -69,11 +69,11 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
   const int count = static_cast<int>(f.last - f.first + 1);
   if (!plannable_in_doubles(f, LANES) || !edges_fit(f)) return -1;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i dB = _mm256_set1_epi32(static_cast<int>(f.dB));
-  const __m256i dT = _mm256_set1_epi32(static_cast<int>(f.dT));
-  __m256i Bf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.Bf)),
+  const __m256i dB = _mm256_set1_epi32(static_cast<int>(f.bottom_step));
+  const __m256i dT = _mm256_set1_epi32(static_cast<int>(f.top_step));
+  __m256i Bf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.bottom_edge)),
                                 _mm256_mullo_epi32(lane, dB));
-  __m256i Tf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.Tf)),
+  __m256i Tf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f.top_edge)),
                                 _mm256_mullo_epi32(lane, dT));
   const __m256i dB8 = _mm256_slli_epi32(dB, 3), dT8 = _mm256_slli_epi32(dT, 3);
   const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
@@ -85,19 +85,22 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
   const double first = static_cast<double>(f.first);
   const __m256d i0 = _mm256_add_pd(_mm256_set1_pd(first), quarter);
   const __m256d i4 = _mm256_add_pd(_mm256_set1_pd(first + 4), quarter);
-  const __m256d W = broadcast(f.W), X2 = broadcast(f.X2), K = broadcast(f.K);
+  const __m256d W = broadcast(f.column_scale), X2 = broadcast(f.origin_column),
+                K = broadcast(f.ray_offset);
   const __m256d centre = broadcast(VIEW_CENTRE_X), ray_scale = broadcast(RAY_SCALE);
   __m256d num0 = _mm256_mul_pd(W, _mm256_sub_pd(i0, X2));
   __m256d num4 = _mm256_mul_pd(W, _mm256_sub_pd(i4, X2));
   __m256d e0 = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(i0, centre), ray_scale), K);
   __m256d e4 = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(i4, centre), ray_scale), K);
-  const __m256d num_step = broadcast(LANES * f.W), e_step = broadcast(LANES * RAY_SCALE);
-  __m256d U0 = _mm256_add_pd(broadcast(f.U), _mm256_mul_pd(quarter, broadcast(f.du)));
-  __m256d U4 = _mm256_add_pd(U0, broadcast(4 * f.du));
-  const __m256d U_step = broadcast(LANES * f.du), by_65536 = _mm256_set1_pd(1.0 / 65536);
-  const __m256d s = broadcast(f.s), last_column = broadcast(f.a - 1);
+  const __m256d num_step = broadcast(LANES * f.column_scale), e_step = broadcast(LANES * RAY_SCALE);
+  __m256d U0 = _mm256_add_pd(broadcast(f.parallel_column),
+                             _mm256_mul_pd(quarter, broadcast(f.parallel_step)));
+  __m256d U4 = _mm256_add_pd(U0, broadcast(4 * f.parallel_step));
+  const __m256d U_step = broadcast(LANES * f.parallel_step),
+                per_texel = _mm256_set1_pd(1.0 / TEXTURE_UNIT);
+  const __m256d s = broadcast(f.first_texture_column), last_column = broadcast(f.image_columns - 1);
   const __m256d zero_d = _mm256_setzero_pd();
-  const __m256d rows = broadcast(f.b * 65536);
+  const __m256d rows = broadcast(f.image_rows * TEXTURE_UNIT);
   const __m256i base = _mm256_set1_epi64x(reinterpret_cast<int64_t>(texels));
   const __m256i texel_pitch = _mm256_set1_epi64x(pitch);
   __m256i splits = zero, covered_some = zero;
@@ -114,8 +117,8 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
       e0 = _mm256_add_pd(e0, e_step);
       e4 = _mm256_add_pd(e4, e_step);
     } else {
-      c0 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U0, by_65536)));
-      c4 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U4, by_65536)));
+      c0 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U0, per_texel)));
+      c4 = _mm256_add_pd(s, _mm256_floor_pd(_mm256_mul_pd(U4, per_texel)));
       U0 = _mm256_add_pd(U0, U_step);
       U4 = _mm256_add_pd(U4, U_step);
     }
@@ -132,15 +135,14 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
       cover_bottom = rows_of(cover->bottom + n, here_count);
       behind = _mm256_and_si256(here, _mm256_cmpgt_epi32(cover_bottom, cover_top));
       // Rows nearer faces cover already need no texture column: nothing is stored there.
-      covered = _mm256_andnot_si256(
-          _mm256_or_si256(_mm256_cmpgt_epi32(cover_top, first_row),
-                          _mm256_cmpgt_epi32(ybot, cover_bottom)),
-          behind);
+      covered = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(cover_top, first_row),
+                                                    _mm256_cmpgt_epi32(ybot, cover_bottom)),
+                                    behind);
     }
     const __m256i spread_out = _mm256_and_si256(here, _mm256_cmpgt_epi32(spread, zero));
     const __m256i divisor = _mm256_blendv_epi8(one, spread, spread_out);
-    const __m128i F0 = to_u32(
-        truncated(_mm256_div_pd(rows, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))));
+    const __m128i F0 =
+        to_u32(truncated(_mm256_div_pd(rows, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))));
     const __m128i F4 = to_u32(
         truncated(_mm256_div_pd(rows, _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)))));
     const __m256i drawn = _mm256_andnot_si256(
@@ -148,17 +150,17 @@ STRIP_TARGET int plan_eight(const FaceSetup& f, const unsigned char* texels, int
     const __m256i F = _mm256_and_si256(drawn, join(F0, F4));
     // Above the viewport the texture rows are skipped: exact in 32 bits for a drawn column.
     const __m256i H = _mm256_mullo_epi32(_mm256_sub_epi32(first_row, ytop), F);
-    const __m256i columns = _mm256_andnot_si256(
-        covered, join(_mm256_cvttpd_epi32(c0), _mm256_cvttpd_epi32(c4)));
+    const __m256i columns =
+        _mm256_andnot_si256(covered, join(_mm256_cvttpd_epi32(c0), _mm256_cvttpd_epi32(c4)));
     const __m256i top = _mm256_blendv_epi8(top_row, first_row, drawn);
     const __m256i bottom = _mm256_blendv_epi8(top_row, ybot, drawn);
     // texels + texture column x pitch (the pitch is the image's height or 1).
     const __m256i at0 = _mm256_add_epi64(
-        base, _mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(columns)),
-                               texel_pitch));
+        base,
+        _mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(columns)), texel_pitch));
     const __m256i at4 = _mm256_add_epi64(
-        base, _mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(columns, 1)),
-                               texel_pitch));
+        base,
+        _mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(columns, 1)), texel_pitch));
     if (here_count == LANES) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.texels + n), at0);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.texels + n + 4), at4);

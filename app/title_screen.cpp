@@ -14,10 +14,7 @@ struct TitleText {
 };
 
 const TitleText title_texts[] = {
-    {128, 30, "korvath"},
-    {152, 40, "by"},
-    {88, 50, credit_line},
-    {84, 80, "(created with zorv!)"},
+    {128, 30, "korvath"}, {152, 40, "by"}, {88, 50, credit_line}, {84, 80, "(created with zorv!)"},
     {133, 111, "map"},  // inside the left button
     {163, 111, "end"},  // inside the right button
 };

@@ -33,8 +33,8 @@ struct ViewFrame {
 
 ViewFrame current_frame() {
   ViewFrame f;
-  f.vx = Viewer.x >> 4;
-  f.vy = Viewer.y >> 4;
+  f.vx = Viewer.x >> POSITION_SHIFT;
+  f.vy = Viewer.y >> POSITION_SHIFT;
   f.S = sine_table[Viewer.heading];
   f.C = sine_table[Viewer.heading + 64];
   return f;
@@ -142,8 +142,7 @@ void marker_floor(const int* m, int* points) {
 // Clips the floor polygon to the viewport, as draw_polyline takes it.
 int clip_marker(int* points) {
   int count = 6;
-  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH,
-                   VIEW_HALF_HEIGHT);
+  clip_to_viewport(&count, points, VIEW_CENTRE_X, VIEW_CENTRE_Y, VIEW_HALF_WIDTH, VIEW_HALF_HEIGHT);
   return count;
 }
 

@@ -26,8 +26,7 @@ namespace {
 
 const bool has_wide_plan = __builtin_cpu_supports("avx512f") &&
                            __builtin_cpu_supports("avx512dq") &&
-                           __builtin_cpu_supports("avx512vl") &&
-                           __builtin_cpu_supports("avx512bw");
+                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
 
 // Products below this are exact in a double, with room for one rounding of their bound.
 constexpr double EXACT = 4503599627370496.0;  // 2^52
@@ -38,33 +37,34 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64
   const int count = static_cast<int>(f.last - f.first + 1);
   if (!f.parallel) {
     // (i - VIEW_CENTRE_X) x RAY_SCALE - K is 0 only where K is a multiple of RAY_SCALE.
-    if (f.K % RAY_SCALE == 0) {
-      const int64_t along = VIEW_CENTRE_X + f.K / RAY_SCALE;
+    if (f.ray_offset % RAY_SCALE == 0) {
+      const int64_t along = VIEW_CENTRE_X + f.ray_offset / RAY_SCALE;
       if (along >= f.first && along <= f.last) return -1;
     }
-    const double reach = static_cast<double>(std::max(std::llabs(f.first - f.X2),
-                                                      std::llabs(f.last - f.X2)));
-    if (static_cast<double>(std::llabs(f.W)) * reach >= EXACT ||
-        static_cast<double>(std::llabs(f.K)) + 1e6 >= EXACT) {
+    const double reach = static_cast<double>(
+        std::max(std::llabs(f.first - f.origin_column), std::llabs(f.last - f.origin_column)));
+    if (static_cast<double>(std::llabs(f.column_scale)) * reach >= EXACT ||
+        static_cast<double>(std::llabs(f.ray_offset)) + 1e6 >= EXACT) {
       return -1;
     }
   }
-  const int64_t texture_rows = f.b * 65536;
+  const int64_t texture_rows = f.image_rows * TEXTURE_UNIT;
   const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   const __m512i eight = _mm512_set1_epi64(8);
   __m512i i = _mm512_add_epi64(_mm512_set1_epi64(f.first), lane);
-  __m512i Bf = _mm512_add_epi64(_mm512_set1_epi64(f.Bf),
-                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.dB)));
-  __m512i Tf = _mm512_add_epi64(_mm512_set1_epi64(f.Tf),
-                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.dT)));
-  __m512i U = _mm512_add_epi64(_mm512_set1_epi64(f.U),
-                               _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.du)));
-  const __m512i dB8 = _mm512_set1_epi64(8 * f.dB), dT8 = _mm512_set1_epi64(8 * f.dT);
-  const __m512i du8 = _mm512_set1_epi64(8 * f.du);
-  const __m512i s = _mm512_set1_epi64(f.s), X2 = _mm512_set1_epi64(f.X2);
-  const __m512i K = _mm512_set1_epi64(f.K), W = _mm512_set1_epi64(f.W);
+  __m512i Bf = _mm512_add_epi64(_mm512_set1_epi64(f.bottom_edge),
+                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.bottom_step)));
+  __m512i Tf = _mm512_add_epi64(_mm512_set1_epi64(f.top_edge),
+                                _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.top_step)));
+  __m512i U = _mm512_add_epi64(_mm512_set1_epi64(f.parallel_column),
+                               _mm512_mullo_epi64(lane, _mm512_set1_epi64(f.parallel_step)));
+  const __m512i dB8 = _mm512_set1_epi64(8 * f.bottom_step), dT8 = _mm512_set1_epi64(8 * f.top_step);
+  const __m512i du8 = _mm512_set1_epi64(8 * f.parallel_step);
+  const __m512i s = _mm512_set1_epi64(f.first_texture_column),
+                X2 = _mm512_set1_epi64(f.origin_column);
+  const __m512i K = _mm512_set1_epi64(f.ray_offset), W = _mm512_set1_epi64(f.column_scale);
   const __m512i centre = _mm512_set1_epi64(VIEW_CENTRE_X), zero = _mm512_setzero_si512();
-  const __m512i last_column = _mm512_set1_epi64(f.a - 1);
+  const __m512i last_column = _mm512_set1_epi64(f.image_columns - 1);
   const __m512i top_row = _mm512_set1_epi64(VIEW_TOP);
   const __m512i end_row = _mm512_set1_epi64(VIEW_BOTTOM + 1);
   const __m512i rows = _mm512_set1_epi64(texture_rows), one = _mm512_set1_epi64(1);
@@ -78,16 +78,17 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64
     if (!f.parallel) {
       const __m512i e = _mm512_sub_epi64(_mm512_slli_epi64(_mm512_sub_epi64(i, centre), 8), K);
       const __m512i num = _mm512_mullo_epi64(W, _mm512_sub_epi64(i, X2));
-      c = _mm512_add_epi64(s, _mm512_cvttpd_epi64(_mm512_div_pd(_mm512_cvtepi64_pd(num),
-                                                                _mm512_cvtepi64_pd(e))));
+      c = _mm512_add_epi64(
+          s, _mm512_cvttpd_epi64(_mm512_div_pd(_mm512_cvtepi64_pd(num), _mm512_cvtepi64_pd(e))));
     } else {
-      c = _mm512_add_epi64(s, _mm512_srai_epi64(U, 16));
+      c = _mm512_add_epi64(s, _mm512_srai_epi64(U, TEXTURE_SHIFT));
       U = _mm512_add_epi64(U, du8);
     }
     c = _mm512_min_epi64(_mm512_max_epi64(c, zero), last_column);
-    const __m512i ybot = _mm512_min_epi64(_mm512_srai_epi64(Bf, 15), end_row);
-    __m512i ytop = _mm512_srai_epi64(Tf, 15);
-    const __m512i spread = _mm512_add_epi64(_mm512_srai_epi64(_mm512_sub_epi64(Bf, Tf), 15), one);
+    const __m512i ybot = _mm512_min_epi64(_mm512_srai_epi64(Bf, EDGE_SHIFT), end_row);
+    __m512i ytop = _mm512_srai_epi64(Tf, EDGE_SHIFT);
+    const __m512i spread =
+        _mm512_add_epi64(_mm512_srai_epi64(_mm512_sub_epi64(Bf, Tf), EDGE_SHIFT), one);
     __mmask8 behind = 0, covered = 0;
     __m512i cover_top = zero, cover_bottom = zero;
     if (cover != nullptr) {
@@ -101,8 +102,8 @@ PLAN_TARGET int plan_wide(const FaceSetup& f, const unsigned char* texels, int64
     const __mmask8 spread_out = _mm512_mask_cmpgt_epi64_mask(here, spread, zero);
     const __mmask8 planned = spread_out & static_cast<__mmask8>(~covered);
     const __m512i F = _mm512_maskz_cvttpd_epi64(
-        spread_out, _mm512_div_pd(rows_d, _mm512_cvtepi64_pd(_mm512_mask_blend_epi64(
-                                              spread_out, one, spread))));
+        spread_out, _mm512_div_pd(rows_d, _mm512_cvtepi64_pd(
+                                              _mm512_mask_blend_epi64(spread_out, one, spread))));
     const __mmask8 above = _mm512_cmplt_epi64_mask(ytop, top_row);
     const __m512i H = _mm512_maskz_mullo_epi64(above, _mm512_sub_epi64(top_row, ytop), F);
     ytop = _mm512_max_epi64(ytop, top_row);
@@ -151,8 +152,6 @@ int plan_columns_wide(const FaceSetup& f, const unsigned char* texels, int64_t p
 
 #else
 
-int plan_columns_wide(const FaceSetup&, const unsigned char*, int64_t, CoverCheck*) {
-  return -1;
-}
+int plan_columns_wide(const FaceSetup&, const unsigned char*, int64_t, CoverCheck*) { return -1; }
 
 #endif

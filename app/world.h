@@ -4,15 +4,20 @@
 // are 0..255 for a full turn. Heading h looks along (cos h, -sin h) with y growing down the map.
 #pragma once
 
+// A cell's side in world units, and the shift from position units to world units.
+enum { CELL_SIZE = 128, POSITION_SHIFT = 4 };
+
 struct ViewerState {
-  int x;                  // position units
+  int x;  // position units
   int y;
   unsigned char heading;  // wraps modulo 256
   int map_shift;          // scale shift of the map view, 0..7
 };
 extern ViewerState Viewer;
 
-// 16384 sin(2 pi i / 256) rounded, i = 0..319; the cosine of h is entry h + 64.
+// 16384 sin(2 pi i / 256) rounded, i = 0..319; the cosine of h is entry h + 64. The entries
+// are fixed point with SINE_SHIFT fraction bits: a product with one is shifted back by that.
+enum { SINE_SHIFT = 14 };
 extern const int sine_table[320];
 // 8 x 8 cells row-major; a blank is free, anything else a wall.
 extern const char maze_map[64];

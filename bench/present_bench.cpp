@@ -41,7 +41,7 @@ namespace {
 double process_seconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Two pictures of palette indices differing in every pixel, and 256 colours.
@@ -55,14 +55,14 @@ const Pictures& pictures(int width, int height) {
   static Pictures small{640, 400, {}, {}, {}}, large{640, 480, {}, {}, {}};
   Pictures& p = height == 400 ? small : large;
   if (p.a.empty()) {
-    size_t n = size_t(width) * size_t(height);
+    size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     p.a.resize(n);
     p.b.resize(n);
     uint32_t seed = 12345;
     for (size_t i = 0; i < n; ++i) {
       seed = seed * 1103515245u + 12345u;
-      p.a[i] = uint8_t(seed >> 16);
-      p.b[i] = uint8_t(p.a[i] ^ 0x5A);
+      p.a[i] = static_cast<uint8_t>(seed >> 16);
+      p.b[i] = static_cast<uint8_t>(p.a[i] ^ 0x5A);
     }
     for (uint32_t i = 0; i < 256; ++i) p.colours[i] = (i * 0x9E3779B9u) >> 8;
   }
@@ -81,7 +81,8 @@ void render_walk() {
   build_wall_lists();
   std::vector<unsigned char> wall(128 * 128);
   for (int v = 0; v < 128; ++v)
-    for (int u = 0; u < 128; ++u) wall[size_t(v * 128 + u)] = static_cast<unsigned char>(u ^ v);
+    for (int u = 0; u < 128; ++u)
+      wall[static_cast<size_t>(v * 128 + u)] = static_cast<unsigned char>(u ^ v);
   WallImage.pixels = wall.data();
   WallImage.width = 128;
   WallImage.height = 128;
@@ -133,8 +134,9 @@ void run_presents(benchmark::State& state, int width, int height, Present presen
     present(frame++);
     benchmark::ClobberMemory();
   }
-  double per_frame = (process_seconds() - t0) /
-                     double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  double per_frame =
+      (process_seconds() - t0) /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["table_pass_us"] = baseline * 1e6;
   state.counters["x_table_pass"] = per_frame / baseline;
 }
@@ -194,8 +196,9 @@ void shown(const Pictures& p, int frame, Frames frames, stand_in::ShownPicture* 
   out->width = p.width;
   out->height = p.height;
   if (frames == Frames::walking)
-    out->indices = (p.height == 400 ? walk_screens : walk_pages)[size_t(frame % walking_frames)]
-                       .data();
+    out->indices =
+        (p.height == 400 ? walk_screens : walk_pages)[static_cast<size_t>(frame % walking_frames)]
+            .data();
   else
     out->indices = (frame & 1) && frames == Frames::changed ? p.b.data() : p.a.data();
   std::copy(std::begin(p.colours), std::end(p.colours), out->colours);
@@ -251,7 +254,7 @@ void sdl_present(benchmark::State& state, int height, bool full_screen, Frames f
   });
   int out_w = 0, out_h = 0;
   w.screen.output_size(&out_w, &out_h);
-  state.counters["factor"] = double(w.screen.view().w) / 640;
+  state.counters["factor"] = static_cast<double>(w.screen.view().w) / 640;
 }
 
 }  // namespace

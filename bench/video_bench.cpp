@@ -31,7 +31,8 @@ uint32_t palette[256];
 
 void render_walk() {
   std::error_code ec;
-  std::string image = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "image.mur";
+  std::string image =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "image.mur";
   memory_backend_start(memory_layout_windowed());
   init_world();
   build_wall_lists();
@@ -41,7 +42,8 @@ void render_walk() {
     std::exit(1);
   }
   for (int i = 0; i < 256; ++i)
-    palette[i] = uint32_t(WallImage.palette[3 * i]) << 16 | uint32_t(WallImage.palette[3 * i + 1]) << 8 |
+    palette[i] = static_cast<uint32_t>(WallImage.palette[3 * i]) << 16 |
+                 static_cast<uint32_t>(WallImage.palette[3 * i + 1]) << 8 |
                  WallImage.palette[3 * i + 2];
   Viewer.x = 3072;
   Viewer.y = 3072;
@@ -64,12 +66,12 @@ void run(benchmark::State& state, Animation& make) {
   for (auto _ : state) {
     auto animation = make();
     for (int n = 1; n <= pictures; ++n)
-      if (!animation->add_indexed(n, 640, 400, walk[size_t(n - 1)].data(), palette))
+      if (!animation->add_indexed(n, 640, 400, walk[static_cast<size_t>(n - 1)].data(), palette))
         state.SkipWithError(animation->error().c_str());
     if (!animation->finish()) state.SkipWithError(animation->error().c_str());
   }
   state.counters["ms_per_picture"] =
-      benchmark::Counter(double(state.iterations()) * pictures / 1000.0,
+      benchmark::Counter(static_cast<double>(state.iterations()) * pictures / 1000.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -91,19 +93,27 @@ void video(benchmark::State& state, stand_in::VideoFormat format, bool paced) {
         stand_in::make_video_sink(path, format, paced), 60, 1, "bench");
   };
   run(state, make);
-  state.counters["bytes"] = double(std::filesystem::file_size(path));
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   unlink(path.c_str());
 }
 
 BENCHMARK(gif)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(video, mp4_while_walking, stand_in::VideoFormat::mp4, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(video, webm_while_walking, stand_in::VideoFormat::webm, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(video, mp4_unpaced, stand_in::VideoFormat::mp4, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(video, webm_unpaced, stand_in::VideoFormat::webm, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

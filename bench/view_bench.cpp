@@ -78,8 +78,9 @@ void run_frames(benchmark::State& state, Draw draw) {
     benchmark::ClobberMemory();
   }
   auto t1 = std::chrono::steady_clock::now();
-  double per_frame = std::chrono::duration<double>(t1 - t0).count() /
-                     static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  double per_frame =
+      std::chrono::duration<double>(t1 - t0).count() /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["baseline_us"] = baseline * 1e6;
   state.counters["x_memset_memcpy"] = per_frame / baseline;
 }

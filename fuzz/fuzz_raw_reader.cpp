@@ -15,7 +15,8 @@ constexpr long long max_missing_pixels = 1LL << 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 4) {
-    const long long pixels = static_cast<long long>(data[0] << 8 | data[1]) * (data[2] << 8 | data[3]);
+    const long long pixels =
+        static_cast<long long>(data[0] << 8 | data[1]) * (data[2] << 8 | data[3]);
     const long long held = size > 772 ? static_cast<long long>(size) - 772 : 0;
     if (pixels - held > max_missing_pixels && pixels <= MAX_WALL_IMAGE_PIXELS) return -1;
   }

@@ -25,19 +25,19 @@ using Kind = ScriptAction::Kind;
 }
 
 bool safe_name(const std::string& name) {
-  if (name.empty() || name.size() > stand_in::max_capture_name || name[0] == '.' ||
-      name[0] == '-')
+  if (name.empty() || name.size() > stand_in::max_capture_name || name[0] == '.' || name[0] == '-')
     return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '_' || c == '-' || c == '.'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-' || c == '.'))
       return false;
   return true;
 }
 
 // The key of a keydown or keyup as a recording writes it.
 std::string key_word(unsigned vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+    return std::string(1, static_cast<char>(vk));
   std::string name = stand_in::key_name(vk);
   return name.empty() ? "VK" + std::to_string(vk) : name;
 }
@@ -47,9 +47,9 @@ std::string typed_key(const ScriptAction& a) {
   int c = stand_in::us_layout_character(a.virtual_key, a.shift);
   UINT vk = 0;
   bool shift = false;
-  if (c > ' ' && c < 0x7F && stand_in::key_for_character(char(c), &vk, &shift) &&
+  if (c > ' ' && c < 0x7F && stand_in::key_for_character(static_cast<char>(c), &vk, &shift) &&
       vk == a.virtual_key && shift == a.shift)
-    return std::string(1, char(c));
+    return std::string(1, static_cast<char>(c));
   return stand_in::key_name(a.virtual_key);
 }
 
@@ -57,21 +57,27 @@ std::string line_of(const Script& s, const ScriptAction& a) {
   std::string l = std::to_string(a.frame) + " ";
   std::string at = " " + std::to_string(a.x) + " " + std::to_string(a.y);
   switch (a.kind) {
-    case Kind::move: return l + "move" + at;
+    case Kind::move:
+      return l + "move" + at;
     case Kind::press:
     case Kind::release:
       return l + (a.kind == Kind::press ? "press " : "release ") + (a.left ? "left" : "right") +
              (a.at ? at : "");
-    case Kind::key: return l + "key " + typed_key(a);
+    case Kind::key:
+      return l + "key " + typed_key(a);
     case Kind::key_down:
     case Kind::key_up:
       return l + (a.kind == Kind::key_down ? "keydown " : "keyup ") + key_word(a.virtual_key) +
              (a.repeat ? " repeat" : "") + (a.system ? " system" : "") +
              (a.layout ? " layout" + at : "");
-    case Kind::capture: return l + "capture " + s.name_of(a);
-    case Kind::close: return l + "close";
-    case Kind::deactivate: return l + "deactivate";
-    case Kind::activate: return l + "activate";
+    case Kind::capture:
+      return l + "capture " + s.name_of(a);
+    case Kind::close:
+      return l + "close";
+    case Kind::deactivate:
+      return l + "deactivate";
+    case Kind::activate:
+      return l + "activate";
   }
   return l;
 }
@@ -80,8 +86,7 @@ bool same(const Script& s, const ScriptAction& a, const Script& t, const ScriptA
   bool place = a.kind == Kind::move || a.at || a.layout;
   return a.frame == b.frame && a.kind == b.kind && a.virtual_key == b.virtual_key &&
          a.left == b.left && a.at == b.at && a.shift == b.shift && a.repeat == b.repeat &&
-         a.system == b.system && a.layout == b.layout &&
-         (!place || (a.x == b.x && a.y == b.y)) &&
+         a.system == b.system && a.layout == b.layout && (!place || (a.x == b.x && a.y == b.y)) &&
          (a.kind != Kind::capture || s.name_of(a) == t.name_of(b));
 }
 
@@ -94,13 +99,13 @@ void check(const Script& s, const std::string& what) {
     if (a.frame < 0 || a.frame > limit) fail("a frame out of range", std::to_string(a.frame));
     last = a.frame;
     if (a.kind == Kind::capture) {
-      if (a.x < 0 || size_t(a.x) >= s.names.size()) fail("a capture without its name");
+      if (a.x < 0 || static_cast<size_t>(a.x) >= s.names.size()) fail("a capture without its name");
       if (!safe_name(s.name_of(a))) fail("an unsafe capture name", s.name_of(a));
     }
   }
   if (s.problems.size() > stand_in::max_reported_problems ||
-      long(s.problems.size()) > s.bad_lines ||
-      (s.bad_lines > long(s.problems.size()) &&
+      static_cast<long>(s.problems.size()) > s.bad_lines ||
+      (s.bad_lines > static_cast<long>(s.problems.size()) &&
        s.problems.size() != stand_in::max_reported_problems))
     fail("problems miscounted", what);
   for (const stand_in::ScriptProblem& p : s.problems) {

@@ -16,7 +16,7 @@ constexpr long long fuzz_max_gif_pixels = 1LL << 16;
 inline long long gif_image_pixels(const uint8_t* data, size_t size) {
   if (size < 13) return 0;
   size_t p = 13;
-  if (data[10] & 0x80) p += 3 * (size_t(1) << ((data[10] & 7) + 1));
+  if (data[10] & 0x80) p += 3 * (size_t{1} << ((data[10] & 7) + 1));
   for (size_t i = p; i < p + 100 && i < size; ++i) {
     if (data[i] != 44) continue;
     if (size - (i + 1) < 10) return 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int TABLE_SIZE = 4096;       // strings a 12-bit code can name
+constexpr int TABLE_SIZE = 4096;  // strings a 12-bit code can name
 constexpr int MAX_CODE_WIDTH = 12;
 constexpr int MAX_MINIMUM_CODE_SIZE = 11;
 // The longest string a full table can make, plus the one pixel a code for the string being
@@ -31,8 +31,8 @@ constexpr int OUT_COUNT = -2;
 // The decoder's state, reset at the start of every call. The codes' own state is in Lzw.
 struct GifDecoder {
   int verbose;
-  unsigned char* buffer;        // the file, then the compacted data at its start
-  long long data_bits;          // bits of compacted data
+  unsigned char* buffer;  // the file, then the compacted data at its start
+  long long data_bits;    // bits of compacted data
   int initial_code_width;
   int clear_code;
   int end_code;
@@ -40,8 +40,8 @@ struct GifDecoder {
   int color_mask;
   uint16_t prefix[TABLE_SIZE];
   unsigned char suffix[TABLE_SIZE];
-  uint16_t length[TABLE_SIZE];  // pixels in each string defined since the last clear code
-  int32_t written[TABLE_SIZE];  // where in the pixels each was written whole already, or -1
+  uint16_t length[TABLE_SIZE];      // pixels in each string defined since the last clear code
+  int32_t written[TABLE_SIZE];      // where in the pixels each was written whole already, or -1
   unsigned char stack[STACK_SIZE];  // one string, gathered back to front
   unsigned char* pixels;
   unsigned char* cursor;
@@ -49,7 +49,7 @@ struct GifDecoder {
   int width;
   int height;
   int interlaced;
-  int pass;      // 0..3, 4 when every row is filled
+  int pass;  // 0..3, 4 when every row is filled
   int row;
   int column;
 };
@@ -291,8 +291,8 @@ GIF_INLINE bool restart_table(Lzw& s) {
 // One code as any stream may bring it. Returns the next code (-1 when the data has run out),
 // or OUT_COUNT when a string overflowed the stack.
 GIF_INLINE int decode_code(int code, Lzw& s) {
-  if (code <= s.color_mask && code < s.next_free_code && code != s.clear_code &&
-      !s.interlaced && s.cursor < s.pixels_end) {
+  if (code <= s.color_mask && code < s.next_free_code && code != s.clear_code && !s.interlaced &&
+      s.cursor < s.pixels_end) {
     // A single pixel, the commonest code of noisy pictures, takes the shortest way.
     const long long start = s.cursor - s.pixels;
     *s.cursor++ = static_cast<unsigned char>(code);

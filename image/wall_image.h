@@ -9,10 +9,10 @@
 #pragma once
 
 struct WallImageRecord {
-  unsigned char* pixels;          // width x height bytes, or null
+  unsigned char* pixels;  // width x height bytes, or null
   int width;
   int height;
-  unsigned char palette[768];     // 256 x (red, green, blue), entry 0 first
+  unsigned char palette[768];  // 256 x (red, green, blue), entry 0 first
 };
 
 extern WallImageRecord WallImage;
@@ -20,9 +20,9 @@ extern WallImageRecord WallImage;
 // What load_wall_image came to.
 enum WallImageLoad {
   WALL_IMAGE_LOADED = 1,
-  WALL_IMAGE_MISSING = 0,      // no such file: no reader ran, nothing was said
-  WALL_IMAGE_BAD_GIF = -1,     // the GIF reader refused it (and said why, when verbose)
-  WALL_IMAGE_BAD_RAW = -2,     // the raw file gave no pixels; nothing was said
+  WALL_IMAGE_MISSING = 0,   // no such file: no reader ran, nothing was said
+  WALL_IMAGE_BAD_GIF = -1,  // the GIF reader refused it (and said why, when verbose)
+  WALL_IMAGE_BAD_RAW = -2,  // the raw file gave no pixels; nothing was said
 };
 
 // Loads the wall image `name` as the program does: releases the image WallImage held, clears

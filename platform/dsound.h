@@ -11,8 +11,8 @@
 
 #define DS_OK 0
 #define DSSCL_NORMAL 1
-#define DSERR_ALLOCATED ((HRESULT)0x8878000AL)
-#define DSERR_NODRIVER ((HRESULT)0x88780078L)
+#define DSERR_ALLOCATED static_cast<HRESULT>(0x8878000AL)
+#define DSERR_NODRIVER static_cast<HRESULT>(0x88780078L)
 
 // COM-style interfaces, as the platform hands them out. Release frees the object when its
 // count reaches zero.

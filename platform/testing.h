@@ -65,7 +65,7 @@ std::vector<std::string> files_asked_for();
 // State the program leaves behind.
 bool pointer_visible();
 HCURSOR current_cursor();
-bool sound_device_exists();      // created and not yet released
+bool sound_device_exists();  // created and not yet released
 bool main_window_alive();
 int windows_created();
 

@@ -119,14 +119,18 @@ struct PAINTSTRUCT {
   BYTE rgbReserved[32];
 };
 
-#define LOWORD(l) ((WORD)(((uintptr_t)(l)) & 0xffff))
-#define HIWORD(l) ((WORD)((((uintptr_t)(l)) >> 16) & 0xffff))
-#define MAKELPARAM(l, h) ((LPARAM)(DWORD)(((WORD)(l)) | (((DWORD)(WORD)(h)) << 16)))
-#define MAKEINTRESOURCEA(i) ((LPSTR)((uintptr_t)((WORD)(i))))
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | (((WORD)(BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
-#define GetRValue(c) ((BYTE)(c))
-#define GetGValue(c) ((BYTE)((c) >> 8))
-#define GetBValue(c) ((BYTE)((c) >> 16))
+#define LOWORD(l) static_cast<WORD>(static_cast<uintptr_t>(l) & 0xffff)
+#define HIWORD(l) static_cast<WORD>((static_cast<uintptr_t>(l) >> 16) & 0xffff)
+#define MAKELPARAM(l, h) \
+  static_cast<LPARAM>(   \
+      static_cast<DWORD>(static_cast<WORD>(l) | static_cast<DWORD>(static_cast<WORD>(h)) << 16))
+#define MAKEINTRESOURCEA(i) reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<WORD>(i)))
+#define RGB(r, g, b)                                                                          \
+  static_cast<COLORREF>(static_cast<BYTE>(r) | static_cast<WORD>(static_cast<BYTE>(g)) << 8 | \
+                        static_cast<DWORD>(static_cast<BYTE>(b)) << 16)
+#define GetRValue(c) static_cast<BYTE>(c)
+#define GetGValue(c) static_cast<BYTE>((c) >> 8)
+#define GetBValue(c) static_cast<BYTE>((c) >> 16)
 
 typedef unsigned long ULONG;
 

@@ -26,5 +26,5 @@ UINT WinGSetDIBColorTable(HDC wing_dc, UINT first, UINT count, const RGBQUAD* co
 
 BOOL WinGBitBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc, int source_x,
                 int source_y);
-BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc,
-                    int source_x, int source_y, int source_width, int source_height);
+BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc, int source_x,
+                    int source_y, int source_width, int source_height);

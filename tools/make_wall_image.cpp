@@ -75,7 +75,7 @@ void make_pixels(std::vector<uint8_t>& px) {
       } else {
         int in_y = y % BRICK_HEIGHT;
         int edge = (in_y == MORTAR || bx % BRICK_WIDTH == MORTAR) ? 18 : 0;  // lit top-left edge
-        int dark = (in_y == BRICK_HEIGHT - 1) ? 20 : 0;                    // shadowed bottom
+        int dark = (in_y == BRICK_HEIGHT - 1) ? 20 : 0;                      // shadowed bottom
         int s = shade[brick_row][brick_col % cols] + edge - dark + random_below(17) - 8;
         value = BRICK_FIRST + clamp(s, 0, BRICK_COUNT - 1);
         if (random_below(100) < 2) value = MOSS_FIRST + random_below(MOSS_COUNT);

@@ -51,7 +51,7 @@ bool ends_with(const std::string& name, const char* ext) {
   if (name.size() <= n) return false;
   for (size_t i = 0; i < n; ++i) {
     char c = name[name.size() - n + i];
-    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != ext[i]) return false;
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ext[i]) return false;
   }
   return true;
 }
@@ -79,7 +79,8 @@ bool fits_command_line(const std::string& name) {
 
 // The same file, links followed.
 bool same_file(const fs::path& a, const fs::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -176,8 +177,9 @@ int main(int argc, char** argv) {
         break;
       }
     if (wall.empty()) {
-      std::fprintf(stderr, "walk_gif: no wall image is installed beside the tool; give one with "
-                           "--image FILE\n");
+      std::fprintf(stderr,
+                   "walk_gif: no wall image is installed beside the tool; give one with "
+                   "--image FILE\n");
       return 1;
     }
   }
@@ -204,8 +206,10 @@ int main(int argc, char** argv) {
     folder = wall.parent_path();
     argument = "./" + wall.filename().string();
     if (!fits_command_line(argument)) {
-      std::fprintf(stderr, "walk_gif: the programs take a wall-image name without blanks and "
-                           "shorter than 80 bytes: %s\n", wall.c_str());
+      std::fprintf(stderr,
+                   "walk_gif: the programs take a wall-image name without blanks and "
+                   "shorter than 80 bytes: %s\n",
+                   wall.c_str());
       return 1;
     }
   }
@@ -213,8 +217,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
-    for (const char* replaced : {"KORVATH_HOST=", "KORVATH_SCRIPT=", "KORVATH_GIF=",
-                                 "KORVATH_VIDEO=", "KORVATH_RECORD="})
+    for (const char* replaced :
+         {"KORVATH_HOST=", "KORVATH_SCRIPT=", "KORVATH_GIF=", "KORVATH_VIDEO=", "KORVATH_RECORD="})
       if (v.rfind(replaced, 0) == 0) v.clear();
     if (!v.empty()) env.push_back(v);
   }

@@ -49,14 +49,15 @@ constexpr char usage_text[] =
     "recorded, in the visitor's browser: the recording travels in the link itself (a few\n"
     "thousand characters for half a minute of walking), small enough for any chat.\n"
     "\n"
-    "  --base URL  the site that serves the page (default " KORVATH_SITE_URL ")\n"
+    "  --base URL  the site that serves the page (default " KORVATH_SITE_URL
+    ")\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
 // The page refuses a longer fragment.
 constexpr size_t max_fragment = 65536;
 // Recordings are read as scripts are: regular files within a bound.
-constexpr off_t max_recording_bytes = off_t(64) << 20;
+constexpr off_t max_recording_bytes = static_cast<off_t>(64) << 20;
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "walk_link: %s\n%s", what.c_str(), usage_text);
@@ -153,8 +154,8 @@ std::string parse_action(const std::vector<std::string>& w, Action* a) {
             !number(w[i + 2], 0, 255, &shifted))
           return "layout needs two character codes";
         a->flags |= with_layout;
-        a->plain = int(plain);
-        a->shifted = int(shifted);
+        a->plain = static_cast<int>(plain);
+        a->shifted = static_cast<int>(shifted);
         i += 2;
       } else {
         break;
@@ -198,10 +199,12 @@ std::string parse_recording(const std::string& text, Recording* r) {
           r->program = c[2];
           for (size_t i = 3; i < c.size(); ++i) {
             size_t eq = c[i].find('=');
-            std::string k = c[i].substr(0, eq), v = eq == std::string::npos ? "" : c[i].substr(eq + 1);
+            std::string k = c[i].substr(0, eq),
+                        v = eq == std::string::npos ? "" : c[i].substr(eq + 1);
             size_t x = v.find('x');
             if (k == "depth") r->depth = v;
-            if (k == "screen" && x != std::string::npos && number(v.substr(0, x), 1, 65535, &width) &&
+            if (k == "screen" && x != std::string::npos &&
+                number(v.substr(0, x), 1, 65535, &width) &&
                 number(v.substr(x + 1), 1, 65535, &height))
               r->width = width, r->height = height;
             if (k == "refresh" && number(v, 0, 1000, &refresh)) r->refresh = refresh;
@@ -210,7 +213,8 @@ std::string parse_recording(const std::string& text, Recording* r) {
                    c[c.size() - 3] == "bytes," && c[c.size() - 2] == "crc32") {
           long long bytes = std::atoll(c[c.size() - 4].c_str());
           unsigned long crc = std::strtoul(c.back().c_str(), nullptr, 16);
-          if (bytes > 0) r->has_file = true, r->file_bytes = bytes, r->file_crc = uint32_t(crc);
+          if (bytes > 0)
+            r->has_file = true, r->file_bytes = bytes, r->file_crc = static_cast<uint32_t>(crc);
         }
         break;
       }
@@ -230,21 +234,23 @@ std::string parse_recording(const std::string& text, Recording* r) {
 
 struct Bytes {
   std::string b;
-  void u8(int v) { b += char(v & 0xFF); }
+  void u8(int v) { b += static_cast<char>(v & 0xFF); }
   void varint(uint64_t v) {
     while (v >= 0x80) {
-      b += char(0x80 | (v & 0x7F));
+      b += static_cast<char>(0x80 | (v & 0x7F));
       v >>= 7;
     }
-    b += char(v);
+    b += static_cast<char>(v);
   }
-  void zigzag(long v) { varint(v < 0 ? (uint64_t(-(v + 1)) << 1) | 1 : uint64_t(v) << 1); }
+  void zigzag(long v) {
+    varint(v < 0 ? (static_cast<uint64_t>(-(v + 1)) << 1) | 1 : static_cast<uint64_t>(v) << 1);
+  }
   void text(const std::string& s) {
     varint(s.size());
     b += s;
   }
   void u32le(uint32_t v) {
-    for (int i = 0; i < 4; ++i) u8(int(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) u8(static_cast<int>(v >> (8 * i)));
   }
   void stream(const Bytes& s) {
     varint(s.b.size());
@@ -258,13 +264,14 @@ std::string payload(const Recording& r) {
   p.u8((r.has_header ? 1 : 0) | (r.has_file ? 2 : 0));
   if (r.has_header) {
     p.text(r.program), p.text(r.version), p.text(r.depth);
-    p.varint(uint64_t(r.width)), p.varint(uint64_t(r.height)), p.varint(uint64_t(r.refresh));
+    p.varint(static_cast<uint64_t>(r.width)), p.varint(static_cast<uint64_t>(r.height)),
+        p.varint(static_cast<uint64_t>(r.refresh));
   }
-  if (r.has_file) p.varint(uint64_t(r.file_bytes)), p.u32le(r.file_crc);
+  if (r.has_file) p.varint(static_cast<uint64_t>(r.file_bytes)), p.u32le(r.file_crc);
   p.varint(r.actions.size());
   long frame = 0, x = 0, y = 0;
   for (const Action& a : r.actions) {
-    frames.varint(uint64_t(a.frame - frame));
+    frames.varint(static_cast<uint64_t>(a.frame - frame));
     frame = a.frame;
     kinds.u8(a.kind | a.flags);
     if (a.kind == move || ((a.kind == press || a.kind == release) && (a.flags & at_or_system))) {
@@ -276,18 +283,19 @@ std::string payload(const Recording& r) {
     if (a.kind == keydown && (a.flags & with_layout)) words.u8(a.plain), words.u8(a.shifted);
   }
   p.stream(frames), p.stream(kinds), p.stream(xs), p.stream(ys), p.stream(words);
-  p.u32le(uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(p.b.data()), uInt(p.b.size()))));
+  p.u32le(static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(p.b.data()), static_cast<uInt>(p.b.size()))));
   return p.b;
 }
 
 bool deflate_raw(const std::string& in, std::string* out) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  out->resize(deflateBound(&z, uLong(in.size())));
+  out->resize(deflateBound(&z, static_cast<uLong>(in.size())));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = uInt(in.size());
+  z.avail_in = static_cast<uInt>(in.size());
   z.next_out = reinterpret_cast<Bytef*>(out->data());
-  z.avail_out = uInt(out->size());
+  z.avail_out = static_cast<uInt>(out->size());
   int result = deflate(&z, Z_FINISH);
   out->resize(z.total_out);
   deflateEnd(&z);
@@ -299,11 +307,14 @@ std::string base64url(const std::string& in) {
   std::string out;
   size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
+    uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(in[i])) << 16 |
+                 static_cast<uint32_t>(static_cast<uint8_t>(in[i + 1])) << 8 |
+                 static_cast<uint8_t>(in[i + 2]);
     for (int k = 3; k >= 0; --k) out += table[v >> (6 * k) & 63];
   }
   if (size_t left = in.size() - i) {
-    uint32_t v = uint32_t(uint8_t(in[i])) << 16 | (left == 2 ? uint32_t(uint8_t(in[i + 1])) << 8 : 0);
+    uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(in[i])) << 16 |
+                 (left == 2 ? static_cast<uint32_t>(static_cast<uint8_t>(in[i + 1])) << 8 : 0);
     out += table[v >> 18 & 63];
     out += table[v >> 12 & 63];
     if (left == 2) out += table[v >> 6 & 63];
@@ -320,15 +331,15 @@ std::string read_recording(const char* path, std::string* text) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     problem = std::string("the recording ") + path + " is not a regular file";
   } else {
-    std::vector<char> buffer(size_t(std::min(st.st_size, max_recording_bytes)) + 1);
+    std::vector<char> buffer(static_cast<size_t>(std::min(st.st_size, max_recording_bytes)) + 1);
     size_t got = 0;
     while (got < buffer.size()) {
       ssize_t n = read(fd, buffer.data() + got, buffer.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      got += size_t(n);
+      got += static_cast<size_t>(n);
     }
-    if (off_t(got) > max_recording_bytes)
+    if (static_cast<off_t>(got) > max_recording_bytes)
       problem = std::string("the recording ") + path + " is larger than 64 MiB";
     else
       text->assign(buffer.data(), got);

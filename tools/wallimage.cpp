@@ -47,9 +47,7 @@ struct Options {
   long repeat = 1;
 };
 
-void usage() {
-  std::fputs("usage: wallimage FILE [--out PREFIX] [--repeat N]\n", stderr);
-}
+void usage() { std::fputs("usage: wallimage FILE [--out PREFIX] [--repeat N]\n", stderr); }
 
 std::optional<Options> parse(int argc, char** argv) {
   Options o;
@@ -136,9 +134,10 @@ std::string raw_refusal(const std::string& name) {
 }
 
 bool write_raw(std::FILE* f) {
-  const unsigned char header[4] = {
-      static_cast<unsigned char>(WallImage.width >> 8), static_cast<unsigned char>(WallImage.width),
-      static_cast<unsigned char>(WallImage.height >> 8), static_cast<unsigned char>(WallImage.height)};
+  const unsigned char header[4] = {static_cast<unsigned char>(WallImage.width >> 8),
+                                   static_cast<unsigned char>(WallImage.width),
+                                   static_cast<unsigned char>(WallImage.height >> 8),
+                                   static_cast<unsigned char>(WallImage.height)};
   const size_t count = static_cast<size_t>(WallImage.width) * WallImage.height;
   return std::fwrite(header, 1, 4, f) == 4 && std::fwrite(WallImage.palette, 1, 768, f) == 768 &&
          std::fwrite(WallImage.pixels, 1, count, f) == count;
@@ -237,7 +236,7 @@ int main(int argc, char** argv) {
   }
 #ifndef _WIN32
   setenv("KORVATH_HOST", "headless", 1);  // the tool never shows anything
-  signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a write that fails, said as one
+  signal(SIGXFSZ, SIG_IGN);               // a file-size limit is a write that fails, said as one
 #endif
   memory_backend_start(memory_layout_windowed());
 

@@ -19,8 +19,7 @@ void adopt_system_colors();
 int backend_open_window(HINSTANCE instance, int show_command);
 void backend_create_buffers();
 [[noreturn]] void backend_shutdown();
-LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam);
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Test-only, in the backends' builds for the tests alone (KORVATH_TESTING): the backend back to
 // its state at start, without calling the platform (a test's reset of the stand-in throws the
 // platform's objects away).
@@ -56,7 +55,7 @@ struct CursorState {
 extern CursorState cursor_state;
 
 void load_cursors(HINSTANCE instance);
-LRESULT apply_cursor_rule();  // the window procedures' answer to WM_SETCURSOR
+LRESULT apply_cursor_rule();                    // the window procedures' answer to WM_SETCURSOR
 int register_output_class(HINSTANCE instance);  // with backend_window_procedure
 
 // The shutdown's common steps after the backend's own releases: post the quit message, show

@@ -109,9 +109,9 @@ void paste_block(ScreenBlock** block, int dx, int dy, int sx, int sy, int width,
   } else if (top + rows > SCREEN_HEIGHT) {
     rows = SCREEN_HEIGHT - top;
   }
-  bool drawn = rows > 0 && dx >= 0 && top >= 0 && sx >= 0 && source_top >= 0 &&
-               dx < SCREEN_WIDTH && top < SCREEN_HEIGHT && dx + w <= SCREEN_WIDTH &&
-               top + rows <= SCREEN_HEIGHT && record->mode != 0;
+  bool drawn = rows > 0 && dx >= 0 && top >= 0 && sx >= 0 && source_top >= 0 && dx < SCREEN_WIDTH &&
+               top < SCREEN_HEIGHT && dx + w <= SCREEN_WIDTH && top + rows <= SCREEN_HEIGHT &&
+               record->mode != 0;
   // The source rectangle must lie inside the block.
   drawn = drawn && w >= 0 && sx + w <= record->width && source_top + rows <= record->height;
   if (drawn) {

@@ -22,6 +22,6 @@ void show_arrow_cursor() { SetCursor(cursor_state.arrow_cursor); }
 
 LRESULT apply_cursor_rule() {
   SetCursor(cursor_state.cursor_visibility > 0 ? cursor_state.arrow_cursor
-                                                : cursor_state.hidden_cursor);
+                                               : cursor_state.hidden_cursor);
   return 0;
 }

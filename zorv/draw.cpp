@@ -42,7 +42,6 @@ void set_pen_color(int color) {
   }
 }
 
-
 void clear_work_screen() {
   int kept = pen_state.pen_color;
   text_state.console_x = 0;

@@ -55,9 +55,8 @@ struct Folding {
 };
 
 constexpr Folding accent_foldings[] = {
-    {0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xE0, 'a'}, {0xE2, 'a'},
-    {0xE4, 'a'}, {0xEF, 'i'}, {0xEE, 'i'}, {0xFB, 'u'}, {0xF9, 'u'}, {0xFC, 'u'},
-    {0xF4, 'o'}, {0xF6, 'o'},
+    {0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xE0, 'a'}, {0xE2, 'a'}, {0xE4, 'a'},
+    {0xEF, 'i'}, {0xEE, 'i'}, {0xFB, 'u'}, {0xF9, 'u'}, {0xFC, 'u'}, {0xF4, 'o'}, {0xF6, 'o'},
 };
 
 int fold_accent(int code) {
@@ -171,14 +170,15 @@ void update_mouse_state(int x, int y, int flags) {
   MouseState& m = input_state.mouse_state;
   m.x = std::clamp(x, 0, SCREEN_WIDTH - 1);
   m.y = std::clamp(y, 0, SCREEN_HEIGHT - 1);
-  m.buttons = ((flags & MK_LBUTTON) ? 1 : 0) | ((flags & MK_RBUTTON) ? 2 : 0);
+  m.buttons = ((flags & MK_LBUTTON) ? LEFT_BUTTON_HELD : 0) |
+              ((flags & MK_RBUTTON) ? RIGHT_BUTTON_HELD : 0);
 }
 
 int translate_input_message(const MSG* message) {
   int x = 0;
   int y = 0;
   int flags = static_cast<int>(message->wParam);
-  int kind = 0;
+  int kind = MOUSE_NONE;
   switch (message->message) {
     case WM_MOUSEMOVE:
       pointer_position(message->lParam, &x, &y);
@@ -186,10 +186,18 @@ int translate_input_message(const MSG* message) {
       input_state.last_move_y = y;
       update_mouse_state(x, y, flags);
       return 1;
-    case WM_LBUTTONDOWN: kind = 1; break;
-    case WM_LBUTTONUP: kind = 5; break;
-    case WM_RBUTTONDOWN: kind = 2; break;
-    case WM_RBUTTONUP: kind = 6; break;
+    case WM_LBUTTONDOWN:
+      kind = MOUSE_LEFT_PRESS;
+      break;
+    case WM_LBUTTONUP:
+      kind = MOUSE_LEFT_RELEASE;
+      break;
+    case WM_RBUTTONDOWN:
+      kind = MOUSE_RIGHT_PRESS;
+      break;
+    case WM_RBUTTONUP:
+      kind = MOUSE_RIGHT_RELEASE;
+      break;
     case WM_KEYDOWN:
       translate_key_down(message);
       return 1;
@@ -220,7 +228,7 @@ int poll_keys() {
 }
 
 int take_mouse_event() {
-  if (poll_mouse_events() == 0) return 0;
+  if (poll_mouse_events() == 0) return MOUSE_NONE;
   MouseRing& ring = input_state.mouse_ring;
   input_state.last_mouse_event = ring.events[ring.read];
   ring.read = (ring.read + 1) % MOUSE_RING_SIZE;
@@ -256,10 +264,10 @@ void wait_left_click() {
   flush_input();
   for (;;) {
     int kind = take_mouse_event();
-    if (kind == 1) return;
+    if (kind == MOUSE_LEFT_PRESS) return;
     // Wait for a message only when nothing is queued: events already queued behind the one
     // just thrown away are looked at first, so a left press queued behind a right click is
     // never left waiting for some later message.
-    if (kind == 0 && !wait_for_message()) return;
+    if (kind == MOUSE_NONE && !wait_for_message()) return;
   }
 }

@@ -16,4 +16,4 @@ inline void reset_cursor_state() { cursor_state = {}; }    // no cursors, counte
 // No device (forgotten, not released: after a test's reset the stand-in it came from is gone),
 // no slots in use.
 inline void reset_sound_state() { sound_state = {}; }
-inline void reset_frame_state() { frame_state = {}; }      // no window, no instance
+inline void reset_frame_state() { frame_state = {}; }  // no window, no instance

@@ -29,8 +29,18 @@ struct PaletteEntry {
   int blue;
 };
 
-// One queued mouse button event. kind: 1 left press, 2 right press, 5 left release,
-// 6 right release (0: none, never queued). time: low 16 bits of the message's time stamp.
+// The kinds of mouse button event: the low two bits name the button, 4 is added for a release.
+// MOUSE_NONE is what take_mouse_event says of an empty queue; it is never queued.
+enum {
+  MOUSE_NONE = 0,
+  MOUSE_LEFT_PRESS = 1,
+  MOUSE_RIGHT_PRESS = 2,
+  MOUSE_LEFT_RELEASE = 5,
+  MOUSE_RIGHT_RELEASE = 6,
+};
+
+// One queued mouse button event: kind one of the above, time the low 16 bits of the message's
+// time stamp.
 struct MouseEvent {
   int kind;
   int x;
@@ -38,7 +48,10 @@ struct MouseEvent {
   int time;
 };
 
-// The polled pointer state: x 0..639, y 0..399, buttons bit 0 left held, bit 1 right held.
+// The buttons of the polled pointer state, a bit each while held.
+enum { LEFT_BUTTON_HELD = 1, RIGHT_BUTTON_HELD = 2 };
+
+// The polled pointer state: x 0..639, y 0..399, buttons the bits above.
 struct MouseState {
   int x;
   int y;
@@ -165,9 +178,9 @@ struct KeyRing {
   int write;
 };
 struct InputState {
-  MouseState mouse_state;        // the polled pointer
-  MouseEvent last_mouse_event;   // the event take_mouse_event took last
-  int last_move_x = 312;         // the last pointer move, (312, 192) until the first one
+  MouseState mouse_state;       // the polled pointer
+  MouseEvent last_mouse_event;  // the event take_mouse_event took last
+  int last_move_x = 312;        // the last pointer move, (312, 192) until the first one
   int last_move_y = 192;
   unsigned char keyboard_state[256];  // by virtual key: 0x80 while down
   unsigned char key_held[256];        // by library key code: 1 while down

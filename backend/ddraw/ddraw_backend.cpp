@@ -22,8 +22,8 @@ constexpr int MODE_WIDTH = SCREEN_WIDTH * ZOOM;
 constexpr int MODE_HEIGHT = ZOOM == 1 ? 480 : SCREEN_HEIGHT * ZOOM;
 constexpr int MARGIN_ROWS = ZOOM == 1 ? 40 : 0;
 
-constexpr WorkScreen published = {ZOOM, -1, MARGIN_ROWS, MARGIN_ROWS * MODE_WIDTH,
-                                  MODE_WIDTH * MODE_HEIGHT, 2, 1};
+constexpr WorkScreen published = {
+    ZOOM, -1, MARGIN_ROWS, (MARGIN_ROWS * MODE_WIDTH), (MODE_WIDTH * MODE_HEIGHT), 2, 1};
 
 }  // namespace
 
@@ -57,9 +57,9 @@ int backend_open_window(HINSTANCE instance, int show_command) {
 
   ddraw_backend.instance = instance;
   // The show command is not used: the window is created visible.
-  frame_state.main_window = CreateWindowExA(0, output_class_name, "Nom fen\xEAtre",
-                                WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, SCREEN_WIDTH * ZOOM,
-                                SCREEN_HEIGHT * ZOOM, nullptr, nullptr, instance, nullptr);
+  frame_state.main_window = CreateWindowExA(
+      0, output_class_name, "Nom fen\xEAtre", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,
+      SCREEN_WIDTH * ZOOM, SCREEN_HEIGHT * ZOOM, nullptr, nullptr, instance, nullptr);
   if (!frame_state.main_window) return 0;
   UpdateWindow(frame_state.main_window);
 
@@ -111,9 +111,9 @@ void backend_create_buffers() {
   std::memset(entries, 0, sizeof entries);
   for (int i = 0; i < 16; ++i) {
     int c = palette_state.default_colors[i];
-    entries[i].peRed = BYTE((c >> 8 & 15) * 17);
-    entries[i].peGreen = BYTE((c >> 4 & 15) * 17);
-    entries[i].peBlue = BYTE((c & 15) * 17);
+    entries[i].peRed = static_cast<BYTE>((c >> 8 & 15) * 17);
+    entries[i].peGreen = static_cast<BYTE>((c >> 4 & 15) * 17);
+    entries[i].peBlue = static_cast<BYTE>((c & 15) * 17);
   }
   result = dd->CreatePalette(DDPCAPS_8BIT, entries, &ddraw_backend.display_palette, nullptr);
   report_dd_result("CreatePalette", result);
@@ -226,9 +226,9 @@ void upload_palette_range(int first, int count) {
   if (!ddraw_backend.display_palette) return;
   PALETTEENTRY entries[256];
   for (int i = 0; i < 256; ++i) {
-    entries[i].peRed = BYTE(palette_state.palette_store[i].red >> 8);
-    entries[i].peGreen = BYTE(palette_state.palette_store[i].green >> 8);
-    entries[i].peBlue = BYTE(palette_state.palette_store[i].blue >> 8);
+    entries[i].peRed = static_cast<BYTE>(palette_state.palette_store[i].red >> 8);
+    entries[i].peGreen = static_cast<BYTE>(palette_state.palette_store[i].green >> 8);
+    entries[i].peBlue = static_cast<BYTE>(palette_state.palette_store[i].blue >> 8);
     entries[i].peFlags = 0;
   }
   HRESULT result = ddraw_backend.display_palette->SetEntries(0, 0, 256, entries);
@@ -240,8 +240,7 @@ void adopt_system_colors() {}
 
 // ---- the window -----------------------------------------------------------------------------------
 
-LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

@@ -37,4 +37,3 @@ int restore_surfaces();  // 1 when the primary surface (and with it the chain) i
 void flip_pages();
 void sync_back_buffer();  // the back buffer becomes a copy of the visible page
 void end_frame_access();  // unlocks the back buffer if locked; forgets the kept address
-

@@ -7,7 +7,8 @@
 const DdResultText dd_result_texts[] = {
     {DDERR_ALREADYINITIALIZED, "The object has already been initialized."},
     {DDERR_CANNOTATTACHSURFACE, "The surface cannot be attached to the surface asked for."},
-    {DDERR_CANNOTDETACHSURFACE, "The surface cannot be detached from the surface it is attached to."},
+    {DDERR_CANNOTDETACHSURFACE,
+     "The surface cannot be detached from the surface it is attached to."},
     {DDERR_CURRENTLYNOTAVAIL, "The support asked for is not available at this time."},
     {DDERR_EXCEPTION, "An exception occurred while the operation was carried out."},
     {DDERR_GENERIC, "Generic failure."},
@@ -120,7 +121,8 @@ const DdResultText dd_result_texts[] = {
     {DDERR_UNSUPPORTEDMODE, "The display is currently in an unsupported mode"},
 };
 
-const int dd_result_text_count = int(sizeof dd_result_texts / sizeof dd_result_texts[0]);
+const int dd_result_text_count =
+    static_cast<int>(sizeof dd_result_texts / sizeof dd_result_texts[0]);
 
 const char* dd_result_text(HRESULT result) {
   if (result == DD_OK) return "No error";

@@ -14,17 +14,17 @@
 #include "backend/memory/memory_backend.h"
 #include "zorv/backend.h"
 
-WorkScreen work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2, 1};
+WorkScreen work_screen = {1, -1, 0, 0, (SCREEN_WIDTH * SCREEN_HEIGHT), 2, 1};
 
 namespace {
 
 struct MemoryBackend {
-  MemoryLayout layout;       // for the next backend_create_buffers
+  MemoryLayout layout;  // for the next backend_create_buffers
   unsigned char* buffers[2];
-  int drawing;               // index of the buffer acquire hands out
-  int shown;                 // index of the buffer last presented
-  HWND window;               // the window this backend opened, or null
-  bool unavailable;          // the tests' switches
+  int drawing;       // index of the buffer acquire hands out
+  int shown;         // index of the buffer last presented
+  HWND window;       // the window this backend opened, or null
+  bool unavailable;  // the tests' switches
   void (*present_hook)(MemoryCall call);
 
   int acquires;
@@ -75,8 +75,10 @@ void free_buffers() {
 void make_buffers(const MemoryLayout& layout) {
   free_buffers();
   if (layout.buffer_size > 0) {
-    memory.buffers[0] = static_cast<unsigned char*>(std::calloc(size_t(layout.buffer_size), 1));
-    memory.buffers[1] = static_cast<unsigned char*>(std::calloc(size_t(layout.buffer_size), 1));
+    memory.buffers[0] =
+        static_cast<unsigned char*>(std::calloc(static_cast<size_t>(layout.buffer_size), 1));
+    memory.buffers[1] =
+        static_cast<unsigned char*>(std::calloc(static_cast<size_t>(layout.buffer_size), 1));
     if (memory.buffers[0] == nullptr || memory.buffers[1] == nullptr) free_buffers();
   }
   memory.layout = layout;
@@ -91,9 +93,7 @@ void make_buffers(const MemoryLayout& layout) {
 }
 
 int layout_width(const MemoryLayout& layout) { return SCREEN_WIDTH * layout.zoom_factor; }
-int layout_rows(const MemoryLayout& layout) {
-  return layout.buffer_size / layout_width(layout);
-}
+int layout_rows(const MemoryLayout& layout) { return layout.buffer_size / layout_width(layout); }
 
 // After a present: repaint the window from the shown buffer (the paint comes through the
 // queue, as on the platform), then pump.
@@ -122,13 +122,13 @@ void paint(HWND window) {
     info.header.biCompression = BI_RGB;
     info.header.biClrUsed = 256;
     for (int i = 0; i < 256; ++i) {
-      info.colors[i].rgbRed = BYTE(palette_state.palette_store[i].red >> 8);
-      info.colors[i].rgbGreen = BYTE(palette_state.palette_store[i].green >> 8);
-      info.colors[i].rgbBlue = BYTE(palette_state.palette_store[i].blue >> 8);
+      info.colors[i].rgbRed = static_cast<BYTE>(palette_state.palette_store[i].red >> 8);
+      info.colors[i].rgbGreen = static_cast<BYTE>(palette_state.palette_store[i].green >> 8);
+      info.colors[i].rgbBlue = static_cast<BYTE>(palette_state.palette_store[i].blue >> 8);
     }
-    SetDIBitsToDevice(dc, 0, 0, DWORD(width), DWORD(rows), 0, 0, 0, UINT(rows),
-                      memory.buffers[memory.shown], reinterpret_cast<const BITMAPINFO*>(&info),
-                      DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, 0,
+                      static_cast<UINT>(rows), memory.buffers[memory.shown],
+                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
   }
   EndPaint(window, &ps);
 }
@@ -155,7 +155,7 @@ void memory_backend_stop() {
   free_buffers();
   if (frame_state.main_window == memory.window) frame_state.main_window = nullptr;
   memory = fresh_backend();
-  work_screen = {1, -1, 0, 0, SCREEN_WIDTH * SCREEN_HEIGHT, 2, 1};
+  work_screen = {1, -1, 0, 0, (SCREEN_WIDTH * SCREEN_HEIGHT), 2, 1};
 }
 
 unsigned char* memory_drawing_buffer() { return memory.buffers[memory.drawing]; }
@@ -219,7 +219,7 @@ void present_and_keep() {
     memory.shown = memory.drawing;
     memory.drawing = 1 - memory.shown;
     std::memcpy(memory.buffers[memory.drawing], memory.buffers[memory.shown],
-                size_t(memory.layout.buffer_size));
+                static_cast<size_t>(memory.layout.buffer_size));
   }
   show_and_pump();
 }
@@ -258,13 +258,13 @@ int backend_open_window(HINSTANCE instance, int show_command) {
   HWND window;
   if (layout.full_screen) {
     window = CreateWindowExA(0, output_class_name, "Korvath", WS_POPUP | WS_VISIBLE, 0, 0,
-                             layout_width(layout), layout_rows(layout), nullptr, nullptr,
-                             instance, nullptr);
+                             layout_width(layout), layout_rows(layout), nullptr, nullptr, instance,
+                             nullptr);
   } else {
     int zoom = layout.zoom_factor;
     int width = SCREEN_WIDTH * zoom + 7 * GetSystemMetrics(SM_CXBORDER);
-    int height = SCREEN_HEIGHT * zoom + 6 * GetSystemMetrics(SM_CYBORDER) +
-                 GetSystemMetrics(SM_CYCAPTION);
+    int height =
+        SCREEN_HEIGHT * zoom + 6 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION);
     window = CreateWindowExA(0, output_class_name, "Korvath", WS_SYSMENU, 0, 0, width, height,
                              nullptr, nullptr, instance, nullptr);
   }
@@ -291,8 +291,7 @@ void backend_shutdown() {
   finish_shutdown();
 }
 
-LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       backend_shutdown();

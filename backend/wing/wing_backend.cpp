@@ -90,8 +90,8 @@ LRESULT on_paint(HWND window, UINT, WPARAM, LPARAM) {
   if (z == 1)
     WinGBitBlt(dc, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, wing.wing_dc, 0, 0);
   else
-    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * z, SCREEN_HEIGHT * z, wing.wing_dc, 0, 0,
-                   SCREEN_WIDTH, SCREEN_HEIGHT);
+    WinGStretchBlt(dc, 0, 0, SCREEN_WIDTH * z, SCREEN_HEIGHT * z, wing.wing_dc, 0, 0, SCREEN_WIDTH,
+                   SCREEN_HEIGHT);
   SelectObject(wing.wing_dc, wing.bitmaps[wing.work_index]);
   EndPaint(window, &paint);
   return 0;
@@ -243,8 +243,7 @@ int fullscreen_build() { return 0; }
 
 // ---- the window and the end ---------------------------------------------------------------------
 
-LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK backend_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   frame_state.main_window = window;
   for (const MessageHandler& h : message_handlers)
     if (h.message == message) return h.handle(window, message, wparam, lparam);

@@ -6,6 +6,6 @@
 #include "backend/wing/wing_state.h"
 
 inline int wing_display_depth() { return wing.display_depth; }  // bits per pixel x planes
-inline int wing_palette_mode() { return wing.palette_mode; }  // 1: a logical palette of its own
+inline int wing_palette_mode() { return wing.palette_mode; }    // 1: a logical palette of its own
 inline int wing_display_index() { return wing.display_index; }  // the bitmap painted in
 inline int wing_work_index() { return wing.work_index; }        // the bitmap drawn into

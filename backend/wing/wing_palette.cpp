@@ -22,11 +22,11 @@ constexpr COLORREF white = RGB(255, 255, 255);
 
 // The elements switched while the program is active, and the colour each gets meanwhile.
 constexpr int system_color_elements[SWITCHED_COLOR_COUNT] = {
-    COLOR_ACTIVEBORDER,   COLOR_ACTIVECAPTION,   COLOR_APPWORKSPACE, COLOR_BACKGROUND,
-    COLOR_BTNFACE,        COLOR_BTNSHADOW,       COLOR_BTNTEXT,      COLOR_CAPTIONTEXT,
-    COLOR_GRAYTEXT,       COLOR_HIGHLIGHT,       COLOR_HIGHLIGHTTEXT, COLOR_INACTIVEBORDER,
-    COLOR_INACTIVECAPTION, COLOR_MENU,           COLOR_MENUTEXT,     COLOR_SCROLLBAR,
-    COLOR_WINDOW,         COLOR_WINDOWFRAME,     COLOR_WINDOWTEXT};
+    COLOR_ACTIVEBORDER,    COLOR_ACTIVECAPTION, COLOR_APPWORKSPACE,  COLOR_BACKGROUND,
+    COLOR_BTNFACE,         COLOR_BTNSHADOW,     COLOR_BTNTEXT,       COLOR_CAPTIONTEXT,
+    COLOR_GRAYTEXT,        COLOR_HIGHLIGHT,     COLOR_HIGHLIGHTTEXT, COLOR_INACTIVEBORDER,
+    COLOR_INACTIVECAPTION, COLOR_MENU,          COLOR_MENUTEXT,      COLOR_SCROLLBAR,
+    COLOR_WINDOW,          COLOR_WINDOWFRAME,   COLOR_WINDOWTEXT};
 constexpr COLORREF mono_system_colors[SWITCHED_COLOR_COUNT] = {
     black, white, white, white, white, black, black, black, black, black,
     white, white, white, white, black, white, white, black, black};
@@ -66,11 +66,13 @@ void upload_palette_range(int first, int count) {
   HDC dc = GetDC(frame_state.main_window);
   for (int i = start; i < start + n; ++i) {
     const PaletteEntry& c = palette_state.palette_store[i];
-    wing.animation_entries[i] = PALETTEENTRY{BYTE(c.red >> 8), BYTE(c.green >> 8),
-                                             BYTE(c.blue >> 8), PC_RESERVED};
+    wing.animation_entries[i] =
+        PALETTEENTRY{static_cast<BYTE>(c.red >> 8), static_cast<BYTE>(c.green >> 8),
+                     static_cast<BYTE>(c.blue >> 8), PC_RESERVED};
   }
   SelectPalette(dc, wing.display_palette, FALSE);
-  AnimatePalette(wing.display_palette, UINT(start), UINT(n), &wing.animation_entries[start]);
+  AnimatePalette(wing.display_palette, static_cast<UINT>(start), static_cast<UINT>(n),
+                 &wing.animation_entries[start]);
   ReleaseDC(frame_state.main_window, dc);
   refresh_color_tables();
   InvalidateRect(frame_state.main_window, nullptr, FALSE);
@@ -119,7 +121,7 @@ void clear_system_palette() {
 void create_default_palette() {
   if (!wing.palette_mode) return;
   RGBQUAD ramp[256];
-  for (int i = 0; i < 256; ++i) ramp[i] = RGBQUAD{0, 0, BYTE(i), 0};
+  for (int i = 0; i < 256; ++i) ramp[i] = RGBQUAD{0, 0, static_cast<BYTE>(i), 0};
   if (wing.display_palette) DeleteObject(wing.display_palette);
   wing.display_palette = create_identity_palette(ramp, 256);
 }
@@ -181,5 +183,5 @@ LRESULT realize_display_palette() {
   UINT changed = RealizePalette(dc);
   ReleaseDC(frame_state.main_window, dc);
   if (changed) InvalidateRect(frame_state.main_window, nullptr, TRUE);
-  return LRESULT(changed);
+  return static_cast<LRESULT>(changed);
 }

@@ -4,8 +4,7 @@
 #include "platform/win32/arguments.h"
 #include "platform/win32/win32.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR command_line,
-                    int show_command) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR command_line, int show_command) {
   std::string line = ansi_command_line(command_line);
   return WinMain(instance, previous, line.data(), show_command);
 }

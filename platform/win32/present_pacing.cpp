@@ -20,7 +20,8 @@ Pacer make_pacer() {
   if (HMODULE dwm = LoadLibraryA("dwmapi.dll")) {
     auto enabled = reinterpret_cast<IsCompositionEnabledFn>(
         reinterpret_cast<void*>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
-    auto flush = reinterpret_cast<FlushFn>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmFlush")));
+    auto flush =
+        reinterpret_cast<FlushFn>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmFlush")));
     BOOL on = FALSE;
     if (enabled != nullptr && flush != nullptr && enabled(&on) == S_OK && on) p.flush = flush;
   }

@@ -24,7 +24,7 @@ Run* current_run;
 LPVOID current_fiber() {
   if (!IsThreadAFiber()) return nullptr;
 #pragma GCC diagnostic push
-  // The SDK's segment read trips the bounds check of GCC 12.
+    // The SDK's segment read trips the bounds check of GCC 12.
 #pragma GCC diagnostic ignored "-Warray-bounds"
   return GetCurrentFiber();
 #pragma GCC diagnostic pop

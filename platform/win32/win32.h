@@ -35,4 +35,3 @@ struct FlipPace {
   LONGLONG sleep_until;
 };
 FlipPace pace_flip(LONGLONG shown, LONGLONG now, LONGLONG period);
-

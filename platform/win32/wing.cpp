@@ -67,8 +67,12 @@ struct WingCalls {
   StretchBltFn stretch_blt;
 };
 
-const WingCalls dib_calls = {WingImplementation::dib_sections, dib_recommend, dib_create_dc,
-                             dib_create_bitmap, dib_set_color_table, dib_bit_blt,
+const WingCalls dib_calls = {WingImplementation::dib_sections,
+                             dib_recommend,
+                             dib_create_dc,
+                             dib_create_bitmap,
+                             dib_set_color_table,
+                             dib_bit_blt,
                              dib_stretch_blt};
 
 bool fallback_forced() {
@@ -126,8 +130,8 @@ BOOL WinGBitBlt(HDC destination, int x, int y, int width, int height, HDC wing_d
   return calls().bit_blt(destination, x, y, width, height, wing_dc, source_x, source_y);
 }
 
-BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc,
-                    int source_x, int source_y, int source_width, int source_height) {
+BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc, int source_x,
+                    int source_y, int source_width, int source_height) {
   wait_for_next_refresh();
   return calls().stretch_blt(destination, x, y, width, height, wing_dc, source_x, source_y,
                              source_width, source_height);

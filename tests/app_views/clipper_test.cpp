@@ -27,6 +27,7 @@ struct SegmentCase {
 
 TEST(Clipper, SegmentsGiveTheirExactResults) {
   const SegmentCase table[] = {
+      // clang-format off
       {"wholly inside", -100, 0, 100, 50, {220, 200, 420, 250, 220, 200}},
       {"wholly below", -10, 170, 10, 300, {}},
       {"one end on the bottom line, one below", 0, 168, 0, 200, {}},
@@ -40,6 +41,7 @@ TEST(Clipper, SegmentsGiveTheirExactResults) {
       {"crossing the left edge, truncated", 0, 0, -400, -3,
        {32, 197, 320, 200, 32, 198, 32, 197}},
       {"on the corners", -288, -168, 288, 168, {32, 32, 608, 368, 32, 32}},
+      // clang-format on
   };
   for (const SegmentCase& c : table) {
     EXPECT_EQ(clip_segment(c.x1, c.y1, c.x2, c.y2), c.expected) << c.what;
@@ -102,7 +104,8 @@ TEST(Clipper, RandomSegmentsStayInsideAndOnTheirLine) {
     double dx = x2 - x1, dy = y2 - y1, length = std::hypot(dx, dy);
     for (int i = 0; i < count; i += 2) {
       int x = r[i], y = r[i + 1];
-      ASSERT_TRUE(x >= 32 && x <= 608 && y >= 32 && y <= 368) << x1 << "," << y1 << " " << x2 << "," << y2;
+      ASSERT_TRUE(x >= 32 && x <= 608 && y >= 32 && y <= 368)
+          << x1 << "," << y1 << " " << x2 << "," << y2;
       double distance = std::abs((x - 320 - x1) * dy - (y - 200 - y1) * dx) / length;
       ASSERT_LE(distance, 2.0) << x1 << "," << y1 << " " << x2 << "," << y2;
     }

@@ -96,15 +96,17 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
   const struct {
     int path;
     const char* name;
-  } paths[] = {{COLUMN_LOOP, "column loop"}, {SSSE3_BLOCKS, "SSSE3"}, {AVX2_STRIPS, "AVX2"},
-                 {AVX512_TILES, "AVX-512"}};
+  } paths[] = {{COLUMN_LOOP, "column loop"},
+               {SSSE3_BLOCKS, "SSSE3"},
+               {AVX2_STRIPS, "AVX2"},
+               {AVX512_TILES, "AVX-512"}};
   std::mt19937 random(20 * shape.width + shape.height);
   std::uniform_int_distribution<int> rows(-150, 150);
   for (int n = 0; n < 120; ++n) {
     if (n == 60) restart(1);
     const WallQuad near_face = random_face(random);
-    const WallQuad far_face = n % 3 == 0 ? moved(random_face(random), rows(random))
-                                         : random_face(random);
+    const WallQuad far_face =
+        n % 3 == 0 ? moved(random_face(random), rows(random)) : random_face(random);
     const std::vector<unsigned char> alone = reference_of({near_face}, image);
     const std::vector<unsigned char> pair = reference_of({far_face, near_face}, image);
     // Tiles starting at every column modulo 64 in turn.
@@ -116,8 +118,8 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
       set_widest_column_path(path.path);
       fill(drawing(), kSentinel);
       begin_frame_behind_cover();
-      ASSERT_EQ(
-          draw_wall_behind_cover(&near_face, image.pixels(), image.width(), image.height()), 0);
+      ASSERT_EQ(draw_wall_behind_cover(&near_face, image.pixels(), image.width(), image.height()),
+                0);
       ASSERT_TRUE(shows(alone)) << path.name << ", face " << n << " alone";
       const int result =
           draw_wall_behind_cover(&far_face, image.pixels(), image.width(), image.height());
@@ -139,10 +141,9 @@ TEST_P(ColumnPaths, EveryPathGivesTheReferencePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ColumnPaths,
-                         testing::Values(Shape{64, 64}, Shape{128, 128}, Shape{97, 53},
-                                         Shape{1, 1}, Shape{16, 256}, Shape{256, 256},
-                                         Shape{1024, 64}, Shape{4096, 8}, Shape{130, 3},
-                                         Shape{3, 40000}),
+                         testing::Values(Shape{64, 64}, Shape{128, 128}, Shape{97, 53}, Shape{1, 1},
+                                         Shape{16, 256}, Shape{256, 256}, Shape{1024, 64},
+                                         Shape{4096, 8}, Shape{130, 3}, Shape{3, 40000}),
                          [](const testing::TestParamInfo<Shape>& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);

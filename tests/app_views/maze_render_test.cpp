@@ -39,7 +39,8 @@ class MazeRenderTest : public ::testing::Test {
 
   static void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   static std::vector<unsigned char> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

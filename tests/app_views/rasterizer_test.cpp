@@ -71,7 +71,9 @@ TEST_F(RasterizerTest, AFaceParallelToTheScreenStepsItsColumnsLinearly) {
   for (int y = 153; y <= 248; ++y) ASSERT_EQ(at(drawing(), 300, y), ((y - 153) * F) >> 16) << y;
 
   // The four texels the corners and the centre show.
-  struct Probe { int x, y, u, v; };
+  struct Probe {
+    int x, y, u, v;
+  };
   for (Probe p : {Probe{192, 153, 0, 0}, Probe{447, 153, 63, 0}, Probe{447, 248, 63, 62},
                   Probe{320, 200, 31, 31}}) {
     draw(q, columns);
@@ -155,9 +157,9 @@ TEST_F(RasterizerTest, AFaceOfNoWidthAcquiresNothing) {
 
 TEST_F(RasterizerTest, AFaceSeenFromBehindAcquiresAndReleasesButDrawsNothing) {
   GuardedImage columns(64, 64, true, column_texel);
-  for (WallQuad q : {projected(-128, -256, 128, -256, 128, -256),   // parallel
-                     projected(-100, -200, 200, -300, 200, -300),   // in perspective
-                     projected(-1, -256, 0, -256, 0, -256)}) {      // one column apart
+  for (WallQuad q : {projected(-128, -256, 128, -256, 128, -256),  // parallel
+                     projected(-100, -200, 200, -300, 200, -300),  // in perspective
+                     projected(-1, -256, 0, -256, 0, -256)}) {     // one column apart
     int acquired = memory_acquire_count(), released = memory_release_count();
     draw(q, columns);
     EXPECT_EQ(memory_acquire_count(), acquired + 1);
@@ -247,7 +249,8 @@ TEST_F(RasterizerTest, FacesBehindTheCoverGiveThePaintedFrame) {
 
   fill(drawing(), kSentinel);
   begin_frame_behind_cover();
-  for (int n = 4; n >= 0; --n) ASSERT_EQ(draw_wall_behind_cover(&faces[n], image.pixels(), 64, 64), 0);
+  for (int n = 4; n >= 0; --n)
+    ASSERT_EQ(draw_wall_behind_cover(&faces[n], image.pixels(), 64, 64), 0);
   EXPECT_TRUE(is_covered(300, 61));
   EXPECT_TRUE(is_covered(300, 260));
   EXPECT_FALSE(is_covered(300, 261));

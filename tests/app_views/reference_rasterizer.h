@@ -17,10 +17,10 @@ namespace reference {
 struct Face {
   int64_t X1, X2, B2, T2, a, b;
   bool parallel;
-  int64_t v, s;       // texture columns kept, first of them
-  int64_t K, W, du;   // perspective mapping, or the linear step
-  int64_t dB, dT;     // edge steps per column, 17.15
-  int64_t stop;       // first column whose perspective divisor is zero (ends the face), or none
+  int64_t v, s;      // texture columns kept, first of them
+  int64_t K, W, du;  // perspective mapping, or the linear step
+  int64_t dB, dT;    // edge steps per column, 17.15
+  int64_t stop;      // first column whose perspective divisor is zero (ends the face), or none
 };
 
 inline int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
@@ -77,7 +77,8 @@ struct Column {
 inline Column column_of(const Face& f, int64_t i) {
   Column col = {false, 0, 0, 0, 0};
   const int64_t first = f.X2 > VIEW_LEFT ? f.X2 : int64_t{VIEW_LEFT};
-  const int64_t end = f.X1 < VIEW_RIGHT + 1 ? f.X1 : int64_t{VIEW_RIGHT + 1};  // column X1 never drawn
+  const int64_t end =
+      f.X1 < VIEW_RIGHT + 1 ? f.X1 : int64_t{VIEW_RIGHT + 1};  // column X1 never drawn
   if (i < first || i >= end) return col;
   if (f.stop >= first && f.stop <= i) return col;
   if (f.parallel) {

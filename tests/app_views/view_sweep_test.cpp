@@ -43,7 +43,9 @@ class ViewSweep : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    auto texel = [](int u, int v) { return static_cast<unsigned char>(1 + (u * 7 + v * 13) % 254); };
+    auto texel = [](int u, int v) {
+      return static_cast<unsigned char>(1 + (u * 7 + v * 13) % 254);
+    };
     const int shapes[][2] = {{64, 64}, {1, 1}, {97, 53}, {1024, 64}, {4096, 8}};
     for (auto [w, h] : shapes)
       for (bool at_end : {true, false})
@@ -80,9 +82,8 @@ class ViewSweep : public ViewTest {
 
     fill(drawing(), kSentinel);
     draw_map_view();
-    ASSERT_TRUE(border_holds(shown(), 0))
-        << "map view wrote outside the viewport at " << x << "," << y << " heading " << heading
-        << " shift " << shift;
+    ASSERT_TRUE(border_holds(shown(), 0)) << "map view wrote outside the viewport at " << x << ","
+                                          << y << " heading " << heading << " shift " << shift;
   }
 
   // The frame's faces drawn again on a cleared screen, and by the reference on its own.
@@ -130,8 +131,8 @@ class ViewSweep : public ViewTest {
       }
     }
     // Every heading at the start and at positions right against walls.
-    const Position full_turns[] = {{3072, 3072}, {2048 + 256, 2048 + 256}, {2048, 2048},
-                                   {6 * 2048 + 2047, 6 * 2048 + 2047}};
+    const Position full_turns[] = {
+        {3072, 3072}, {2048 + 256, 2048 + 256}, {2048, 2048}, {6 * 2048 + 2047, 6 * 2048 + 2047}};
     for (Position pos : full_turns)
       for (int heading = 0; heading < 256; ++heading) {
         check_state(pos.x, pos.y, heading, heading % images(), heading % 8, heading % 4 == 1);
@@ -213,8 +214,8 @@ TEST_F(ViewSweep, EveryColumnPathGivesTheColumnLoopsPixels) {
           draw_3d_view();
           ASSERT_TRUE(std::equal(frame_.begin(), frame_.end(), shown()))
               << "path " << path.path << " differs from the column loop at " << pos.x << ","
-              << pos.y << " heading " << heading << " image " << n % images()
-              << " orientation " << orientation;
+              << pos.y << " heading " << heading << " image " << n % images() << " orientation "
+              << orientation;
         }
       if (path.available) {
         EXPECT_GT(simd_rows, 0) << "path " << path.path;

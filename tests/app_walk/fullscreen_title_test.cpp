@@ -34,9 +34,9 @@ TEST_F(FullscreenTitleTest, ARightClickIsDroppedAndTheWalkStartsAfterTheLeftPres
       });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(title_shown);
-  EXPECT_EQ(kind_before_walk, 1);   // the left press was the event the title took last
+  EXPECT_EQ(kind_before_walk, 1);  // the left press was the event the title took last
   EXPECT_EQ(buttons_before_walk, 1);
-  EXPECT_EQ(walk_frames, 4);        // the right press did not reach the walk
+  EXPECT_EQ(walk_frames, 4);  // the right press did not reach the walk
 }
 
 TEST_F(FullscreenTitleTest, ARightClickAloneDoesNotStartTheWalk) {

@@ -20,8 +20,8 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
-  return out << "(" << s.x << ", " << s.y << ", heading " << s.heading << ", shift "
-             << s.map_shift << ")";
+  return out << "(" << s.x << ", " << s.y << ", heading " << s.heading << ", shift " << s.map_shift
+             << ")";
 }
 Snapshot snapshot() { return {Viewer.x, Viewer.y, Viewer.heading, Viewer.map_shift}; }
 
@@ -42,8 +42,8 @@ class MainLoopTest : public WalkTest {
     std::vector<Snapshot> seen;
     // The event that started the walk is taken by frame 1, so a right press queued during
     // frame 1's present would end frame 2: a walk of one frame is started by the right press.
-    std::string script = frames == 1 ? "100 move " + std::to_string(px) + " " +
-                                           std::to_string(py) + "\n100 press right\n"
+    std::string script = frames == 1 ? "100 move " + std::to_string(px) + " " + std::to_string(py) +
+                                           "\n100 press right\n"
                                      : start_script(px, py);
     int result = run("", script, [&](const Present& p) {
       if (p.screen_presents == LAST_PRESENT_BEFORE_WALK && from) {
@@ -96,7 +96,7 @@ struct TurnCase {
 };
 
 TEST_F(MainLoopTest, PointerXTurnsTheHeadingByTwiceItsSixtyFourths) {
-  const TurnCase cases[] = {{0, 10}, {639, -8}, {256, 2}, {384, -2}, {255, 2},
+  const TurnCase cases[] = {{0, 10},  {639, -8}, {256, 2}, {384, -2}, {255, 2},
                             {257, 0}, {383, 0},  {320, 0}, {448, -4}};
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.pointer_x);

@@ -39,9 +39,12 @@ std::vector<unsigned char> gif_image(int width, int height, int bits = 8) {
 
 bool write(const File& f) {
   switch (f.kind) {
-    case Kind::raw: return write_bytes(f.name, pattern_raw_image(f.width, f.height));
-    case Kind::gif: return write_bytes(f.name, gif_image(f.width, f.height));
-    case Kind::flat_raw: return write_bytes(f.name, raw_image(0, 5, test_palette(), {}));
+    case Kind::raw:
+      return write_bytes(f.name, pattern_raw_image(f.width, f.height));
+    case Kind::gif:
+      return write_bytes(f.name, gif_image(f.width, f.height));
+    case Kind::flat_raw:
+      return write_bytes(f.name, raw_image(0, 5, test_palette(), {}));
   }
   return false;
 }
@@ -62,6 +65,7 @@ const std::string name200(200, 'n');
 // Raw images here are 4 x 2, 6 x 5 or 7 x 7 and GIF images 5 x 3, so the size the walk gets
 // tells which file was read and by which reader.
 const NameCase name_cases[] = {
+    // clang-format off
     {"only image.mur", "", {{"image.mur", Kind::raw, 4, 2}}, Outcome::loads, 4, 2},
     {"image2.mur first", "",
      {{"image2.mur", Kind::raw, 6, 5}, {"image.mur", Kind::raw, 4, 2},
@@ -108,6 +112,7 @@ const NameCase name_cases[] = {
      Outcome::loads, 7, 7},
     {"80 characters quoted are refused", "\"" + name80 + "\"", {{name80, Kind::raw, 7, 7}},
      Outcome::cant_find},
+    // clang-format on
 };
 
 class StartUpTest : public WalkTest {
@@ -163,8 +168,8 @@ TEST_F(StartUpTest, NameAndReaderChoice) {
         EXPECT_EQ(cant_find, c.outcome == Outcome::cant_find) << stderr_text;
         EXPECT_EQ(cant_load, c.outcome == Outcome::cant_load) << stderr_text;
         EXPECT_EQ(not_gif, c.outcome == Outcome::gif_refused) << stderr_text;
-        if (c.command_line.empty() || (c.command_line.find(' ') != std::string::npos &&
-                                       c.command_line[0] != '"')) {
+        if (c.command_line.empty() ||
+            (c.command_line.find(' ') != std::string::npos && c.command_line[0] != '"')) {
           // Without exactly one argument the last default is tested before giving up.
           std::vector<std::string> asked = stand_in_testing::files_asked_for();
           ASSERT_FALSE(asked.empty());
@@ -197,10 +202,11 @@ TEST_F(StartUpTest, PaletteEntriesTheGifDoesNotGiveAreBlack) {
 
   ASSERT_TRUE(write_bytes("two.gif", gif_image(4, 4, 1)));  // a colour table of 2 entries
   std::vector<PaletteEntry> at_title;
-  ASSERT_EQ(run("two.gif", one_frame_script, [&](const Present& p) {
-              if (p.screen_presents == TITLE_PRESENT && p.call == MEMORY_PRESENT_SCREEN)
-                at_title.assign(palette_state.palette_store, palette_state.palette_store + 256);
-            }),
+  ASSERT_EQ(run("two.gif", one_frame_script,
+                [&](const Present& p) {
+                  if (p.screen_presents == TITLE_PRESENT && p.call == MEMORY_PRESENT_SCREEN)
+                    at_title.assign(palette_state.palette_store, palette_state.palette_store + 256);
+                }),
             0);
   ASSERT_EQ(at_title.size(), 256u);
   const std::vector<unsigned char> file_palette = test_palette();
@@ -220,19 +226,18 @@ TEST_F(StartUpTest, PaletteEntriesTheGifDoesNotGiveAreBlack) {
 TEST_F(StartUpTest, StepsComeInOrderAroundTheWalk) {
   ASSERT_TRUE(write({"image.mur", Kind::raw, 4, 2}));
   ASSERT_EQ(run("", one_frame_script), 0);
-  EXPECT_EQ(calls, (std::vector<MemoryCall>{
-                       MEMORY_OPEN_WINDOW, MEMORY_CREATE_BUFFERS,
-                       // screen_init
-                       MEMORY_ADOPT_SYSTEM_COLORS, MEMORY_UPLOAD_PALETTE_RANGE,
-                       MEMORY_PRESENT_SCREEN,
-                       // the load, then the image's palette and double buffering
-                       MEMORY_USE_SINGLE_BUFFER, MEMORY_UPLOAD_PALETTE_RANGE,
-                       MEMORY_USE_DOUBLE_BUFFER,
-                       // the title, then both buffers black, then one frame
-                       MEMORY_PRESENT_SCREEN, MEMORY_USE_DOUBLE_BUFFER, MEMORY_PRESENT_SCREEN,
-                       MEMORY_PRESENT_SCREEN,
-                       // the end
-                       MEMORY_PRESENT_AND_KEEP, MEMORY_SHUTDOWN}));
+  EXPECT_EQ(calls,
+            (std::vector<MemoryCall>{
+                MEMORY_OPEN_WINDOW, MEMORY_CREATE_BUFFERS,
+                // screen_init
+                MEMORY_ADOPT_SYSTEM_COLORS, MEMORY_UPLOAD_PALETTE_RANGE, MEMORY_PRESENT_SCREEN,
+                // the load, then the image's palette and double buffering
+                MEMORY_USE_SINGLE_BUFFER, MEMORY_UPLOAD_PALETTE_RANGE, MEMORY_USE_DOUBLE_BUFFER,
+                // the title, then both buffers black, then one frame
+                MEMORY_PRESENT_SCREEN, MEMORY_USE_DOUBLE_BUFFER, MEMORY_PRESENT_SCREEN,
+                MEMORY_PRESENT_SCREEN,
+                // the end
+                MEMORY_PRESENT_AND_KEEP, MEMORY_SHUTDOWN}));
   int first = -1, count = -1;
   memory_last_upload(&first, &count);
   EXPECT_EQ(first, 0);
@@ -250,12 +255,13 @@ TEST_F(StartUpTest, LoadingIsSingleBufferedWithoutPointer) {
     int pen;
   };
   std::vector<Seen> loading, walking;
-  ASSERT_EQ(run("", one_frame_script, [&](const Present& p) {
-              Seen s = {work_screen.buffer_mode, pointer_visible(), pen_state.pen_color};
-              if (p.call == MEMORY_PRESENT_AND_KEEP && p.screen_presents == 1)
-                loading.push_back(s);
-              if (p.walk_frame > 0) walking.push_back(s);
-            }),
+  ASSERT_EQ(run("", one_frame_script,
+                [&](const Present& p) {
+                  Seen s = {work_screen.buffer_mode, pointer_visible(), pen_state.pen_color};
+                  if (p.call == MEMORY_PRESENT_AND_KEEP && p.screen_presents == 1)
+                    loading.push_back(s);
+                  if (p.walk_frame > 0) walking.push_back(s);
+                }),
             0);
   ASSERT_FALSE(loading.empty());  // the GIF reader reports its progress
   for (const Seen& s : loading) {

@@ -17,8 +17,12 @@ struct Text {
   const char* text;
 };
 const Text title_texts[] = {
-    {128, 30, "korvath"},      {152, 40, "by"},   {88, 50, "the korvath team"},
-    {84, 80, "(created with zorv!)"}, {133, 111, "map"}, {163, 111, "end"},
+    {128, 30, "korvath"},
+    {152, 40, "by"},
+    {88, 50, "the korvath team"},
+    {84, 80, "(created with zorv!)"},
+    {133, 111, "map"},
+    {163, 111, "end"},
 };
 struct Box {
   int x, y, width, height;
@@ -41,8 +45,10 @@ std::vector<unsigned char> expected_title() {
     return v[static_cast<size_t>(y) * SCREEN_WIDTH + x];
   };
   for (const Box& b : mouse_boxes) {
-    for (int x = b.x; x < b.x + b.width; ++x) at(expected, x, b.y) = at(expected, x, b.y + b.height - 1) = 255;
-    for (int y = b.y; y < b.y + b.height; ++y) at(expected, b.x, y) = at(expected, b.x + b.width - 1, y) = 255;
+    for (int x = b.x; x < b.x + b.width; ++x)
+      at(expected, x, b.y) = at(expected, x, b.y + b.height - 1) = 255;
+    for (int y = b.y; y < b.y + b.height; ++y)
+      at(expected, b.x, y) = at(expected, b.x + b.width - 1, y) = 255;
   }
   for (const Text& t : title_texts) {
     int cells = static_cast<int>(std::string(t.text).size());
@@ -70,7 +76,7 @@ TEST_F(TitleScreenTest, TextsAndMouseInColoursZeroAndTwoFiftyFiveOfTheImage) {
     ink = palette_state.palette_store[255];
   });
   EXPECT_EQ(result, 0);
-  ASSERT_EQ(title.size(), size_t(SCREEN_WIDTH * SCREEN_HEIGHT));
+  ASSERT_EQ(title.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
 
   std::set<unsigned char> colours(title.begin(), title.end());
   EXPECT_EQ(colours, (std::set<unsigned char>{0, 255}));

@@ -50,12 +50,12 @@ std::vector<unsigned char> work_screen_copy() {
   return std::vector<unsigned char>(work, work + SCREEN_WIDTH * SCREEN_HEIGHT);
 }
 
-std::vector<unsigned char> raw_image(int width, int height, const std::vector<unsigned char>& palette,
+std::vector<unsigned char> raw_image(int width, int height,
+                                     const std::vector<unsigned char>& palette,
                                      const std::vector<unsigned char>& pixels) {
-  std::vector<unsigned char> bytes = {static_cast<unsigned char>(width >> 8),
-                                      static_cast<unsigned char>(width & 255),
-                                      static_cast<unsigned char>(height >> 8),
-                                      static_cast<unsigned char>(height & 255)};
+  std::vector<unsigned char> bytes = {
+      static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width & 255),
+      static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height & 255)};
   bytes.insert(bytes.end(), palette.begin(), palette.end());
   bytes.insert(bytes.end(), pixels.begin(), pixels.end());
   return bytes;

@@ -33,7 +33,8 @@ using PresentWatcher = std::function<void(const Present&)>;
 std::vector<unsigned char> work_screen_copy();
 
 // Raw wall-image bytes: big-endian width and height, 768 palette bytes, the pixels.
-std::vector<unsigned char> raw_image(int width, int height, const std::vector<unsigned char>& palette,
+std::vector<unsigned char> raw_image(int width, int height,
+                                     const std::vector<unsigned char>& palette,
                                      const std::vector<unsigned char>& pixels);
 // A palette whose entry i is (i, 255 - i, (7 * i) & 255): every entry distinct, 0 and 255 not
 // black and white.

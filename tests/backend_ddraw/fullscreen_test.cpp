@@ -117,7 +117,7 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
   EXPECT_EQ(mode.height, 480);
   EXPECT_EQ(mode.bits_per_pixel, 8);
   EXPECT_EQ(caption, "Nom fen\xEAtre");
-  EXPECT_EQ(style, DWORD(WS_POPUP | WS_VISIBLE | WS_SYSMENU));
+  EXPECT_EQ(style, static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_SYSMENU));
 
   EXPECT_EQ(work_screen.zoom_factor, 1);
   EXPECT_EQ(work_screen.screen_orientation, -1);
@@ -126,12 +126,12 @@ TEST_F(FullScreen, TakesTheDisplayAt640x480x8WithTheWorkScreenFromRow40) {
   EXPECT_EQ(work_screen.buffer_size, 307200);
   EXPECT_EQ(work_screen.buffer_mode, 2);
 
-  ASSERT_EQ(page.size(), size_t(PAGE_WIDTH * PAGE_HEIGHT));
-  EXPECT_EQ(bytes_not(page, 0, 40, 0), 0);    // the top margin stays black
-  EXPECT_EQ(bytes_not(page, 40, 41, 7), 0);   // work-screen row 0
+  ASSERT_EQ(page.size(), static_cast<size_t>(PAGE_WIDTH * PAGE_HEIGHT));
+  EXPECT_EQ(bytes_not(page, 0, 40, 0), 0);   // the top margin stays black
+  EXPECT_EQ(bytes_not(page, 40, 41, 7), 0);  // work-screen row 0
   EXPECT_EQ(at(page, 0, 41), 0);
-  EXPECT_EQ(at(page, 5, 439), 9);             // work-screen row 399
-  EXPECT_EQ(bytes_not(page, 440, 480, 0), 0); // the bottom margin
+  EXPECT_EQ(at(page, 5, 439), 9);              // work-screen row 399
+  EXPECT_EQ(bytes_not(page, 440, 480, 0), 0);  // the bottom margin
 
   // What the display shows (and a capture writes) is the whole visible page.
   EXPECT_EQ(picture.width, 640);
@@ -341,9 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "(8007000e)",
                      0, "SetEntries"},
         StartupFault{"SetPalette", DDERR_NOPALETTEHW, "SetPalette",
-                     "No hardware support for 16 or 256 color palettes. (8876023d)", 0,
-                     nullptr}),
-    [](const ::testing::TestParamInfo<StartupFault>& info) { return std::string(info.param.call); });
+                     "No hardware support for 16 or 256 color palettes. (8876023d)", 0, nullptr}),
+    [](const ::testing::TestParamInfo<StartupFault>& info) {
+      return std::string(info.param.call);
+    });
 
 TEST_F(FullScreen, FailedLockUnlockAndPaletteCallsAreReportedAndFlipsAreNot) {
   run([&] {
@@ -439,8 +440,9 @@ TEST_F(FullScreen, ThePaletteGoesToTheDisplayWhole) {
     // The first palette: the default colours at full strength, the rest black.
     for (int i = 0; i < 256; ++i) {
       int c = i < 16 ? palette_state.default_colors[i] : 0;
-      stand_in::Rgb want = {uint8_t((c >> 8 & 15) * 17), uint8_t((c >> 4 & 15) * 17),
-                            uint8_t((c & 15) * 17)};
+      stand_in::Rgb want = {static_cast<uint8_t>((c >> 8 & 15) * 17),
+                            static_cast<uint8_t>((c >> 4 & 15) * 17),
+                            static_cast<uint8_t>((c & 15) * 17)};
       EXPECT_EQ(desktop().system_palette[i], want) << i;
     }
 
@@ -451,7 +453,8 @@ TEST_F(FullScreen, ThePaletteGoesToTheDisplayWhole) {
     upload_palette_range(200, 1);
     EXPECT_EQ(call_count("SetEntries"), transfers + 1);
     for (int i = 0; i < 256; ++i) {
-      stand_in::Rgb want = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255)};
+      stand_in::Rgb want = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                            static_cast<uint8_t>((i * 7) & 255)};
       EXPECT_EQ(desktop().system_palette[i], want) << i;
     }
   });

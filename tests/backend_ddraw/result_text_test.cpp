@@ -28,7 +28,8 @@ std::vector<NamedCode> read_known_codes() {
     if (line.empty() || line[0] == '#' || line.rfind("name\t", 0) == 0) continue;
     size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    codes.push_back({line.substr(0, tab), unsigned(std::stoul(line.substr(tab + 1), nullptr, 16))});
+    codes.push_back({line.substr(0, tab),
+                     static_cast<unsigned>(std::stoul(line.substr(tab + 1), nullptr, 16))});
   }
   return codes;
 }
@@ -94,7 +95,7 @@ TEST(ResultText, EveryKnownCodeHasItsOwnSentence) {
   ASSERT_EQ(known_codes().size(), 91u) << "cannot read " << RESULT_CODES_TSV;
   for (const NamedCode& c : known_codes()) {
     SCOPED_TRACE(c.name);
-    std::string text = dd_result_text(HRESULT(c.value));
+    std::string text = dd_result_text(static_cast<HRESULT>(c.value));
     EXPECT_NE(text, "Unknown error");
     EXPECT_NE(text, "No error");
     EXPECT_FALSE(text.empty());
@@ -105,27 +106,28 @@ TEST(ResultText, EveryKnownCodeHasItsOwnSentence) {
   // Only the two memory codes share a sentence: a value that led to another code's sentence
   // would show up here as a second duplicate.
   EXPECT_EQ(shared, 1);
-  EXPECT_EQ(dd_result_text_count, int(known_codes().size()));
+  EXPECT_EQ(dd_result_text_count, static_cast<int>(known_codes().size()));
 }
 
 TEST(ResultText, TheHeaderCarriesThePlatformValues) {
   // A handful spelled out: both families of codes, the first, the last, the two unknown ones.
-  EXPECT_EQ(unsigned(DDERR_ALREADYINITIALIZED), 0x88760005u);
-  EXPECT_EQ(unsigned(DDERR_GENERIC), 0x80004005u);
-  EXPECT_EQ(unsigned(DDERR_INVALIDPARAMS), 0x80070057u);
-  EXPECT_EQ(unsigned(DDERR_OUTOFMEMORY), 0x8007000Eu);
-  EXPECT_EQ(unsigned(DDERR_UNSUPPORTED), 0x80004001u);
-  EXPECT_EQ(unsigned(DDERR_INVALIDMODE), 0x88760078u);
-  EXPECT_EQ(unsigned(DDERR_SURFACELOST), 0x887601C2u);
-  EXPECT_EQ(unsigned(DDERR_WASSTILLDRAWING), 0x8876021Cu);
-  EXPECT_EQ(unsigned(DDERR_UNSUPPORTEDMODE), 0x8876024Eu);
-  EXPECT_EQ(unsigned(DDERR_CANTLOCKSURFACE), 0x887601B3u);
-  EXPECT_EQ(unsigned(DDERR_WRONGMODE), 0x8876024Bu);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_ALREADYINITIALIZED), 0x88760005u);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_GENERIC), 0x80004005u);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_INVALIDPARAMS), 0x80070057u);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_OUTOFMEMORY), 0x8007000Eu);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_UNSUPPORTED), 0x80004001u);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_INVALIDMODE), 0x88760078u);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_SURFACELOST), 0x887601C2u);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_WASSTILLDRAWING), 0x8876021Cu);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_UNSUPPORTEDMODE), 0x8876024Eu);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_CANTLOCKSURFACE), 0x887601B3u);
+  EXPECT_EQ(static_cast<unsigned>(DDERR_WRONGMODE), 0x8876024Bu);
   // The table holds the file's codes, in the file's order.
-  ASSERT_EQ(size_t(dd_result_text_count), known_codes().size());
+  ASSERT_EQ(static_cast<size_t>(dd_result_text_count), known_codes().size());
   for (int i = 0; i < dd_result_text_count; ++i)
-    EXPECT_EQ(unsigned(dd_result_texts[i].code), known_codes()[size_t(i)].value)
-        << known_codes()[size_t(i)].name;
+    EXPECT_EQ(static_cast<unsigned>(dd_result_texts[i].code),
+              known_codes()[static_cast<size_t>(i)].value)
+        << known_codes()[static_cast<size_t>(i)].name;
 }
 
 TEST(ResultText, TheCallsOfTheBackendShowTheirSentences) {
@@ -134,7 +136,7 @@ TEST(ResultText, TheCallsOfTheBackendShowTheirSentences) {
   EXPECT_STREQ(dd_result_text(DD_OK), "No error");
   EXPECT_STREQ(dd_result_text(DDERR_WRONGMODE), "Unknown error");
   EXPECT_STREQ(dd_result_text(DDERR_CANTLOCKSURFACE), "Unknown error");
-  EXPECT_STREQ(dd_result_text(HRESULT(0x88760079u)), "Unknown error");
+  EXPECT_STREQ(dd_result_text(static_cast<HRESULT>(0x88760079u)), "Unknown error");
 }
 
 struct ReportCase {
@@ -168,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"CreateSurface", DDERR_OUTOFVIDEOMEMORY,
                    "DirectDraw does not have enough memory to perform the operation. (8876017c)"},
         ReportCase{"SetEntries", DDERR_WRONGMODE, "Unknown error (8876024b)"},
-        ReportCase{"Flip", HRESULT(0x1234), "Unknown error (1234)"},
+        ReportCase{"Flip", static_cast<HRESULT>(0x1234), "Unknown error (1234)"},
         ReportCase{"Unlock work screen", DDERR_NOTLOCKED,
                    "Surface was not locked.  An attempt to unlock a surface that was not locked "
                    "at all, or by this process, has been attempted. (88760248)"}));

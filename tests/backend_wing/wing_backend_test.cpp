@@ -20,7 +20,8 @@ namespace {
 
 using stand_in::Rgb;
 
-const char* const incorrect_mode[2] = {"Incorrect Display Mode", "Change to 16, 256 or 64K colors."};
+const char* const incorrect_mode[2] = {"Incorrect Display Mode",
+                                       "Change to 16, 256 or 64K colors."};
 const char* const non_palettized[2] = {"Non-palettized Display",
                                        "In order to increase speed, change to 256 colors."};
 
@@ -31,9 +32,7 @@ stand_in::DesktopSettings desktop_of(int depth) {
 }
 
 // A fresh stand-in, library and backend; the test may then set the desktop up further.
-void start(const stand_in::DesktopSettings& settings) {
-  reset_for_test(settings);
-}
+void start(const stand_in::DesktopSettings& settings) { reset_for_test(settings); }
 
 int run(const stand_in::DesktopSettings& settings, std::function<void()> body) {
   start(settings);
@@ -63,21 +62,25 @@ void draw(const std::function<int(int, int)>& f) {
 
 int index_ramp(int x, int) { return x & 255; }
 
-uint32_t pack(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+uint32_t pack(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 
 // Every entry given with each byte b as b x 257, so the display shows exactly b.
 std::vector<PaletteEntry> image_palette() {
   std::vector<PaletteEntry> p(256);
-  for (int i = 0; i < 256; ++i)
-    p[i] = {i * 257, (255 - i) * 257, ((i * 37) & 255) * 257};
+  for (int i = 0; i < 256; ++i) p[i] = {i * 257, (255 - i) * 257, ((i * 37) & 255) * 257};
   return p;
 }
 
-Rgb shown(const PaletteEntry& e) { return {uint8_t(e.red >> 8), uint8_t(e.green >> 8), uint8_t(e.blue >> 8)}; }
+Rgb shown(const PaletteEntry& e) {
+  return {static_cast<uint8_t>(e.red >> 8), static_cast<uint8_t>(e.green >> 8),
+          static_cast<uint8_t>(e.blue >> 8)};
+}
 
 Rgb system_entry(int i) {
   PALETTEENTRY e{};
-  GetSystemPaletteEntries(GetDC(nullptr), UINT(i), 1, &e);
+  GetSystemPaletteEntries(GetDC(nullptr), static_cast<UINT>(i), 1, &e);
   return {e.peRed, e.peGreen, e.peBlue};
 }
 
@@ -125,7 +128,7 @@ TEST(WingBackend, SixteenBitsShowTheStoredColoursThroughTheColourTables) {
       {{0x80, 0x80, 0x80}, 0x848284, 0x10, 0x84}, {{0xFF, 0x00, 0x7F}, 0xFF007B, 0x0F, 0xF8},
       {{0x07, 0x03, 0xF8}, 0x0000FF, 0x1F, 0x00}, {{0x00, 0xFF, 0x00}, 0x00FF00, 0xE0, 0x07},
   };
-  const int count = int(std::size(cases));
+  const int count = static_cast<int>(std::size(cases));
   std::vector<uint32_t> got;
   std::vector<uint8_t> raw;
   run(desktop_of(16), [&] {
@@ -144,7 +147,7 @@ TEST(WingBackend, SixteenBitsShowTheStoredColoursThroughTheColourTables) {
   ASSERT_EQ(got.size(), 640u * 400u);
   ASSERT_EQ(raw.size(), 2u * 640u * 400u);
   for (int i = 1; i <= count; ++i) {
-    size_t at = size_t(300 * 640 + i);
+    size_t at = static_cast<size_t>(300 * 640 + i);
     EXPECT_EQ(got[at], cases[i - 1].shown) << i;
     EXPECT_EQ(raw[2 * at], cases[i - 1].low) << i;
     EXPECT_EQ(raw[2 * at + 1], cases[i - 1].high) << i;
@@ -169,7 +172,8 @@ TEST(WingBackend, FourBitsShowTheDisplaysSixteenColoursAndNothingElse) {
   });
   expect_messages({non_palettized});
   ASSERT_EQ(before.size(), 640u * 400u);
-  for (int x = 0; x < 640; ++x) EXPECT_EQ(before[size_t(x)], (x & 255) < 16 ? (x & 255) : 0) << x;
+  for (int x = 0; x < 640; ++x)
+    EXPECT_EQ(before[static_cast<size_t>(x)], (x & 255) < 16 ? (x & 255) : 0) << x;
   EXPECT_EQ(colours[9], 0xFF0000u);
   EXPECT_EQ(colours[8], 0x808080u);
   EXPECT_EQ(after, before);
@@ -182,10 +186,10 @@ TEST(WingBackend, EightBitsIdentityPaletteLandsIndexForIndex) {
   run(desktop_of(8), [&] {
     EXPECT_EQ(wing_palette_mode(), 1);
     screen_init();
-    for (int i = 0; i < 256; ++i) after_init[size_t(i)] = system_entry(i);
+    for (int i = 0; i < 256; ++i) after_init[static_cast<size_t>(i)] = system_entry(i);
     std::vector<PaletteEntry> p = image_palette();
     load_palette_range(0, 256, p.data());
-    for (int i = 0; i < 256; ++i) after_image[size_t(i)] = system_entry(i);
+    for (int i = 0; i < 256; ++i) after_image[static_cast<size_t>(i)] = system_entry(i);
     draw(index_ramp);
     present_screen();
     picture = stand_in::desktop_picture();
@@ -195,19 +199,22 @@ TEST(WingBackend, EightBitsIdentityPaletteLandsIndexForIndex) {
   EXPECT_EQ(after_init[0], (Rgb{0, 0, 0}));
   EXPECT_EQ(after_init[1], (Rgb{0, 0, 128}));
   EXPECT_EQ(after_init[15], (Rgb{240, 240, 240}));
-  for (int i = 16; i < 255; ++i) EXPECT_EQ(after_init[size_t(i)], (Rgb{uint8_t(i), 0, 0})) << i;
+  for (int i = 16; i < 255; ++i)
+    EXPECT_EQ(after_init[static_cast<size_t>(i)], (Rgb{static_cast<uint8_t>(i), 0, 0})) << i;
   EXPECT_EQ(after_init[255], (Rgb{255, 255, 255}));
   // The image's colours exactly, except the two ends, which are never animated.
   std::vector<PaletteEntry> p = image_palette();
-  for (int i = 1; i < 255; ++i) EXPECT_EQ(after_image[size_t(i)], shown(p[size_t(i)])) << i;
+  for (int i = 1; i < 255; ++i)
+    EXPECT_EQ(after_image[static_cast<size_t>(i)], shown(p[static_cast<size_t>(i)])) << i;
   EXPECT_EQ(after_image[0], (Rgb{0, 0, 0}));
   EXPECT_EQ(after_image[255], (Rgb{255, 255, 255}));
   // The picture holds the drawn indices themselves, shown in the image's colours.
   ASSERT_EQ(picture.raw.size(), 640u * 400u);
   for (int x = 0; x < 256; ++x) {
-    EXPECT_EQ(picture.raw[size_t(200 * 640 + x)], x);
+    EXPECT_EQ(picture.raw[static_cast<size_t>(200 * 640 + x)], x);
     if (x > 0 && x < 255) {
-      EXPECT_EQ(picture.rgb[size_t(200 * 640 + x)], pack(shown(p[size_t(x)])));
+      EXPECT_EQ(picture.rgb[static_cast<size_t>(200 * 640 + x)],
+                pack(shown(p[static_cast<size_t>(x)])));
     }
   }
 }
@@ -245,7 +252,7 @@ TEST(WingBackend, BothOrientationsGiveTheSamePicture) {
   }
   ASSERT_EQ(pictures[0].size(), 640u * 400u);
   EXPECT_EQ(pictures[0][0], 0);
-  EXPECT_EQ(pictures[0][size_t(399 * 640)], (399 * 5) & 255);
+  EXPECT_EQ(pictures[0][static_cast<size_t>(399 * 640)], (399 * 5) & 255);
   EXPECT_EQ(pictures[0], pictures[1]);
 }
 
@@ -300,7 +307,7 @@ TEST(WingBackend, OwnPaletteChangeIsIgnoredAnotherOneIsUndone) {
   std::vector<Rgb> ours(6), after(6);
   run(desktop_of(8), [&] {
     screen_init();
-    for (int i = 0; i < 6; ++i) ours[size_t(i)] = system_entry(i);
+    for (int i = 0; i < 6; ++i) ours[static_cast<size_t>(i)] = system_entry(i);
     realizations_before = stand_in_testing::call_count("RealizePalette");
     own = SendMessageA(frame_state.main_window, WM_PALETTECHANGED,
                        reinterpret_cast<WPARAM>(frame_state.main_window), 0);
@@ -317,7 +324,7 @@ TEST(WingBackend, OwnPaletteChangeIsIgnoredAnotherOneIsUndone) {
     SelectPalette(screen, palette, FALSE);
     RealizePalette(screen);
     ReleaseDC(nullptr, screen);
-    for (int i = 0; i < 6; ++i) after[size_t(i)] = system_entry(i);
+    for (int i = 0; i < 6; ++i) after[static_cast<size_t>(i)] = system_entry(i);
   });
   EXPECT_EQ(own, 0);
   EXPECT_EQ(realizations_after, realizations_before);
@@ -326,11 +333,11 @@ TEST(WingBackend, OwnPaletteChangeIsIgnoredAnotherOneIsUndone) {
 }
 
 constexpr int switched[19] = {
-    COLOR_ACTIVEBORDER,   COLOR_ACTIVECAPTION,   COLOR_APPWORKSPACE, COLOR_BACKGROUND,
-    COLOR_BTNFACE,        COLOR_BTNSHADOW,       COLOR_BTNTEXT,      COLOR_CAPTIONTEXT,
-    COLOR_GRAYTEXT,       COLOR_HIGHLIGHT,       COLOR_HIGHLIGHTTEXT, COLOR_INACTIVEBORDER,
-    COLOR_INACTIVECAPTION, COLOR_MENU,           COLOR_MENUTEXT,     COLOR_SCROLLBAR,
-    COLOR_WINDOW,         COLOR_WINDOWFRAME,     COLOR_WINDOWTEXT};
+    COLOR_ACTIVEBORDER,    COLOR_ACTIVECAPTION, COLOR_APPWORKSPACE,  COLOR_BACKGROUND,
+    COLOR_BTNFACE,         COLOR_BTNSHADOW,     COLOR_BTNTEXT,       COLOR_CAPTIONTEXT,
+    COLOR_GRAYTEXT,        COLOR_HIGHLIGHT,     COLOR_HIGHLIGHTTEXT, COLOR_INACTIVEBORDER,
+    COLOR_INACTIVECAPTION, COLOR_MENU,          COLOR_MENUTEXT,      COLOR_SCROLLBAR,
+    COLOR_WINDOW,          COLOR_WINDOWFRAME,   COLOR_WINDOWTEXT};
 constexpr COLORREF B = RGB(0, 0, 0), W = RGB(255, 255, 255);
 constexpr COLORREF mono[19] = {B, W, W, W, W, B, B, B, B, B, W, W, W, W, B, W, W, B, B};
 
@@ -362,8 +369,8 @@ TEST(WingBackend, ActivationTakesTheStaticColoursDeactivationGivesThemBack) {
     EXPECT_EQ(inactive, original) << depth;
     EXPECT_EQ(again, active) << depth;
     if (depth == 8) {
-      EXPECT_EQ(use_active, UINT(SYSPAL_NOSTATIC));
-      EXPECT_EQ(use_inactive, UINT(SYSPAL_STATIC));
+      EXPECT_EQ(use_active, static_cast<UINT>(SYSPAL_NOSTATIC));
+      EXPECT_EQ(use_inactive, static_cast<UINT>(SYSPAL_STATIC));
     }
   }
 }
@@ -387,14 +394,16 @@ TEST(WingBackend, DeactivationWithoutASavingActivationGivesNothingBack) {
   });
   EXPECT_EQ(active, original);
   EXPECT_EQ(inactive, original);
-  EXPECT_EQ(use_inactive, UINT(SYSPAL_NOSTATIC));
+  EXPECT_EQ(use_inactive, static_cast<UINT>(SYSPAL_NOSTATIC));
 }
 
 TEST(WingBackend, ShutdownReleasesEverything) {
-  EXPECT_EQ(run(desktop_of(8), [] {
-    screen_init();
-    EXPECT_TRUE(stand_in_testing::sound_device_exists());
-  }), 0);
+  EXPECT_EQ(run(desktop_of(8),
+                [] {
+                  screen_init();
+                  EXPECT_TRUE(stand_in_testing::sound_device_exists());
+                }),
+            0);
   EXPECT_TRUE(program_body_ran());
   EXPECT_FALSE(stand_in_testing::main_window_alive());
   EXPECT_FALSE(stand_in_testing::sound_device_exists());

@@ -88,6 +88,7 @@ TEST(PlainDecoder, CasesWorkedOutByHand) {
     Bytes pixels;
   };
   const std::vector<Case> cases = {
+      // clang-format off
       // Codes 6 and 7 are single pixels with 8 colours and code size 2.
       {"code size below the depth", 3, 2, 6, 1, false,
        {{4, 3}, {0, 3}, {1, 3}, {6, 3}, {6, 4}, {5, 4}}, {0, 1, 6, 6, 0, 0}},
@@ -102,6 +103,7 @@ TEST(PlainDecoder, CasesWorkedOutByHand) {
        {1, 3, 2}},
       // Pixels beyond the image are dropped; data without an end code ends the image.
       {"extra pixels, no end code", 2, 2, 2, 1, false, {{4, 3}, {3, 3}, {2, 3}, {1, 3}}, {3, 2}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,8 +131,8 @@ TEST(PlainDecoder, FailuresByHand) {
   const Bytes good = gif_writer::make_file(layout, gif_writer::lzw_encode({1, 2, 3, 0, 1, 2}, 2));
   Bytes aspect = good;
   aspect[12] = 1;
-  const Bytes cyclic = gif_writer::make_file(layout,
-                                             gif_writer::pack_codes({{7, 3}, {7, 3}, {7, 4}, {5, 4}}));
+  const Bytes cyclic =
+      gif_writer::make_file(layout, gif_writer::pack_codes({{7, 3}, {7, 3}, {7, 4}, {5, 4}}));
   const Bytes endless(good.begin(), good.end() - 2);  // no terminating block, no trailer
   struct Case {
     const char* name;
@@ -160,8 +162,8 @@ TEST(PlainDecoder, FailuresByHand) {
 TEST(PlainDecoder, AgreesWithGiflibOnFilesEveryDecoderReadsAlike) {
   image_testing::TempDir temp;
   for (const gif_streams::Stream& s : gif_streams::generated_streams()) {
-    const bool encoder_like = s.name.find("_encoded") != std::string::npos ||
-                              s.name.find("_mixed") != std::string::npos;
+    const bool encoder_like =
+        s.name.find("_encoded") != std::string::npos || s.name.find("_mixed") != std::string::npos;
     if (!encoder_like || s.m < std::max(2, s.b) || s.m > 8) continue;
     SCOPED_TRACE(s.name);
     const plain_gif::Result plain = plain_gif::decode(s.file, {});

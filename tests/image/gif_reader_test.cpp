@@ -22,7 +22,8 @@ class GifReader : public image_testing::ImageTest {};
 Bytes checker(int width, int height, int colors) {
   Bytes pixels(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) pixels[y * width + x] = static_cast<uint8_t>((x + 3 * y) % colors);
+    for (int x = 0; x < width; ++x)
+      pixels[y * width + x] = static_cast<uint8_t>((x + 3 * y) % colors);
   return pixels;
 }
 
@@ -99,8 +100,11 @@ TEST_F(GifReader, HeaderFailuresReportTheirMessageAndGiveNoImage) {
       {"two bytes", {'G', 'I'}, "not a GIF file (GIF87a)"},
       {"signature", not_gif, "not a GIF file (GIF87a)"},
       {"byte 12", small_file(aspect), "corrupt GIF file (bad screen descriptor)"},
-      {"cut in the screen descriptor", {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1}, "corrupt GIF file (bad screen descriptor)"},
-      {"separator after 100 bytes", small_file(far_separator), "corrupt GIF file (no image separator)"},
+      {"cut in the screen descriptor",
+       {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1},
+       "corrupt GIF file (bad screen descriptor)"},
+      {"separator after 100 bytes", small_file(far_separator),
+       "corrupt GIF file (no image separator)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,8 +176,7 @@ TEST_F(GifReader, InterlacedRowOrder) {
     int height;
     std::vector<int> order;
   };
-  const std::vector<Case> cases = {
-      {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}, {3, {0, 2, 1}}, {1, {0}}};
+  const std::vector<Case> cases = {{10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}, {3, {0, 2, 1}}, {1, {0}}};
   for (const auto& c : cases) {
     for (int k = 1; k <= c.height; ++k) {
       SCOPED_TRACE(testing::Message() << c.height << " rows, " << k << " given");
@@ -183,8 +186,8 @@ TEST_F(GifReader, InterlacedRowOrder) {
       layout.bits = 1;
       layout.interlaced = true;
       const Bytes stream(static_cast<size_t>(2 * k), 1);
-      const GifResult r = load_gif_bytes(
-          gif_writer::make_file(layout, gif_writer::lzw_encode(stream, 2)));
+      const GifResult r =
+          load_gif_bytes(gif_writer::make_file(layout, gif_writer::lzw_encode(stream, 2)));
       ASSERT_TRUE(r.ok);
       Bytes expected(static_cast<size_t>(2 * c.height), 0);
       for (int i = 0; i < k; ++i) expected[2 * c.order[i]] = expected[2 * c.order[i] + 1] = 1;
@@ -288,7 +291,9 @@ TEST_F(GifReader, VerboseZeroWritesAndPresentsNothing) {
   GifLayout aspect = small_layout();
   aspect.reserved = 1;
   const std::vector<Bytes> files = {
-      small_file(layout), small_file(aspect), {'G'},
+      small_file(layout),
+      small_file(aspect),
+      {'G'},
       gif_writer::make_file(small_layout(),
                             gif_writer::pack_codes({{7, 3}, {7, 3}, {7, 4}, {5, 4}}))};
   for (const auto& bytes : files) {

@@ -33,8 +33,7 @@ Reference decode_with_giflib(const std::string& path) {
     r.ok = true;
     r.width = image.ImageDesc.Width;
     r.height = image.ImageDesc.Height;
-    r.pixels.assign(image.RasterBits,
-                    image.RasterBits + static_cast<size_t>(r.width) * r.height);
+    r.pixels.assign(image.RasterBits, image.RasterBits + static_cast<size_t>(r.width) * r.height);
     r.local_table = image.ImageDesc.ColorMap != nullptr;
     if (file->SColorMap != nullptr) {
       for (int i = 0; i < file->SColorMap->ColorCount; ++i) {
@@ -54,8 +53,8 @@ constexpr const char* kFindPython =
 
 struct Case {
   std::string name;
-  std::string tool;     // "convert", "gifsicle" or "pillow"
-  std::string script;   // writes $OUT, in the case's directory
+  std::string tool;    // "convert", "gifsicle" or "pillow"
+  std::string script;  // writes $OUT, in the case's directory
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -68,16 +67,23 @@ std::string im_noise(int w, int h, int colors, bool interlaced, bool v87) {
 
 std::string pillow(int w, int h, int bits, bool flat, bool interlaced) {
   const int colors = 1 << bits;
-  return std::string(kFindPython) + "$PY - <<'EOF'\n"
+  return std::string(kFindPython) +
+         "$PY - <<'EOF'\n"
          "import os, random\n"
          "from PIL import Image\n"
-         "random.seed(" + std::to_string(w * 31 + h * 7 + bits) + ")\n"
-         "im = Image.new('P', (" + std::to_string(w) + ", " + std::to_string(h) + "), " +
-         std::to_string(colors - 1) + ")\n"
-         "im.putpalette([random.randrange(256) for _ in range(" + std::to_string(3 * colors) + ")])\n" +
-         (flat ? "" : "im.putdata([random.randrange(" + std::to_string(colors) + ") for _ in range(" +
-                          std::to_string(w * h) + ")])\n") +
-         "im.save(os.environ['OUT'], interlace=" + (interlaced ? "True" : "False") + ")\n"
+         "random.seed(" +
+         std::to_string(w * 31 + h * 7 + bits) +
+         ")\n"
+         "im = Image.new('P', (" +
+         std::to_string(w) + ", " + std::to_string(h) + "), " + std::to_string(colors - 1) +
+         ")\n"
+         "im.putpalette([random.randrange(256) for _ in range(" +
+         std::to_string(3 * colors) + ")])\n" +
+         (flat ? ""
+               : "im.putdata([random.randrange(" + std::to_string(colors) + ") for _ in range(" +
+                     std::to_string(w * h) + ")])\n") +
+         "im.save(os.environ['OUT'], interlace=" + (interlaced ? "True" : "False") +
+         ")\n"
          "EOF\n";
 }
 
@@ -98,14 +104,17 @@ std::vector<Case> cases() {
                         (n.v87 ? "_87a" : "_89a"),
                     "convert", im_noise(n.w, n.h, n.colors, n.interlaced, n.v87)});
   }
-  list.push_back({"convert_flat_2048", "convert", "convert -size 2048x2048 xc:'#336699' GIF87:$OUT"});
+  list.push_back(
+      {"convert_flat_2048", "convert", "convert -size 2048x2048 xc:'#336699' GIF87:$OUT"});
   list.push_back({"convert_bands_2048", "convert",
                   "convert -size 2048x2048 gradient:red-blue -colors 16 +dither $OUT"});
   list.push_back({"convert_flat_300_interlaced", "convert",
                   "convert -size 300x300 xc:'#c08040' -interlace GIF $OUT"});
 
-  const std::string source = "convert -size 640x400 xc: +noise Random -colors 256 +dither src.gif && ";
-  list.push_back({"gifsicle_O3_noise_640x400", "gifsicle", source + "gifsicle -O3 src.gif -o $OUT"});
+  const std::string source =
+      "convert -size 640x400 xc: +noise Random -colors 256 +dither src.gif && ";
+  list.push_back(
+      {"gifsicle_O3_noise_640x400", "gifsicle", source + "gifsicle -O3 src.gif -o $OUT"});
   list.push_back({"gifsicle_O3_noise_interlaced", "gifsicle",
                   "convert -size 333x211 xc: +noise Random -colors 100 +dither src.gif && "
                   "gifsicle -O3 --interlace src.gif -o $OUT"});
@@ -117,19 +126,20 @@ std::vector<Case> cases() {
   list.push_back({"gifsicle_O3_bands_2048", "gifsicle",
                   "convert -size 2048x2048 gradient:red-blue -colors 16 +dither src.gif && "
                   "gifsicle -O3 src.gif -o $OUT"});
-  list.push_back({"gifsicle_plain_noise", "gifsicle", source + "gifsicle --no-interlace src.gif -o $OUT"});
+  list.push_back(
+      {"gifsicle_plain_noise", "gifsicle", source + "gifsicle --no-interlace src.gif -o $OUT"});
 
   struct Pil {
     int w, h, bits;
     bool flat, interlaced;
   };
-  for (const Pil p : {Pil{1, 1, 1, false, false}, Pil{40, 30, 1, false, true},
-                      Pil{50, 30, 2, false, false}, Pil{77, 19, 3, false, true},
-                      Pil{16, 16, 4, false, false}, Pil{129, 65, 5, false, true},
-                      Pil{200, 100, 6, false, false}, Pil{99, 201, 7, false, true},
-                      Pil{256, 256, 8, false, false}, Pil{640, 400, 8, false, true},
-                      Pil{500, 500, 3, true, false}, Pil{2048, 2048, 1, true, false},
-                      Pil{2048, 2048, 8, true, true}}) {
+  for (const Pil p :
+       {Pil{1, 1, 1, false, false}, Pil{40, 30, 1, false, true}, Pil{50, 30, 2, false, false},
+        Pil{77, 19, 3, false, true}, Pil{16, 16, 4, false, false}, Pil{129, 65, 5, false, true},
+        Pil{200, 100, 6, false, false}, Pil{99, 201, 7, false, true},
+        Pil{256, 256, 8, false, false}, Pil{640, 400, 8, false, true},
+        Pil{500, 500, 3, true, false}, Pil{2048, 2048, 1, true, false},
+        Pil{2048, 2048, 8, true, true}}) {
     list.push_back({"pillow_" + std::string(p.flat ? "flat_" : "noise_") + std::to_string(p.w) +
                         "x" + std::to_string(p.h) + "_" + std::to_string(p.bits) + "bit" +
                         (p.interlaced ? "_interlaced" : ""),
@@ -169,8 +179,9 @@ TEST_P(GifAgainstGiflib, SameImage) {
   EXPECT_EQ(ours.messages.back(), "done.");
   EXPECT_EQ(ours.width, ref.width);
   EXPECT_EQ(ours.height, ref.height);
-  EXPECT_EQ(Bytes(ours.palette.begin(), ours.palette.begin() + static_cast<long>(ref.palette.size())),
-            ref.palette);
+  EXPECT_EQ(
+      Bytes(ours.palette.begin(), ours.palette.begin() + static_cast<long>(ref.palette.size())),
+      ref.palette);
   ASSERT_EQ(ours.pixels.size(), ref.pixels.size());
   size_t first_difference = 0;
   while (first_difference < ref.pixels.size() &&
@@ -200,7 +211,8 @@ TEST(OwnWriterAgainstGiflib, WritesWhatGiflibReadsBack) {
     for (size_t i = 0; i < pixels.size(); ++i) {
       s = s * 1103515245u + 12345u;
       // Noise in the first half, long runs in the second.
-      pixels[i] = static_cast<uint8_t>((i < pixels.size() / 2 ? s >> 24 : i / 5000) % (1u << v.bits));
+      pixels[i] =
+          static_cast<uint8_t>((i < pixels.size() / 2 ? s >> 24 : i / 5000) % (1u << v.bits));
     }
     gif_writer::LzwOptions options;
     options.clear_when_full = v.clear_when_full;

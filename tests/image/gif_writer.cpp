@@ -70,9 +70,9 @@ Bytes lzw_encode(const Bytes& pixels, int minimum_code_size, const LzwOptions& o
   StringTable table;
   table.clear();
   int width = minimum_code_size + 1;
-  int next = first_free;           // the encoder's next string code
-  int decoder_next = first_free;   // what the decoder's next free code is after each code
-  bool first = true;               // the next code is the first after a clear
+  int next = first_free;          // the encoder's next string code
+  int decoder_next = first_free;  // what the decoder's next free code is after each code
+  bool first = true;              // the next code is the first after a clear
 
   // The decoder adds a string for every code but the first after a clear, then widens its
   // codes once its next free code reaches 2^width; the encoder follows the same schedule.
@@ -164,8 +164,8 @@ Bytes header(const GifLayout& layout) {
   put_u16(out, layout.width);
   put_u16(out, layout.height);
   out.push_back(static_cast<uint8_t>(layout.interlaced ? 0x40 : 0));
-  out.push_back(static_cast<uint8_t>(
-      layout.minimum_code_size >= 0 ? layout.minimum_code_size : std::max(2, layout.bits)));
+  out.push_back(static_cast<uint8_t>(layout.minimum_code_size >= 0 ? layout.minimum_code_size
+                                                                   : std::max(2, layout.bits)));
   return out;
 }
 
@@ -192,8 +192,7 @@ Bytes interlace_rows(const Bytes& pixels, int width, int height) {
 }
 
 Bytes encode(const GifLayout& layout, const Bytes& pixels, const LzwOptions& options) {
-  const int m = layout.minimum_code_size >= 0 ? layout.minimum_code_size
-                                                : std::max(2, layout.bits);
+  const int m = layout.minimum_code_size >= 0 ? layout.minimum_code_size : std::max(2, layout.bits);
   const Bytes stream =
       layout.interlaced ? interlace_rows(pixels, layout.width, layout.height) : pixels;
   return make_file(layout, lzw_encode(stream, m, options));

@@ -17,19 +17,19 @@ struct GifLayout {
   int screen_height = -1;
   int width = 1;
   int height = 1;
-  int bits = 8;                  // bits per pixel b of the screen descriptor (1..8)
-  bool color_table = true;       // bit 7 of the packed byte
-  Bytes palette;                 // 3 x 2^b bytes; empty: a grey ramp
-  int reserved = 0;              // byte 12
-  Bytes before_image;            // written between the colour table and the separator
+  int bits = 8;             // bits per pixel b of the screen descriptor (1..8)
+  bool color_table = true;  // bit 7 of the packed byte
+  Bytes palette;            // 3 x 2^b bytes; empty: a grey ramp
+  int reserved = 0;         // byte 12
+  Bytes before_image;       // written between the colour table and the separator
   bool interlaced = false;
-  int minimum_code_size = -1;    // -1: max(2, bits)
+  int minimum_code_size = -1;  // -1: max(2, bits)
 };
 
 struct LzwOptions {
-  bool leading_clear = true;     // begin the data with a clear code
-  bool clear_when_full = true;   // false: keep coding with a full table
-  bool end_code = true;          // finish with an end code
+  bool leading_clear = true;    // begin the data with a clear code
+  bool clear_when_full = true;  // false: keep coding with a full table
+  bool end_code = true;         // finish with an end code
 };
 
 // LZW codes, LSB first, for pixels in stream order.

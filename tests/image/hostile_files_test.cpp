@@ -54,7 +54,8 @@ TEST_F(HostileFiles, SmallGifCutAtEveryLength) {
     const Bytes whole = gif_writer::encode(layout, pixels);
     for (size_t cut = 0; cut <= whole.size(); ++cut) {
       SCOPED_TRACE(cut);
-      const GifResult r = load_gif_bytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+      const GifResult r =
+          load_gif_bytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
       // Only a file that still holds its block terminator gives an image.
       EXPECT_EQ(r.ok, cut >= whole.size() - 1);
       if (r.ok) {
@@ -107,8 +108,8 @@ TEST_F(HostileFiles, OddMinimumCodeSizes) {
     int size;
     bool refused;
   };
-  for (const Case c : {Case{0, false}, Case{1, false}, Case{11, false}, Case{12, true},
-                       Case{255, true}}) {
+  for (const Case c :
+       {Case{0, false}, Case{1, false}, Case{11, false}, Case{12, true}, Case{255, true}}) {
     SCOPED_TRACE(c.size);
     GifLayout layout;
     layout.width = 40;
@@ -164,15 +165,17 @@ TEST_F(HostileFiles, NoEndCodeAndMorePixelsThanTheImageHolds) {
   no_end.end_code = false;
   for (bool interlaced : {false, true}) {
     layout.interlaced = interlaced;
-    const Bytes stream = interlaced ? gif_writer::interlace_rows(Bytes(pixels.begin(), pixels.begin() + 35), 7, 5)
-                                    : pixels;
+    const Bytes stream =
+        interlaced ? gif_writer::interlace_rows(Bytes(pixels.begin(), pixels.begin() + 35), 7, 5)
+                   : pixels;
     const Bytes extra = [&] {
       Bytes s = stream;
       s.insert(s.end(), pixels.begin() + 35, pixels.end());
       return s;
     }();
     for (const auto& options : {gif_writer::LzwOptions{}, no_end}) {
-      const GifResult r = load_gif_bytes(gif_writer::make_file(layout, gif_writer::lzw_encode(extra, 4, options)));
+      const GifResult r =
+          load_gif_bytes(gif_writer::make_file(layout, gif_writer::lzw_encode(extra, 4, options)));
       ASSERT_TRUE(r.ok);
       EXPECT_EQ(r.pixels, Bytes(pixels.begin(), pixels.begin() + 35));
     }
@@ -223,7 +226,8 @@ TEST_F(HostileFiles, RawFileCutAnywhere) {
   const std::string path = temp.file("image.mur");
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
     SCOPED_TRACE(cut);
-    ASSERT_TRUE(gif_writer::write_file(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut))));
+    ASSERT_TRUE(
+        gif_writer::write_file(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut))));
     load_raw_wall_image(path.c_str());
     EXPECT_EQ(WallImage.pixels != nullptr, cut >= 4);
     for (size_t i = 0; i < 768; ++i) {

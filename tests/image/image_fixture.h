@@ -29,10 +29,10 @@ class TempDir {
 
 struct GifResult {
   bool ok = false;
-  Bytes pixels;                 // width x height bytes when ok
-  int width = -7;               // -7: never stored
+  Bytes pixels;    // width x height bytes when ok
+  int width = -7;  // -7: never stored
   int height = -7;
-  Bytes palette;                // the 768-byte buffer after the call
+  Bytes palette;  // the 768-byte buffer after the call
   std::vector<std::string> messages;
   int presents = 0;             // presents made during the call
   bool screen_changed = false;  // the work screen differs from before the call

@@ -279,8 +279,8 @@ std::string difference(const Result& expected, const Result& got) {
       if (got.pixels[i] != expected.pixels[i]) {
         size_t count = 0;
         for (size_t j = i; j < got.pixels.size(); ++j) count += got.pixels[j] != expected.pixels[j];
-        out << "pixel " << i << " is " << int(got.pixels[i]) << " instead of "
-            << int(expected.pixels[i]) << " (" << count << " pixels differ)";
+        out << "pixel " << i << " is " << static_cast<int>(got.pixels[i]) << " instead of "
+            << static_cast<int>(expected.pixels[i]) << " (" << count << " pixels differ)";
         break;
       }
     }

@@ -12,8 +12,8 @@ namespace plain_gif {
 
 struct Result {
   bool ok = false;
-  std::vector<uint8_t> pixels;        // width x height bytes when ok
-  int width = -7;                     // as written through width out; -7 when never written
+  std::vector<uint8_t> pixels;  // width x height bytes when ok
+  int width = -7;               // as written through width out; -7 when never written
   int height = -7;
   std::vector<uint8_t> palette;       // the caller's 768 bytes after the call
   std::vector<std::string> messages;  // in order

@@ -27,11 +27,13 @@ class RawReader : public image_testing::ImageTest {
     EXPECT_TRUE(gif_writer::write_file(path, bytes));
     std::memset(&WallImage, 0x5A, sizeof WallImage);  // nothing may leak from before
     load_raw_wall_image(path.c_str());
-    Loaded l{WallImage.pixels != nullptr, WallImage.width, WallImage.height,
-             Bytes(WallImage.palette, WallImage.palette + 768), {}};
+    Loaded l{WallImage.pixels != nullptr,
+             WallImage.width,
+             WallImage.height,
+             Bytes(WallImage.palette, WallImage.palette + 768),
+             {}};
     if (l.ok) {
-      l.pixels.assign(WallImage.pixels,
-                      WallImage.pixels + static_cast<size_t>(l.width) * l.height);
+      l.pixels.assign(WallImage.pixels, WallImage.pixels + static_cast<size_t>(l.width) * l.height);
       heap_release(&WallImage.pixels);
     }
     return l;
@@ -86,9 +88,13 @@ TEST_F(RawReader, ShortFileGivesZerosForWhatItLacks) {
 }
 
 TEST_F(RawReader, ImagesWithoutPixelsOrTooLargeAreRefused) {
-  const std::vector<Bytes> files = {
-      {}, {0, 5}, {0, 5, 0}, raw_file(0, 5, 10, 1), raw_file(5, 0, 10, 1),
-      raw_file(65535, 65535, 10, 1), raw_file(8193, 8192, 10, 1)};
+  const std::vector<Bytes> files = {{},
+                                    {0, 5},
+                                    {0, 5, 0},
+                                    raw_file(0, 5, 10, 1),
+                                    raw_file(5, 0, 10, 1),
+                                    raw_file(65535, 65535, 10, 1),
+                                    raw_file(8193, 8192, 10, 1)};
   for (const auto& f : files) {
     SCOPED_TRACE(f.size());
     EXPECT_FALSE(load(f).ok);

@@ -37,9 +37,9 @@ struct LoadCase {
   const char* file_name;  // written with `bytes` unless bytes is empty
   Bytes bytes;
   int result;
-  int width;             // when loaded
-  unsigned char red_0;   // palette[0] afterwards
-  unsigned char red_2;   // palette[6]: entry 2, which the GIF's table does not give
+  int width;            // when loaded
+  unsigned char red_0;  // palette[0] afterwards
+  unsigned char red_2;  // palette[6]: entry 2, which the GIF's table does not give
   std::vector<std::string> messages;
 };
 

@@ -27,8 +27,8 @@ class WallimageTool : public ::testing::Test {
     const std::string err_path = temp.file("stderr.txt");
     // Run in the directory, so that names are given as written (the name "gif" is raw).
     const std::string command = "cd '" + temp.path() + "' && " KORVATH_PROGRAM_RUNNER "'" +
-                                std::string(WALLIMAGE_PATH) + "' " +
-                                arguments + " 2>'" + err_path + "'";
+                                std::string(WALLIMAGE_PATH) + "' " + arguments + " 2>'" + err_path +
+                                "'";
     ToolRun r{};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -91,8 +91,9 @@ TEST_F(WallimageTool, ReaderIsChosenByTheLastThreeLetters) {
     // GIF bytes read as raw: "GI" x "F8" is far more than an image may have.
     const ToolRun refused = run(put(name, gif));
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "can't load wall image: 18249 x 17976 is more than the 67108864 "
-                           "pixels a wall image may have\n");
+    EXPECT_EQ(refused.out,
+              "can't load wall image: 18249 x 17976 is more than the 67108864 "
+              "pixels a wall image may have\n");
   }
 }
 
@@ -114,9 +115,9 @@ TEST_F(WallimageTool, FailuresExitWithOne) {
 
 TEST_F(WallimageTool, BadArgumentsGiveUsage) {
   const std::string file = put("pic.gif", gif_writer::encode(layout_4x3(), kPixels));
-  for (const std::string& args : {std::string(""), file + " " + file, file + " --out",
-                                 file + " --repeat", file + " --repeat 0", file + " --repeat x",
-                                 file + " --frobnicate"}) {
+  for (const std::string& args :
+       {std::string(""), file + " " + file, file + " --out", file + " --repeat",
+        file + " --repeat 0", file + " --repeat x", file + " --frobnicate"}) {
     SCOPED_TRACE(args);
     const ToolRun r = run(args);
     EXPECT_EQ(r.status, 1);
@@ -128,14 +129,16 @@ TEST_F(WallimageTool, BadArgumentsGiveUsage) {
 TEST_F(WallimageTool, RepeatLoadsTheFileAgain) {
   const ToolRun r = run(put("pic.gif", gif_writer::encode(layout_4x3(), kPixels)) + " --repeat 3");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Decompressing...\ndone.\nDecompressing...\ndone.\nDecompressing...\ndone.\n4 x 3\n");
+  EXPECT_EQ(r.out,
+            "Decompressing...\ndone.\nDecompressing...\ndone.\nDecompressing...\ndone.\n4 x 3\n");
 }
 
 TEST_F(WallimageTool, OutWritesARawFileThatReloadsAndAPng) {
   GifLayout layout = layout_4x3();
   layout.interlaced = true;
   const std::string prefix = temp.file("converted");
-  const ToolRun r = run(put("pic.gif", gif_writer::encode(layout, kPixels)) + " --out '" + prefix + "'");
+  const ToolRun r =
+      run(put("pic.gif", gif_writer::encode(layout, kPixels)) + " --out '" + prefix + "'");
   ASSERT_EQ(r.status, 0);
 
   const Bytes mur = gif_writer::read_file(prefix + ".mur");

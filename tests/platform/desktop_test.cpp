@@ -89,8 +89,8 @@ TEST(Settings, BlanksAroundAValueCountForNoSettingAndInsideForNone) {
   EXPECT_EQ(s.dib_orientation, 1);
   EXPECT_EQ(s.sound, stand_in::SoundSetting::absent);
   EXPECT_EQ(s.refresh_hz, 8);
-  s = settings_with({{"KORVATH_SCREEN", "640x 400"}, {"KORVATH_REFRESH", "6 0"},
-                     {"KORVATH_DEPTH", "1 6"}});
+  s = settings_with(
+      {{"KORVATH_SCREEN", "640x 400"}, {"KORVATH_REFRESH", "6 0"}, {"KORVATH_DEPTH", "1 6"}});
   EXPECT_EQ(s.screen_width, 1024);
   EXPECT_EQ(s.refresh_hz, -1);
   EXPECT_EQ(s.depth, 8);
@@ -238,16 +238,16 @@ TEST(SetDIBitsToDevice, IdentityTableCopiesTheBytesBottomUpAndTopDown) {
   stand_in::ClientSurface* s = stand_in::client_surface_of(dc);
   ASSERT_NE(s, nullptr);
   std::vector<uint8_t> bits(8 * 4);
-  for (size_t i = 0; i < bits.size(); ++i) bits[i] = uint8_t(i * 7 + 3);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 7 + 3);
   for (int orientation : {-1, 1}) {
     Dib d = system_palette_dib(8, 4 * orientation);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 8, 4, 0, 0, 0, 4, bits.data(), d.info(),
-                                DIB_RGB_COLORS),
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 8, 4, 0, 0, 0, 4, bits.data(), d.info(), DIB_RGB_COLORS),
               4);
     for (int y = 0; y < 4; ++y) {
       int memory_row = orientation < 0 ? y : 3 - y;
       for (int x = 0; x < 8; ++x)
-        ASSERT_EQ(s->indices[size_t(y * 8 + x)], bits[size_t(memory_row * 8 + x)])
+        ASSERT_EQ(s->indices[static_cast<size_t>(y * 8 + x)],
+                  bits[static_cast<size_t>(memory_row * 8 + x)])
             << "orientation " << orientation << " at " << x << "," << y;
     }
   }
@@ -291,13 +291,13 @@ TEST(Blit8Bit, ZoomAndClipping) {
   uint8_t bits[8] = {1, 2, 0, 0, 3, 4, 0, 0};  // rows padded to 4 bytes
   stand_in::blit_8bit(s, 1, 0, bits, 2, 2, true, d.colours, 2);
   const uint8_t want[15] = {0, 1, 1, 2, 2,  //
-                             0, 1, 1, 2, 2,  //
-                             0, 3, 3, 4, 4};
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[size_t(i)], want[i]) << i;
+                            0, 1, 1, 2, 2,  //
+                            0, 3, 3, 4, 4};
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[static_cast<size_t>(i)], want[i]) << i;
   // Entirely outside: nothing, and nothing out of bounds.
   stand_in::blit_8bit(s, -10, -10, bits, 2, 2, true, d.colours, 1);
   stand_in::blit_8bit(s, 5, 3, bits, 2, 2, false, d.colours, 1);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[size_t(i)], want[i]) << i;
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(s.indices[static_cast<size_t>(i)], want[i]) << i;
 }
 
 TEST(DesktopPicture, TheMainWindowsClientAreaThroughThePalette) {

@@ -42,7 +42,7 @@ TEST(Entry, ArgumentsJoinedWithSingleBlanksAndWinMainsResultReturned) {
       {{"two  blanks", "x"}, "\"two  blanks\" x"},  // quoted as the platform's shell does
       {{"say \"hi\"", "q\"q"}, "\"say \"\"hi\"\"\" \"q\"\"q\""},
       {{"", "after-empty"}, "after-empty"},  // no blank at the start, as the platform gives it
-      {{"--version", "x"}, "--version x"},  // not alone: an ordinary argument
+      {{"--version", "x"}, "--version x"},   // not alone: an ordinary argument
       {{"--help", "x"}, "--help x"},
   };
   for (const Case& c : cases) {

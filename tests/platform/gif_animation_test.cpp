@@ -54,13 +54,14 @@ using Picture = std::vector<uint32_t>;  // colours, w x h
 // Every tick's picture, as a viewer draws the blocks.
 std::vector<Picture> per_tick(const Written& w) {
   std::vector<Picture> ticks;
-  Picture canvas(size_t(w.width) * size_t(w.height), 0);
+  Picture canvas(static_cast<size_t>(w.width) * static_cast<size_t>(w.height), 0);
   for (const GifImage& im : w.images) {
     for (int y = 0; y < im.height; ++y)
       for (int x = 0; x < im.width; ++x) {
-        uint8_t v = im.indices[size_t(y) * size_t(im.width) + size_t(x)];
-        canvas[size_t(im.y + y) * size_t(w.width) + size_t(im.x + x)] =
-            im.local_table ? im.table[v] : w.global[v];
+        uint8_t v = im.indices[static_cast<size_t>(y) * static_cast<size_t>(im.width) +
+                               static_cast<size_t>(x)];
+        canvas[static_cast<size_t>(im.y + y) * static_cast<size_t>(w.width) +
+               static_cast<size_t>(im.x + x)] = im.local_table ? im.table[v] : w.global[v];
       }
     EXPECT_GE(im.delay_cs, 2);
     EXPECT_EQ(im.delay_cs % gif_tick_cs, 0);
@@ -72,7 +73,7 @@ std::vector<Picture> per_tick(const Written& w) {
 // The picture shown at tick k: the last one begun at or before it (picture n from (n-1)/R s).
 size_t picture_at(long tick, int rate, size_t count) {
   size_t n = 0;
-  while (n + 1 < count && 100LL * long(n + 1) <= 2LL * tick * rate) ++n;
+  while (n + 1 < count && 100LL * static_cast<long>(n + 1) <= 2LL * tick * rate) ++n;
   return n;
 }
 
@@ -86,10 +87,10 @@ struct Walk {
 // Pictures of a few kinds: a block that moves, runs of the same picture, and palette changes.
 Walk generated(unsigned seed, int rate, int count) {
   std::mt19937 rng(seed);
-  Walk w{rate, 40 + int(rng() % 30), 20 + int(rng() % 20), {}, {}};
+  Walk w{rate, 40 + static_cast<int>(rng() % 30), 20 + static_cast<int>(rng() % 20), {}, {}};
   std::vector<uint32_t> palette(256);
   for (uint32_t& c : palette) c = rng() & 0xFFFFFF;
-  std::vector<uint8_t> picture(size_t(w.width) * size_t(w.height), 0);
+  std::vector<uint8_t> picture(static_cast<size_t>(w.width) * static_cast<size_t>(w.height), 0);
   for (int n = 0; n < count; ++n) {
     switch (rng() % 6) {
       case 0:
@@ -98,12 +99,15 @@ Walk generated(unsigned seed, int rate, int count) {
         palette[rng() % 256] = rng() & 0xFFFFFF;  // one colour changes (maybe one in use)
         break;
       default: {
-        int x0 = int(rng() % unsigned(w.width)), y0 = int(rng() % unsigned(w.height));
-        int x1 = std::min(w.width, x0 + 1 + int(rng() % 12));
-        int y1 = std::min(w.height, y0 + 1 + int(rng() % 8));
-        uint8_t v = uint8_t(rng() % 24);
+        int x0 = static_cast<int>(rng() % static_cast<unsigned>(w.width)),
+            y0 = static_cast<int>(rng() % static_cast<unsigned>(w.height));
+        int x1 = std::min(w.width, x0 + 1 + static_cast<int>(rng() % 12));
+        int y1 = std::min(w.height, y0 + 1 + static_cast<int>(rng() % 8));
+        uint8_t v = static_cast<uint8_t>(rng() % 24);
         for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x) picture[size_t(y) * size_t(w.width) + size_t(x)] = v;
+          for (int x = x0; x < x1; ++x)
+            picture[static_cast<size_t>(y) * static_cast<size_t>(w.width) +
+                    static_cast<size_t>(x)] = v;
       }
     }
     w.indices.push_back(picture);
@@ -120,27 +124,29 @@ TEST(GifAnimation, EveryTickShowsThePictureShownThenAndEachFrameOnlyWhatChanged)
       Written out;
       GifAnimation gif(std::make_unique<MemorySink>(&out), rate, 1, "korvath");
       for (size_t n = 0; n < walk.indices.size(); ++n)
-        ASSERT_TRUE(gif.add_indexed(long(n + 1), walk.width, walk.height, walk.indices[n].data(),
-                                    walk.palettes[n].data()));
+        ASSERT_TRUE(gif.add_indexed(static_cast<long>(n + 1), walk.width, walk.height,
+                                    walk.indices[n].data(), walk.palettes[n].data()));
       ASSERT_TRUE(gif.finish());
       ASSERT_TRUE(out.ended);
       std::vector<Picture> ticks = per_tick(out);
-      long last_tick = gif_first_tick(long(walk.indices.size()) + 1, rate);
-      ASSERT_GE(long(ticks.size()), last_tick);
-      ASSERT_LE(long(ticks.size()), last_tick + 1);  // the last picture stays one tick at least
-      for (long k = 0; k < long(ticks.size()); ++k) {
+      long last_tick = gif_first_tick(static_cast<long>(walk.indices.size()) + 1, rate);
+      ASSERT_GE(static_cast<long>(ticks.size()), last_tick);
+      ASSERT_LE(static_cast<long>(ticks.size()),
+                last_tick + 1);  // the last picture stays one tick at least
+      for (long k = 0; k < static_cast<long>(ticks.size()); ++k) {
         size_t n = picture_at(k, rate, walk.indices.size());
         Picture expected(walk.indices[n].size());
         for (size_t i = 0; i < expected.size(); ++i)
           expected[i] = walk.palettes[n][walk.indices[n][i]];
-        ASSERT_EQ(ticks[size_t(k)], expected) << "tick " << k << ", picture " << n + 1;
+        ASSERT_EQ(ticks[static_cast<size_t>(k)], expected) << "tick " << k << ", picture " << n + 1;
       }
       // Two frames in a row never show the same picture.
       long t = 0;
       for (size_t i = 0; i + 1 < out.images.size(); ++i) {
         t += out.images[i].delay_cs / gif_tick_cs;
         if (out.images[i].delay_cs < 65534) {
-          EXPECT_NE(ticks[size_t(t - 1)], ticks[size_t(t)]) << "frames " << i << " and " << i + 1;
+          EXPECT_NE(ticks[static_cast<size_t>(t - 1)], ticks[static_cast<size_t>(t)])
+              << "frames " << i << " and " << i + 1;
         }
       }
     }
@@ -151,7 +157,7 @@ TEST(GifAnimation, TheRectangleIsTheSmallestAroundWhatChanged) {
   std::vector<uint32_t> palette(256, 0);
   palette[1] = 0xFF0000;
   std::vector<uint8_t> a(20 * 10, 0), b = a;
-  b[3 * 20 + 4] = 1;  // (4, 3)
+  b[3 * 20 + 4] = 1;   // (4, 3)
   b[7 * 20 + 15] = 1;  // (15, 7)
   Written out;
   GifAnimation gif(std::make_unique<MemorySink>(&out), 50, 1, "");
@@ -169,8 +175,9 @@ TEST(GifAnimation, ColoursKeepTheirIndexesAndAPictureOfMoreThan256GetsItsOwnTabl
   const int w = 32, h = 16;  // 512 pixels
   std::vector<uint32_t> few(w * h), many(w * h);
   for (int i = 0; i < w * h; ++i) {
-    few[size_t(i)] = uint32_t(i % 7) * 0x102030;
-    many[size_t(i)] = uint32_t(i) * 0x010101 + 0x100000 * uint32_t(i / 256);
+    few[static_cast<size_t>(i)] = static_cast<uint32_t>(i % 7) * 0x102030;
+    many[static_cast<size_t>(i)] =
+        static_cast<uint32_t>(i) * 0x010101 + 0x100000 * static_cast<uint32_t>(i / 256);
   }
   Written out;
   GifAnimation gif(std::make_unique<MemorySink>(&out), 50, 1, "");
@@ -192,7 +199,8 @@ TEST(GifAnimation, AStillPictureLongerThanADelayHoldsIsSeveralFrames) {
   std::vector<uint8_t> picture(4, 0);
   Written out;
   GifAnimation gif(std::make_unique<MemorySink>(&out), 1, 1, "");  // 1 Hz: 50 ticks a picture
-  for (long n = 1; n <= 1400; ++n) ASSERT_TRUE(gif.add_indexed(n, 2, 2, picture.data(), palette.data()));
+  for (long n = 1; n <= 1400; ++n)
+    ASSERT_TRUE(gif.add_indexed(n, 2, 2, picture.data(), palette.data()));
   ASSERT_TRUE(gif.finish());
   long total = 0;
   for (const GifImage& im : out.images) {
@@ -210,9 +218,10 @@ TEST(GifAnimation, TheGifBeginsWithThePicturesOfTheSizeTheyKeep) {
   std::vector<uint8_t> window(8 * 4, 0), page(8 * 6, 3);
   Written out;
   GifAnimation gif(std::make_unique<MemorySink>(&out), 60, 1, "korvath 1.0 test");
-  for (long n = 1; n <= 3; ++n) ASSERT_TRUE(gif.add_indexed(n, 8, 4, window.data(), palette.data()));
+  for (long n = 1; n <= 3; ++n)
+    ASSERT_TRUE(gif.add_indexed(n, 8, 4, window.data(), palette.data()));
   for (long n = 4; n <= 100; ++n) {
-    page[size_t(n % 48)] = uint8_t(n % 5);
+    page[static_cast<size_t>(n % 48)] = static_cast<uint8_t>(n % 5);
     ASSERT_TRUE(gif.add_indexed(n, 8, 6, page.data(), palette.data()));
   }
   ASSERT_TRUE(gif.finish());

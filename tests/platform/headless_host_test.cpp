@@ -92,8 +92,8 @@ TEST(Script, ParsesEveryActionAndOrdersByFrameKeepingFileOrder) {
   std::vector<long> frames;
   for (auto& a : actions) frames.push_back(a.frame);
   EXPECT_EQ(frames, (std::vector<long>{0, 1, 2, 2, 5, 5, 7, 8, 9, 9}));
-  EXPECT_EQ(actions[0].virtual_key, UINT(VK_LEFT));
-  EXPECT_EQ(actions[1].virtual_key, UINT('3'));
+  EXPECT_EQ(actions[0].virtual_key, static_cast<UINT>(VK_LEFT));
+  EXPECT_EQ(actions[1].virtual_key, static_cast<UINT>('3'));
   EXPECT_TRUE(actions[1].shift);
   EXPECT_EQ(actions[2].kind, Kind::press);
   EXPECT_TRUE(actions[2].left);
@@ -103,7 +103,7 @@ TEST(Script, ParsesEveryActionAndOrdersByFrameKeepingFileOrder) {
   EXPECT_EQ(actions[4].x, 10);
   EXPECT_EQ(actions[4].y, -3);
   EXPECT_EQ(actions[5].kind, Kind::key);
-  EXPECT_EQ(actions[5].virtual_key, UINT('A'));
+  EXPECT_EQ(actions[5].virtual_key, static_cast<UINT>('A'));
   EXPECT_TRUE(actions[5].shift);
   EXPECT_EQ(actions[6].kind, Kind::deactivate);
   EXPECT_EQ(actions[7].kind, Kind::activate);
@@ -113,20 +113,20 @@ TEST(Script, ParsesEveryActionAndOrdersByFrameKeepingFileOrder) {
 
 TEST(Script, BadLinesAreReportedWithTheirNumberAndSkipped) {
   stand_in::Script script = stand_in::parse_script(
-      "x move 1 2\n"        // 1: frame
-      "1 jump\n"            // 2: action
-      "1 move 1\n"          // 3: missing y
-      "1 press middle\n"    // 4: button
-      "1 key NOSUCHKEY\n"   // 5: key name
-      "1 capture ../x\n"    // 6: a name that would leave the folder
-      "1 close now\n"       // 7: extra word
-      "-1 close\n"          // 8: negative frame
+      "x move 1 2\n"       // 1: frame
+      "1 jump\n"           // 2: action
+      "1 move 1\n"         // 3: missing y
+      "1 press middle\n"   // 4: button
+      "1 key NOSUCHKEY\n"  // 5: key name
+      "1 capture ../x\n"   // 6: a name that would leave the folder
+      "1 close now\n"      // 7: extra word
+      "-1 close\n"         // 8: negative frame
       "3 close\n");
   ASSERT_EQ(script.actions.size(), 1u);
   EXPECT_EQ(script.actions[0].frame, 3);
   ASSERT_EQ(script.problems.size(), 8u);
   EXPECT_EQ(script.bad_lines, 8);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(script.problems[size_t(i)].line, i + 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(script.problems[static_cast<size_t>(i)].line, i + 1);
 }
 
 TEST(Headless, ActionsTakeEffectOnceTheirFrameHasBeenShown) {
@@ -138,17 +138,17 @@ TEST(Headless, ActionsTakeEffectOnceTheirFrameHasBeenShown) {
   ASSERT_NE(w, nullptr);
   auto got = peek_all();  // frame 0: the move (then the first paint, which is frame 1)
   ASSERT_GE(got.size(), 1u);
-  EXPECT_EQ(got[0].message, UINT(WM_MOUSEMOVE));
+  EXPECT_EQ(got[0].message, static_cast<UINT>(WM_MOUSEMOVE));
   EXPECT_EQ(got[0].lParam, MAKELPARAM(100, 50));
   EXPECT_EQ(stand_in_testing::frames_shown(), 1);
   EXPECT_EQ(kinds(peek_all()), std::vector<UINT>{});
   show_frame(w);  // frame 2
   got = peek_all();
   ASSERT_EQ(kinds(got), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE}));
-  EXPECT_EQ(got[0].wParam, WPARAM(MK_LBUTTON));
+  EXPECT_EQ(got[0].wParam, static_cast<WPARAM>(MK_LBUTTON));
   EXPECT_EQ(got[0].lParam, MAKELPARAM(100, 50));
-  EXPECT_EQ(got[1].wParam, WPARAM(MK_LBUTTON));  // held while moving
-  show_frame(w);  // frame 3
+  EXPECT_EQ(got[1].wParam, static_cast<WPARAM>(MK_LBUTTON));  // held while moving
+  show_frame(w);                                              // frame 3
   got = peek_all();
   ASSERT_EQ(kinds(got), (std::vector<UINT>{WM_LBUTTONUP}));
   EXPECT_EQ(got[0].wParam, 0u);
@@ -167,8 +167,12 @@ TEST(Headless, KeysWithShiftAndFocusActions) {
     if (m.message == WM_ACTIVATEAPP) ++activations;
   }
   using P = std::pair<UINT, WPARAM>;
-  EXPECT_EQ(keys, (std::vector<P>{{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, VK_SHIFT},
-                                  {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYUP, VK_SHIFT}}));
+  EXPECT_EQ(keys, (std::vector<P>{{WM_KEYDOWN, 'A'},
+                                  {WM_KEYUP, 'A'},
+                                  {WM_KEYDOWN, VK_SHIFT},
+                                  {WM_KEYDOWN, 'A'},
+                                  {WM_KEYUP, 'A'},
+                                  {WM_KEYUP, VK_SHIFT}}));
   EXPECT_EQ(activations, 3);  // on showing, then lost and regained
 }
 
@@ -178,13 +182,13 @@ TEST(Headless, WaitingJumpsTheClockThenClosesThenQuits) {
   int frames = stand_in_testing::frames_shown();
   MSG msg;
   ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 1);  // the clock jumps to frame 50
-  EXPECT_EQ(msg.message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
   EXPECT_EQ(msg.time, 50u * 16u);
   EXPECT_EQ(stand_in_testing::frames_shown(), frames);  // nothing was shown meanwhile
   ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 1);
-  EXPECT_EQ(msg.message, UINT(WM_KEYUP));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
   ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 1);  // script used up: the user closes
-  EXPECT_EQ(msg.message, UINT(WM_CLOSE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
   DispatchMessageA(&msg);
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);  // no window left: the quit
@@ -196,15 +200,15 @@ TEST(Headless, AProcedureIgnoringTheCloseStillEndsInAQuit) {
   wc.lpfnWndProc = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
   wc.lpszClassName = "Stubborn";
   RegisterClassA(&wc);
-  CreateWindowExA(0, "Stubborn", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                  nullptr, nullptr);
+  CreateWindowExA(0, "Stubborn", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                  nullptr);
   MSG msg;
   int got = 0;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0 && got < 10) {
     DispatchMessageA(&msg);
     ++got;
   }
-  EXPECT_EQ(msg.message, UINT(WM_QUIT));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
 }
 
 TEST(Headless, AFilteredWaitThatNothingMatchesStillEnds) {
@@ -212,7 +216,7 @@ TEST(Headless, AFilteredWaitThatNothingMatchesStillEnds) {
   MSG msg;
   // Only key messages wanted: the paint, the move and the close never match; the quit does.
   EXPECT_EQ(GetMessageA(&msg, w, WM_KEYDOWN, WM_KEYUP), 0);
-  EXPECT_EQ(msg.message, UINT(WM_QUIT));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
 }
 
 std::string temp_dir() {
@@ -232,8 +236,8 @@ TEST(Headless, CaptureWritesPngAndRawOfWhatIsShown) {
   HWND w = open_window("2 capture shot\n", dir);
   stand_in::ClientSurface* s = stand_in::client_surface_of(GetDC(w));
   ASSERT_NE(s, nullptr);
-  for (int x = 0; x < 640; ++x) s->indices[size_t(x)] = 249;          // row 0 red
-  s->indices[size_t(399 * 640 + 639)] = 252;                           // last pixel blue
+  for (int x = 0; x < 640; ++x) s->indices[static_cast<size_t>(x)] = 249;  // row 0 red
+  s->indices[static_cast<size_t>(399 * 640 + 639)] = 252;                  // last pixel blue
   peek_all();
   EXPECT_TRUE(stand_in_testing::captures().empty());
   show_frame(w);  // the second picture: the capture follows it

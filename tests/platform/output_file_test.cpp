@@ -104,9 +104,9 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissions) {
 TEST_F(OutputFileTest, ASymbolicLinkIsWrittenThroughToItsTargetInTheTargetsFolder) {
   fs::create_directory(at("elsewhere"));
   write_text(at("elsewhere/target.gif"), "old");
-  fs::create_symlink("elsewhere/target.gif", at("link.gif"));       // relative
-  fs::create_symlink(at("link.gif"), at("link2.gif"));              // a link to a link
-  fs::create_symlink("elsewhere/new.gif", at("dangling.gif"));      // to no file yet
+  fs::create_symlink("elsewhere/target.gif", at("link.gif"));   // relative
+  fs::create_symlink(at("link.gif"), at("link2.gif"));          // a link to a link
+  fs::create_symlink("elsewhere/new.gif", at("dangling.gif"));  // to no file yet
   for (const char* name : {"link.gif", "link2.gif"}) {
     SCOPED_TRACE(name);
     OutputFile f;
@@ -152,8 +152,8 @@ TEST_F(OutputFileTest, WhatTakesNoFileIsRefusedWithItsReason) {
     EXPECT_EQ(error, c.reason);
   }
   EXPECT_EQ(read_text(at("script.txt")), "1 close\n");
-  EXPECT_EQ(listing(), (std::vector<std::string>{"fifo", "folder", "loop1", "loop2", "script-link.txt",
-                                                 "script.txt"}));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"fifo", "folder", "loop1", "loop2",
+                                                 "script-link.txt", "script.txt"}));
 }
 
 TEST_F(OutputFileTest, TwoOutputsOfOneRunNeverWriteOneFile) {
@@ -198,7 +198,8 @@ TEST_F(OutputFileTest, AFifoWithAReaderGetsTheFile) {
     std::thread reader([&] {
       int fd = open(at("fifo").c_str(), O_RDONLY);
       char buffer[64];
-      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, size_t(n));
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
       close(fd);
     });
     // The reader is there before the writer opens (a FIFO without one is refused).
@@ -233,9 +234,9 @@ TEST_F(OutputFileTest, StalePartialFilesGoLiveOnesStay) {
   close(live);
   std::string error;
   ASSERT_TRUE(write_hello(at("walk.gif"), &error)) << error;
-  EXPECT_EQ(listing(), (std::vector<std::string>{"other.gif.partial-AbC123", "walk.gif",
-                                                 "walk.gif.partial-LiVe99",
-                                                 "walk.gif.partial-long-name"}));
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"other.gif.partial-AbC123", "walk.gif",
+                                      "walk.gif.partial-LiVe99", "walk.gif.partial-long-name"}));
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   // Its writer gone, the next run removes it.

@@ -35,9 +35,9 @@ TEST(RealizePalette, MapsEntriesInOrderByTheirFlags) {
   const struct {
     int index;
     Rgb colour;
-  } expected[] = {{1, {128, 0, 0}}, {10, {200, 0, 0}}, {11, {128, 0, 0}}, {12, {1, 2, 3}},
-                  {13, {200, 0, 0}}, {14, black},     {15, {9, 9, 9}},   {16, black},
-                  {245, black},     {246, {255, 251, 240}}};
+  } expected[] = {{1, {128, 0, 0}},  {10, {200, 0, 0}},     {11, {128, 0, 0}}, {12, {1, 2, 3}},
+                  {13, {200, 0, 0}}, {14, black},           {15, {9, 9, 9}},   {16, black},
+                  {245, black},      {246, {255, 251, 240}}};
   for (const auto& e : expected) EXPECT_EQ(system_entry(e.index), e.colour) << e.index;
 
   // Told to every top-level window, with the realizing window.
@@ -59,7 +59,7 @@ TEST(RealizePalette, MapsEntriesInOrderByTheirFlags) {
 TEST(RealizePalette, WithoutStaticColoursEveryEntryButBlackAndWhiteIsFree) {
   reset_with_window();
   HDC screen = GetDC(nullptr);
-  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_NOSTATIC), UINT(SYSPAL_STATIC));
+  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_NOSTATIC), static_cast<UINT>(SYSPAL_STATIC));
   HPALETTE palette = make_palette({{0, 0, 0, 0}, {128, 0, 0, 0}, {5, 6, 7, PC_RESERVED}});
   SelectPalette(screen, palette, FALSE);
   // Black is static; (128, 0, 0) still sits in the former static entry 1, which is free now,
@@ -74,7 +74,7 @@ TEST(RealizePalette, WithoutStaticColoursEveryEntryButBlackAndWhiteIsFree) {
 TEST(RealizePalette, WhenNothingIsFreeTakesTheNearestAndOwnsNothing) {
   reset_with_window();
   std::vector<PALETTEENTRY> entries;
-  for (int i = 0; i < 236; ++i) entries.push_back({BYTE(i), 7, 7, PC_NOCOLLAPSE});
+  for (int i = 0; i < 236; ++i) entries.push_back({static_cast<BYTE>(i), 7, 7, PC_NOCOLLAPSE});
   entries.push_back({0, 0, 250, PC_RESERVED});  // nearest: static 252 (0, 0, 255)
   HPALETTE palette = make_palette(entries);
   HDC screen = GetDC(nullptr);
@@ -188,8 +188,8 @@ TEST(SystemPaletteUse, SwitchingRewritesOnlyTheStaticEntries) {
   RealizePalette(screen);  // entry 10
   ASSERT_EQ(system_entry(10), (Rgb{33, 44, 55}));
 
-  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_NOSTATIC), UINT(SYSPAL_STATIC));
-  EXPECT_EQ(GetSystemPaletteUse(screen), UINT(SYSPAL_NOSTATIC));
+  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_NOSTATIC), static_cast<UINT>(SYSPAL_STATIC));
+  EXPECT_EQ(GetSystemPaletteUse(screen), static_cast<UINT>(SYSPAL_NOSTATIC));
   EXPECT_EQ(GetDeviceCaps(screen, NUMCOLORS), 2);
   EXPECT_EQ(system_entry(5), (Rgb{128, 0, 128}));  // kept until something is realized there
   EXPECT_EQ(system_entry(10), (Rgb{33, 44, 55}));
@@ -200,7 +200,7 @@ TEST(SystemPaletteUse, SwitchingRewritesOnlyTheStaticEntries) {
   RealizePalette(screen);
   EXPECT_EQ(system_entry(1), (Rgb{7, 7, 7}));
 
-  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_STATIC), UINT(SYSPAL_NOSTATIC));
+  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_STATIC), static_cast<UINT>(SYSPAL_NOSTATIC));
   EXPECT_EQ(system_entry(1), (Rgb{128, 0, 0}));
   EXPECT_EQ(system_entry(254), (Rgb{0, 255, 255}));
   EXPECT_EQ(system_entry(10), (Rgb{33, 44, 55}));
@@ -215,8 +215,8 @@ TEST(SystemPaletteUse, RefusedWithoutAPaletteDevice) {
   s.depth = 16;
   reset_with_window(s);
   HDC screen = GetDC(nullptr);
-  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_NOSTATIC), UINT(SYSPAL_ERROR));
-  EXPECT_EQ(GetSystemPaletteUse(screen), UINT(SYSPAL_STATIC));
+  EXPECT_EQ(SetSystemPaletteUse(screen, SYSPAL_NOSTATIC), static_cast<UINT>(SYSPAL_ERROR));
+  EXPECT_EQ(GetSystemPaletteUse(screen), static_cast<UINT>(SYSPAL_STATIC));
 }
 
 TEST(GetSystemPaletteEntries, SixteenAtFourBitsNoneWithoutPalette) {

@@ -50,7 +50,7 @@ uint32_t nearest_of(const Colour* colours, int count, Colour c) {
   int best = 0;
   for (int i = 1; i < count; ++i)
     if (distance(colours[i], c) < distance(colours[best], c)) best = i;
-  return uint32_t(best);
+  return static_cast<uint32_t>(best);
 }
 
 struct Model {
@@ -63,14 +63,17 @@ struct Model {
   // What the desktop holds for colour c drawn as index i.
   uint32_t value(int i, Colour c) const {
     if (depth == 8 && palette) {
-      if (system[i] == c) return uint32_t(i);
+      if (system[i] == c) return static_cast<uint32_t>(i);
       for (int j = 0; j < 256; ++j)
-        if (system[j] == c) return uint32_t(j);
+        if (system[j] == c) return static_cast<uint32_t>(j);
       return nearest_of(system, 256, c);
     }
     if (depth == 4) return nearest_of(sixteen, 16, c);
-    if (depth == 16) return uint32_t(c.r / 8) << 11 | uint32_t(c.g / 4) << 5 | uint32_t(c.b / 8);
-    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
+    if (depth == 16)
+      return static_cast<uint32_t>(c.r / 8) << 11 | static_cast<uint32_t>(c.g / 4) << 5 |
+             static_cast<uint32_t>(c.b / 8);
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+           static_cast<uint32_t>(c.b);
   }
 
   // The colour a value shows, as 0xRRGGBB.
@@ -85,27 +88,28 @@ struct Model {
     } else {
       return v;
     }
-    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+           static_cast<uint32_t>(c.b);
   }
 
   // The displayed bytes of a value.
   void bytes(uint32_t v, std::vector<uint8_t>* out) const {
     if (indexed()) {
-      out->push_back(uint8_t(v));
+      out->push_back(static_cast<uint8_t>(v));
     } else if (depth == 16) {
-      out->push_back(uint8_t(v & 0xFF));
-      out->push_back(uint8_t(v >> 8));
+      out->push_back(static_cast<uint8_t>(v & 0xFF));
+      out->push_back(static_cast<uint8_t>(v >> 8));
     } else {
-      out->push_back(uint8_t(v >> 16));
-      out->push_back(uint8_t(v >> 8 & 0xFF));
-      out->push_back(uint8_t(v & 0xFF));
+      out->push_back(static_cast<uint8_t>(v >> 16));
+      out->push_back(static_cast<uint8_t>(v >> 8 & 0xFF));
+      out->push_back(static_cast<uint8_t>(v & 0xFF));
     }
   }
 };
 
 Colour random_colour(std::mt19937& rng) {
   // Few levels, so that exact matches and equal distances happen.
-  auto level = [&] { return int(rng() % 6) * 51; };
+  auto level = [&] { return static_cast<int>(rng() % 6) * 51; };
   return {level(), level(), level()};
 }
 
@@ -148,9 +152,9 @@ struct BlitCase {
   bool identity;  // on the palette desktop: the table is the system palette itself
 };
 
-const BlitCase blits[] = {{40, 24, 1, true, true},   {40, 24, 1, true, false},
-                          {40, 24, 1, false, true},  {37, 11, 1, true, false},
-                          {37, 11, 1, false, true},  {13, 9, 2, true, true},
+const BlitCase blits[] = {{40, 24, 1, true, true},  {40, 24, 1, true, false},
+                          {40, 24, 1, false, true}, {37, 11, 1, true, false},
+                          {37, 11, 1, false, true}, {13, 9, 2, true, true},
                           {13, 9, 2, false, false}};
 
 TEST(PresentPaths, TheCapturedPictureIsTheBitmapThroughTheDesktopsRules) {
@@ -173,24 +177,25 @@ TEST(PresentPaths, TheCapturedPictureIsTheBitmapThroughTheDesktopsRules) {
       model.palette = desk.palette;
       for (int i = 0; i < 256; ++i) {
         model.system[i] = random_colour(rng);
-        stand_in::desktop().system_palette[i] = {uint8_t(model.system[i].r),
-                                                 uint8_t(model.system[i].g),
-                                                 uint8_t(model.system[i].b)};
+        stand_in::desktop().system_palette[i] = {static_cast<uint8_t>(model.system[i].r),
+                                                 static_cast<uint8_t>(model.system[i].g),
+                                                 static_cast<uint8_t>(model.system[i].b)};
       }
       // The table: the system palette itself, or its entries at their own index, at another
       // index, and colours of its own.
       RGBQUAD table[256];
       Colour colours[256];
       for (int i = 0; i < 256; ++i) {
-        int kind = c.identity ? 0 : int(rng() % 3);
+        int kind = c.identity ? 0 : static_cast<int>(rng() % 3);
         colours[i] = kind == 0   ? model.system[i]
                      : kind == 1 ? model.system[rng() % 256]
                                  : random_colour(rng);
-        table[i] = {uint8_t(colours[i].b), uint8_t(colours[i].g), uint8_t(colours[i].r), 0};
+        table[i] = {static_cast<uint8_t>(colours[i].b), static_cast<uint8_t>(colours[i].g),
+                    static_cast<uint8_t>(colours[i].r), 0};
       }
       int stride = (c.width + 3) / 4 * 4;
-      std::vector<uint8_t> bits(size_t(stride) * size_t(c.height));
-      for (uint8_t& b : bits) b = uint8_t(rng());
+      std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(c.height));
+      for (uint8_t& b : bits) b = static_cast<uint8_t>(rng());
 
       stand_in::blit_8bit(*surface, 0, 0, bits.data(), c.width, c.height, c.top_down, table,
                           c.zoom);
@@ -199,15 +204,18 @@ TEST(PresentPaths, TheCapturedPictureIsTheBitmapThroughTheDesktopsRules) {
 
       ASSERT_EQ(picture.width, w);
       ASSERT_EQ(picture.height, h);
-      ASSERT_EQ(picture.rgb.size(), size_t(w) * size_t(h));
+      ASSERT_EQ(picture.rgb.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
       std::vector<uint8_t> raw;
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           int from_top = y / c.zoom;
           int memory_row = c.top_down ? from_top : c.height - 1 - from_top;
-          int index = bits[size_t(memory_row) * size_t(stride) + size_t(x / c.zoom)];
+          int index = bits[static_cast<size_t>(memory_row) * static_cast<size_t>(stride) +
+                           static_cast<size_t>(x / c.zoom)];
           uint32_t v = model.value(index, colours[index]);
-          ASSERT_EQ(picture.rgb[size_t(y) * size_t(w) + size_t(x)], model.shown(v))
+          ASSERT_EQ(
+              picture.rgb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)],
+              model.shown(v))
               << "at " << x << "," << y;
           model.bytes(v, &raw);
         }
@@ -222,12 +230,14 @@ TEST(PresentPaths, ExclusiveModeShowsItsPageThroughTheSystemPalette) {
   stand_in_testing::reset();
   stand_in::Desktop& d = stand_in::desktop();
   std::vector<uint8_t> page(32 * 12);
-  for (uint8_t& b : page) b = uint8_t(rng());
+  for (uint8_t& b : page) b = static_cast<uint8_t>(rng());
   uint32_t system[256];
   for (int i = 0; i < 256; ++i) {
     Colour c = random_colour(rng);
-    d.system_palette[i] = {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)};
-    system[i] = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
+    d.system_palette[i] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                           static_cast<uint8_t>(c.b)};
+    system[i] = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+                static_cast<uint32_t>(c.b);
   }
   d.exclusive = true;
   d.mode_width = 32;
@@ -277,11 +287,16 @@ struct SpanCase {
 TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
   std::mt19937 rng(22);
   const SpanCase cases[] = {
-      {1, WordOrder::xrgb, Form::indices, false},       {1, WordOrder::xrgb, Form::indices, true},
-      {1, WordOrder::rgba, Form::indices, false},       {2, WordOrder::xrgb, Form::indices, true},
-      {2, WordOrder::xrgb, Form::indices, false},       {2, WordOrder::rgba, Form::rgb, true},
-      {3, WordOrder::xrgb, Form::indices, true},        {1, WordOrder::xrgb, Form::five_six_five, true},
-      {2, WordOrder::rgba, Form::five_six_five, false}, {1, WordOrder::rgba, Form::rgb, false},
+      {1, WordOrder::xrgb, Form::indices, false},
+      {1, WordOrder::xrgb, Form::indices, true},
+      {1, WordOrder::rgba, Form::indices, false},
+      {2, WordOrder::xrgb, Form::indices, true},
+      {2, WordOrder::xrgb, Form::indices, false},
+      {2, WordOrder::rgba, Form::rgb, true},
+      {3, WordOrder::xrgb, Form::indices, true},
+      {1, WordOrder::xrgb, Form::five_six_five, true},
+      {2, WordOrder::rgba, Form::five_six_five, false},
+      {1, WordOrder::rgba, Form::rgb, false},
   };
   const uint32_t untouched = 0xDEADBEEF;
   const int width = 300;
@@ -298,31 +313,31 @@ TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
       for (int x0 : {0, 1, 3, 17, 64}) {
         for (int x1 : {x0 + 1, x0 + 7, x0 + 63, x0 + 64, x0 + 130, width}) {
           for (int shift : {0, 1, 2, 3, 5, 8, 13, 15}) {
-            for (size_t pitch : {size_t(width * c.factor + 6),
-                                 size_t((width * c.factor + 16) / 16 * 16)}) {
+            for (size_t pitch : {static_cast<size_t>(width * c.factor + 6),
+                                 static_cast<size_t>((width * c.factor + 16) / 16 * 16)}) {
               SCOPED_TRACE("factor " + std::to_string(c.factor) + " form " +
-                           std::to_string(int(c.form)) + " order " +
-                           std::to_string(int(c.order)) +
+                           std::to_string(static_cast<int>(c.form)) + " order " +
+                           std::to_string(static_cast<int>(c.order)) +
                            (c.for_display ? " for the display" : "") + (wide ? ", wide" : "") +
                            ", pixels " + std::to_string(x0) + ".." + std::to_string(x1) +
                            ", shifted " + std::to_string(shift) + ", pitch " +
                            std::to_string(pitch));
-              std::vector<uint32_t> out(pitch * size_t(c.factor + 1) + 16, untouched);
+              std::vector<uint32_t> out(pitch * static_cast<size_t>(c.factor + 1) + 16, untouched);
               uint32_t* first = out.data() + shift;
               stand_in::put_span(p, words, c.order, 1, x0, x1, first, pitch, c.factor,
                                  c.for_display);
               stand_in::display_writes_done();
               for (size_t k = 0; k < out.size(); ++k) {
-                int64_t at = int64_t(k) - shift;
-                int64_t row = at >= 0 ? at / int64_t(pitch) : -1;
-                int64_t column = at >= 0 ? at % int64_t(pitch) : -1;
+                int64_t at = static_cast<int64_t>(k) - shift;
+                int64_t row = at >= 0 ? at / static_cast<int64_t>(pitch) : -1;
+                int64_t column = at >= 0 ? at % static_cast<int64_t>(pitch) : -1;
                 bool inside = row >= 0 && row < c.factor && column >= 0 &&
-                              column < int64_t(x1 - x0) * c.factor;
+                              column < static_cast<int64_t>(x1 - x0) * c.factor;
                 if (!inside) {
                   ASSERT_EQ(out[k], untouched) << "word " << k << " is outside the blocks";
                   continue;
                 }
-                int x = x0 + int(column / c.factor);
+                int x = x0 + static_cast<int>(column / c.factor);
                 ASSERT_TRUE(word_is(out[k], g.colour(x, 1), c.order))
                     << "pixel " << x << " block row " << row << ": " << std::hex << out[k]
                     << " for colour " << g.colour(x, 1);
@@ -340,9 +355,9 @@ TEST(PresentPaths, EachPixelIsLookedUpOnceAndPutOnItsBlock) {
     stand_in::IndexWords words;
     stand_in::index_words(g.shown(), WordOrder::xrgb, &words);
     std::vector<uint32_t> out(200);
-    EXPECT_EQ(stand_in::put_indices_wide(words.planes, g.indices.data(), 200, out.data(), 200, 1,
-                                         false),
-              192);
+    EXPECT_EQ(
+        stand_in::put_indices_wide(words.planes, g.indices.data(), 200, out.data(), 200, 1, false),
+        192);
   }
 }
 
@@ -362,18 +377,20 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
 
     // What each step does to the picture.
     enum Step { same, some_pixels, one_block, one_colour, same_colour, new_size, values, forget };
-    const Step steps[] = {same,       some_pixels, same,   one_block,   one_colour, same,
-                          same_colour, new_size,   same,   some_pixels, values,     same,
-                          one_block,  forget,      same,   some_pixels};
+    const Step steps[] = {same,        some_pixels, same, one_block,   one_colour, same,
+                          same_colour, new_size,    same, some_pixels, values,     same,
+                          one_block,   forget,      same, some_pixels};
     int frame = 0;
     for (Step step : steps) {
-      SCOPED_TRACE("frame " + std::to_string(frame++) + ", step " + std::to_string(int(step)));
+      SCOPED_TRACE("frame " + std::to_string(frame++) + ", step " +
+                   std::to_string(static_cast<int>(step)));
       switch (step) {
         case same:
           break;
         case some_pixels:
           for (int k = 0; k < 5; ++k)
-            now.change(rng, size_t(rng() % (size_t(now.width) * size_t(now.height))));
+            now.change(rng, static_cast<size_t>(rng() % (static_cast<size_t>(now.width) *
+                                                         static_cast<size_t>(now.height))));
           break;
         case one_block:
           now.change(rng, 31, 2, 45, 5);
@@ -401,18 +418,20 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
       stand_in::PixelRect rect = stand_in::refresh_pixels(p, changes, order, &kept);
 
       // The kept words are the whole picture.
-      ASSERT_EQ(kept.size(), size_t(now.width) * size_t(now.height));
+      ASSERT_EQ(kept.size(), static_cast<size_t>(now.width) * static_cast<size_t>(now.height));
       for (int y = 0; y < now.height; ++y)
         for (int x = 0; x < now.width; ++x)
-          ASSERT_TRUE(word_is(kept[size_t(y * now.width + x)], now.colour(x, y), order))
+          ASSERT_TRUE(
+              word_is(kept[static_cast<size_t>(y * now.width + x)], now.colour(x, y), order))
               << "at " << x << "," << y;
 
       // Which pixels changed, pixel by pixel.
-      std::vector<bool> changed(size_t(now.width) * size_t(now.height), false);
+      std::vector<bool> changed(static_cast<size_t>(now.width) * static_cast<size_t>(now.height),
+                                false);
       bool any = false;
       for (int y = 0; y < now.height; ++y)
         for (int x = 0; x < now.width; ++x) {
-          size_t i = size_t(y * now.width + x);
+          size_t i = static_cast<size_t>(y * now.width + x);
           bool differs = everything_new || now.colour(x, y) != before.colour(x, y) ||
                          (now.form == Form::indices && now.indices[i] != before.indices[i]);
           changed[i] = differs;
@@ -437,12 +456,13 @@ TEST(PresentPaths, KeptPixelsFollowEveryFrameAndOnlyChangesAreHandedOver) {
         ASSERT_TRUE(s.y > last_y || s.x0 > last_x1) << "spans out of order or touching";
         last_y = s.y;
         last_x1 = s.x1;
-        for (int x = s.x0; x < s.x1; ++x) covered[size_t(s.y * now.width + x)] = true;
+        for (int x = s.x0; x < s.x1; ++x) covered[static_cast<size_t>(s.y * now.width + x)] = true;
       }
       for (int y = 0; y < now.height; ++y)
         for (int x = 0; x < now.width; ++x) {
-          if (!changed[size_t(y * now.width + x)]) continue;
-          ASSERT_TRUE(covered[size_t(y * now.width + x)]) << "changed at " << x << "," << y;
+          if (!changed[static_cast<size_t>(y * now.width + x)]) continue;
+          ASSERT_TRUE(covered[static_cast<size_t>(y * now.width + x)])
+              << "changed at " << x << "," << y;
           ASSERT_TRUE(x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h)
               << "changed at " << x << "," << y << " outside the rectangle";
         }

@@ -85,14 +85,15 @@ class LiveHost final : public Host {
   int refresh_hz() override { return 60; }
   int layout_character(UINT vk, bool shift) override {
     // A layout whose digit row types other characters, as a French one does.
-    if (vk >= '0' && vk <= '9') return shift ? int(vk) : int(0xE0 + (vk - '0'));
+    if (vk >= '0' && vk <= '9')
+      return shift ? static_cast<int>(vk) : static_cast<int>(0xE0 + (vk - '0'));
     return -1;
   }
 
   void poll() override {
-    if (input_turn() && chance(3)) act(1 + int(rng_() % 3));
+    if (input_turn() && chance(3)) act(1 + static_cast<int>(rng_() % 3));
   }
-  void wait() override { act(1 + int(rng_() % 4)); }
+  void wait() override { act(1 + static_cast<int>(rng_() % 4)); }
 
  private:
   bool chance(unsigned one_in) { return rng_() % one_in == 0; }
@@ -102,8 +103,8 @@ class LiveHost final : public Host {
       switch (rng_() % 9) {
         case 0:
         case 1:
-          x_ = int(rng_() % 700) - 30;
-          y_ = int(rng_() % 460) - 30;
+          x_ = static_cast<int>(rng_() % 700) - 30;
+          y_ = static_cast<int>(rng_() % 460) - 30;
           post_pointer(WM_MOUSEMOVE, x_, y_, buttons_);
           break;
         case 2: {
@@ -112,7 +113,7 @@ class LiveHost final : public Host {
           bool down = !(buttons_ & flag);
           buttons_ = down ? buttons_ | flag : buttons_ & ~flag;
           // Now and then where the pointer has not moved to first.
-          if (chance(3)) x_ = int(rng_() % 640), y_ = int(rng_() % 400);
+          if (chance(3)) x_ = static_cast<int>(rng_() % 640), y_ = static_cast<int>(rng_() % 400);
           UINT message = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
                               : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
           post_pointer(message, x_, y_, buttons_);
@@ -120,13 +121,13 @@ class LiveHost final : public Host {
         }
         case 3:
         case 4: {
-          static const UINT keys[] = {'A', 'Q', '5', '0', VK_LEFT, VK_SHIFT, VK_F1, VK_OEM_1,
-                                      VK_NUMPAD0 + 7, VK_MENU};
+          static const UINT keys[] = {
+              'A', 'Q', '5', '0', VK_LEFT, VK_SHIFT, VK_F1, VK_OEM_1, VK_NUMPAD0 + 7, VK_MENU};
           UINT vk = keys[rng_() % (sizeof keys / sizeof keys[0])];
           bool down = !held_[vk] || chance(3);  // a held key may repeat
           bool system = chance(5);
-          UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                              : (system ? WM_SYSKEYUP : WM_KEYUP);
+          UINT message =
+              down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
           post_key(message, vk, scan_code_of(vk), down && held_[vk]);
           held_[vk] = down;
           break;
@@ -161,13 +162,13 @@ class LiveHost final : public Host {
 BYTE key_state[256];
 
 std::string message_text(const MSG& m) {
-  std::string t = std::to_string(m.message) + " " + std::to_string(m.wParam) + " " +
-                  std::to_string(m.lParam);
+  std::string t =
+      std::to_string(m.message) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam);
   if (m.message == WM_KEYDOWN) {
     key_state[m.wParam & 0xFF] = 0x80;
     // The character the layout gives, with Shift as the keys left it.
     WORD chars[2] = {};
-    int n = ToAscii(UINT(m.wParam), 0, key_state, chars, 0);
+    int n = ToAscii(static_cast<UINT>(m.wParam), 0, key_state, chars, 0);
     t += " types " + std::to_string(n ? chars[0] : 0);
   }
   if (m.message == WM_KEYUP) key_state[m.wParam & 0xFF] = 0;
@@ -179,7 +180,7 @@ std::string message_text(const MSG& m) {
 // step it was taken at.
 void run_program(HWND w, unsigned seed, int steps) {
   std::mt19937 order(seed * 7 + 1);
-  std::fill(std::begin(key_state), std::end(key_state), BYTE(0));
+  std::fill(std::begin(key_state), std::end(key_state), static_cast<BYTE>(0));
   MSG msg;
   for (int step = 0; step < steps; ++step) {
     std::string at = std::to_string(step) + ": ";
@@ -313,9 +314,9 @@ TEST(Recording, TheFirstLineAndWhatAPlaybackSaysWhenItDiffers) {
     SCOPED_TRACE(c.recorded);
     stand_in_testing::reset(c.now);
     set_program_name("/usr/bin/maze_windowed");
-    EXPECT_EQ(recording_differences(std::string(c.recorded) + "\n10 close\n", "w.txt",
-                                    c.refresh_now),
-              c.said);
+    EXPECT_EQ(
+        recording_differences(std::string(c.recorded) + "\n10 close\n", "w.txt", c.refresh_now),
+        c.said);
   }
   stand_in_testing::reset(no_palette);
   set_program_name("build/bin/maze_fullscreen");

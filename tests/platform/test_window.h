@@ -37,7 +37,7 @@ inline HPALETTE make_palette(const std::vector<PALETTEENTRY>& entries) {
                                      entries.size() * sizeof(PALETTEENTRY));
   LOGPALETTE header{};
   header.palVersion = 0x300;
-  header.palNumEntries = WORD(entries.size());
+  header.palNumEntries = static_cast<WORD>(entries.size());
   std::memcpy(storage.data(), &header, offsetof(LOGPALETTE, palPalEntry));
   std::memcpy(storage.data() + offsetof(LOGPALETTE, palPalEntry), entries.data(),
               entries.size() * sizeof(PALETTEENTRY));

@@ -35,7 +35,7 @@ class MemorySink final : public VideoSink {
     return true;
   }
   bool frame(const VideoImage& image) override {
-    if (long(out_->frames.size()) == fail_at_) {
+    if (static_cast<long>(out_->frames.size()) == fail_at_) {
       error = "full";
       return false;
     }
@@ -55,14 +55,14 @@ class MemorySink final : public VideoSink {
 Ycc reference_ycc(uint32_t rgb) {
   double r = (rgb >> 16 & 255) / 255.0, g = (rgb >> 8 & 255) / 255.0, b = (rgb & 255) / 255.0;
   double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  auto level = [](double v) { return uint8_t(std::floor(v + 0.5)); };
+  auto level = [](double v) { return static_cast<uint8_t>(std::floor(v + 0.5)); };
   return {level(16 + 219 * y), level(128 + 112 * (b - y) / (1 - 0.0722)),
           level(128 + 112 * (r - y) / (1 - 0.2126))};
 }
 
 std::vector<uint32_t> picture(int w, int h, uint32_t seed) {
   std::mt19937 random(seed);
-  std::vector<uint32_t> p(size_t(w) * size_t(h));
+  std::vector<uint32_t> p(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (uint32_t& c : p) c = random() & 0xFFFFFF;
   return p;
 }
@@ -72,10 +72,14 @@ bool shows(const VideoImage& image, const std::vector<uint32_t>& p, int w, int h
   if (image.width != 2 * w || image.height != 2 * h) return false;
   for (int y = 0; y < 2 * h; ++y)
     for (int x = 0; x < 2 * w; ++x) {
-      Ycc c = reference_ycc(p[size_t(y / 2) * size_t(w) + size_t(x / 2)]);
-      if (image.y[size_t(y) * size_t(2 * w) + size_t(x)] != c.y) return false;
+      Ycc c = reference_ycc(
+          p[static_cast<size_t>(y / 2) * static_cast<size_t>(w) + static_cast<size_t>(x / 2)]);
+      if (image.y[static_cast<size_t>(y) * static_cast<size_t>(2 * w) + static_cast<size_t>(x)] !=
+          c.y)
+        return false;
       if (x % 2 == 0 && y % 2 == 0) {
-        size_t at = size_t(y / 2) * size_t(w) + size_t(x / 2);
+        size_t at =
+            static_cast<size_t>(y / 2) * static_cast<size_t>(w) + static_cast<size_t>(x / 2);
         if (image.cb[at] != c.cb || image.cr[at] != c.cr) return false;
       }
     }
@@ -96,7 +100,8 @@ TEST(VideoColours, IndexedAndColourPicturesGiveTheSameImage) {
   std::mt19937 random(3);
   std::vector<uint8_t> indices(40 * 30);
   std::vector<uint32_t> rgb(indices.size());
-  for (size_t i = 0; i < indices.size(); ++i) rgb[i] = palette[indices[i] = uint8_t(random())];
+  for (size_t i = 0; i < indices.size(); ++i)
+    rgb[i] = palette[indices[i] = static_cast<uint8_t>(random())];
   VideoImage a, b;
   video_image_of(indices.data(), palette.data(), 40, 30, &a);
   video_image_of(rgb.data(), 40, 30, &b);
@@ -112,19 +117,22 @@ TEST(VideoFrames, EachFrameIsThePictureShownAtItsMoment) {
     std::vector<std::vector<uint32_t>> shown;
     for (int n = 1; n <= count; ++n) {
       // Some pictures the same as the one before (a still walk).
-      shown.push_back(n % 7 == 3 ? shown.back() : picture(width, height, uint32_t(n)));
+      shown.push_back(n % 7 == 3 ? shown.back() : picture(width, height, static_cast<uint32_t>(n)));
       ASSERT_TRUE(video.add_colours(n, width, height, shown.back().data()));
     }
     ASSERT_TRUE(video.finish());
     ASSERT_TRUE(w.ended);
     // Frame k at k / 60 s shows picture n with (n - 1) / rate <= k / 60 < n / rate; the last
     // for its time, and at least one frame.
-    auto begins = [rate](long n) { return long(std::ceil(60.0 * double(n - 1) / rate - 1e-9)); };
+    auto begins = [rate](long n) {
+      return static_cast<long>(std::ceil(60.0 * static_cast<double>(n - 1) / rate - 1e-9));
+    };
     long expected_frames = begins(count) + std::max(begins(count + 1) - begins(count), 1L);
-    ASSERT_EQ(long(w.frames.size()), expected_frames) << rate;
+    ASSERT_EQ(static_cast<long>(w.frames.size()), expected_frames) << rate;
     for (size_t k = 0; k < w.frames.size(); ++k) {
-      long n = std::min<long>(long(std::floor(double(k) * rate / 60.0 + 1e-9)) + 1, count);
-      ASSERT_TRUE(shows(w.frames[k], shown[size_t(n - 1)], width, height))
+      long n = std::min<long>(
+          static_cast<long>(std::floor(static_cast<double>(k) * rate / 60.0 + 1e-9)) + 1, count);
+      ASSERT_TRUE(shows(w.frames[k], shown[static_cast<size_t>(n - 1)], width, height))
           << "rate " << rate << ", frame " << k << ", picture " << n;
     }
     EXPECT_EQ(w.comment, "test: pictures from 1 at " + std::to_string(rate) + " Hz");
@@ -146,7 +154,7 @@ TEST(VideoFrames, AnotherSizeBeforeTheSizeSettlesBeginsAgain) {
   ASSERT_EQ(w.frames.size(), 37u);
   EXPECT_TRUE(shows(w.frames[0], big, 10, 8));
   const VideoImage& last = w.frames.back();
-  EXPECT_EQ(last.y[size_t(15) * 20], 16);  // below the small picture: black
+  EXPECT_EQ(last.y[static_cast<size_t>(15) * 20], 16);  // below the small picture: black
   EXPECT_EQ(last.y[0], reference_ycc(small[0]).y);
 }
 
@@ -179,9 +187,11 @@ TEST(WalkEnd, TheRightButtonOrCloseThatEndedTheWalkAndWhatCameAfter) {
     size_t kept;
   };
   const Case cases[] = {
-      {"5 press left\n6 move 1 2\n90 move 3 4\n120 press right\n120 release right\n121 move 5 5\n", 120, 3},
+      {"5 press left\n6 move 1 2\n90 move 3 4\n120 press right\n120 release right\n121 move 5 5\n",
+       120, 3},
       {"5 press left\n6 move 1 2\n80 close\n", 80, 2},
-      {"5 press left\n6 move 1 2\n70 press right\n70 release right\n72 deactivate\n72 keyup A\n", 70, 2},
+      {"5 press left\n6 move 1 2\n70 press right\n70 release right\n72 deactivate\n72 keyup A\n",
+       70, 2},
       // Something the user did after a right press: the walk went on.
       {"5 press left\n30 press right\n40 keydown A\n41 keyup A\n", -1, 4},
       {"5 press left\n6 move 1 2\n", -1, 2},

@@ -99,7 +99,7 @@ TEST_F(WindowSystem, ShowWindowActivatesOnceAndUpdateWindowPaintsAtOnce) {
   ShowWindow(w, SW_SHOWDEFAULT);
   EXPECT_EQ(rec.seen, (std::vector<UINT>{WM_CREATE, WM_ACTIVATEAPP, WM_QUERYNEWPALETTE}));
   UpdateWindow(w);
-  EXPECT_EQ(rec.seen.back(), UINT(WM_PAINT));
+  EXPECT_EQ(rec.seen.back(), static_cast<UINT>(WM_PAINT));
   EXPECT_EQ(stand_in_testing::frames_shown(), 1);
   // Painted: neither a second UpdateWindow nor the queue paints again.
   size_t n = rec.seen.size();
@@ -146,8 +146,8 @@ TEST_F(WindowSystem, InvalidationOnlyMarksAndThePaintComesLastAndOnce) {
   PostMessageA(w, kSentinel, 0, 0);
   auto got = drain();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, UINT(kSentinel));
-  EXPECT_EQ(got[1].message, UINT(WM_PAINT));
+  EXPECT_EQ(got[0].message, static_cast<UINT>(kSentinel));
+  EXPECT_EQ(got[1].message, static_cast<UINT>(WM_PAINT));
   EXPECT_TRUE(drain().empty());
 }
 
@@ -174,22 +174,23 @@ TEST_F(WindowSystem, PointerMessagesCarryClientPixelsButtonsAndSetCursorFirst) {
   auto log_before = stand_in_testing::message_log().size();
   auto got = drain();
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].message, UINT(WM_MOUSEMOVE));
+  EXPECT_EQ(got[0].message, static_cast<UINT>(WM_MOUSEMOVE));
   EXPECT_EQ(LOWORD(got[0].lParam), 700);
   EXPECT_EQ(HIWORD(got[0].lParam), 12);
   EXPECT_EQ(got[0].wParam, 0u);
-  EXPECT_EQ(got[1].message, UINT(WM_LBUTTONDOWN));
-  EXPECT_EQ(got[1].wParam, WPARAM(MK_LBUTTON));
-  EXPECT_EQ(got[2].message, UINT(WM_LBUTTONUP));
+  EXPECT_EQ(got[1].message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(got[1].wParam, static_cast<WPARAM>(MK_LBUTTON));
+  EXPECT_EQ(got[2].message, static_cast<UINT>(WM_LBUTTONUP));
   EXPECT_EQ(got[2].wParam, 0u);
   // Each is preceded by WM_SETCURSOR (window, HTCLIENT | message << 16), then dispatched.
   auto log = stand_in_testing::message_log();
   ASSERT_EQ(log.size() - log_before, 6u);
   for (int i = 0; i < 3; ++i) {
     const LoggedMessage& sc = log[log_before + 2 * i];
-    EXPECT_EQ(sc.message, UINT(WM_SETCURSOR));
+    EXPECT_EQ(sc.message, static_cast<UINT>(WM_SETCURSOR));
     EXPECT_EQ(sc.wparam, reinterpret_cast<WPARAM>(w));
-    EXPECT_EQ(sc.lparam, LPARAM(HTCLIENT | (LPARAM(got[i].message) << 16)));
+    EXPECT_EQ(sc.lparam,
+              static_cast<LPARAM>(HTCLIENT | (static_cast<LPARAM>(got[i].message) << 16)));
     EXPECT_EQ(log[log_before + 2 * i + 1].message, got[i].message);
   }
 }
@@ -203,15 +204,15 @@ TEST_F(WindowSystem, KeyMessagesCarryScanCodeAndStateBits) {
   auto got = drain();
   ASSERT_EQ(got.size(), 3u);
   for (const MSG& m : got) {
-    EXPECT_EQ(m.wParam, WPARAM('A'));
-    EXPECT_EQ(m.lParam & 0xFFFF, 1);           // repeat count
-    EXPECT_EQ(m.lParam >> 16 & 0xFF, 0x1E);    // scan code of A
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ(m.lParam & 0xFFFF, 1);         // repeat count
+    EXPECT_EQ(m.lParam >> 16 & 0xFF, 0x1E);  // scan code of A
   }
-  EXPECT_EQ(got[0].message, UINT(WM_KEYDOWN));
-  EXPECT_EQ(got[0].lParam >> 30 & 3, 0);       // first press
-  EXPECT_EQ(got[1].lParam >> 30 & 3, 1);       // auto-repeat: was down
-  EXPECT_EQ(got[2].message, UINT(WM_KEYUP));
-  EXPECT_EQ(got[2].lParam >> 30 & 3, 3);       // was down, is being released
+  EXPECT_EQ(got[0].message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(got[0].lParam >> 30 & 3, 0);  // first press
+  EXPECT_EQ(got[1].lParam >> 30 & 3, 1);  // auto-repeat: was down
+  EXPECT_EQ(got[2].message, static_cast<UINT>(WM_KEYUP));
+  EXPECT_EQ(got[2].lParam >> 30 & 3, 3);  // was down, is being released
 }
 
 TEST_F(WindowSystem, CloseBecomesDestroyAndRemovesQueuedMessages) {
@@ -222,7 +223,7 @@ TEST_F(WindowSystem, CloseBecomesDestroyAndRemovesQueuedMessages) {
   stand_in_testing::user_move(1, 1);  // queued behind the close: goes with the window
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, UINT(WM_CLOSE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
   DispatchMessageA(&msg);
   EXPECT_EQ(rec.seen, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
   EXPECT_FALSE(IsWindow(w));
@@ -239,9 +240,9 @@ TEST_F(WindowSystem, GetMessageWaitsAndReturnsZeroForQuit) {
   PostQuitMessage(3);
   MSG msg;
   EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 1);
-  EXPECT_EQ(msg.message, UINT(kSentinel));
+  EXPECT_EQ(msg.message, static_cast<UINT>(kSentinel));
   EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
-  EXPECT_EQ(msg.message, UINT(WM_QUIT));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
   EXPECT_EQ(msg.wParam, 3u);
 }
 
@@ -342,8 +343,8 @@ TEST_F(WindowSystem, FaultsAndFailuresGiveNoHandle) {
   stand_in_testing::fail_call("CreateWindowExA", 1);
   EXPECT_EQ(make(WS_POPUP), nullptr);
   EXPECT_NE(make(WS_POPUP), nullptr);  // once only
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                            nullptr),
             nullptr);
   WNDCLASSA wc{};
   wc.lpfnWndProc = record_proc;
@@ -371,8 +372,7 @@ TEST_F(WindowSystem, CursorsIconsAndMessageBoxes) {
   EXPECT_EQ(SetCursor(arrow), nullptr);
   EXPECT_TRUE(stand_in_testing::pointer_visible());
   EXPECT_EQ(stand_in_testing::current_cursor(), arrow);
-  EXPECT_EQ(MessageBoxA(nullptr, "Please, switch to 256 colors mode.", "Wrong Display Mode",
-                        MB_OK),
+  EXPECT_EQ(MessageBoxA(nullptr, "Please, switch to 256 colors mode.", "Wrong Display Mode", MB_OK),
             IDOK);
   auto boxes = stand_in_testing::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);

@@ -76,14 +76,14 @@ TEST(WinG, BothRowOrdersShowTheSamePicture) {
 TEST(WinG, BlitTurnsEachByteIntoWhatTheDesktopHolds) {
   struct Case {
     int depth;
-    RGBQUAD colour;         // colour-table entry 5
+    RGBQUAD colour;            // colour-table entry 5
     std::vector<uint8_t> raw;  // the displayed bytes of a pixel of index 5
   };
   const Case cases[] = {
-      {8, {0, 255, 0, 0}, {250}},             // exact match: static green
-      {8, {0, 250, 5, 0}, {250}},             // nearest
-      {16, {0, 128, 255, 0}, {0x00, 0xFC}},   // 5-6-5: 31 << 11 | 32 << 5
-      {4, {250, 5, 5, 0}, {12}},              // nearest of the 16: blue
+      {8, {0, 255, 0, 0}, {250}},            // exact match: static green
+      {8, {0, 250, 5, 0}, {250}},            // nearest
+      {16, {0, 128, 255, 0}, {0x00, 0xFC}},  // 5-6-5: 31 << 11 | 32 << 5
+      {4, {250, 5, 5, 0}, {12}},             // nearest of the 16: blue
       {32, {3, 2, 1, 0}, {1, 2, 3}},
   };
   for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST(WinG, BlitTurnsEachByteIntoWhatTheDesktopHolds) {
     SelectObject(wing_dc, bitmap);
     ASSERT_TRUE(WinGBitBlt(GetDC(window), 0, 0, 4, 1, wing_dc, 0, 0));
     stand_in::Picture pic = stand_in::desktop_picture();
-    std::vector<uint8_t> first(pic.raw.begin(), pic.raw.begin() + long(c.raw.size()));
+    std::vector<uint8_t> first(pic.raw.begin(), pic.raw.begin() + static_cast<long>(c.raw.size()));
     EXPECT_EQ(first, c.raw) << "depth " << c.depth;
   }
 }

@@ -16,12 +16,11 @@ int main(int argc, char** argv) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(argv[1], &error);
   if (!gif || DGifSlurp(gif) != GIF_OK) {
-    std::fprintf(stderr, "gif_frames: %s: %s\n", argv[1],
-                 GifErrorString(gif ? gif->Error : error));
+    std::fprintf(stderr, "gif_frames: %s: %s\n", argv[1], GifErrorString(gif ? gif->Error : error));
     return 1;
   }
   int w = gif->SWidth, h = gif->SHeight;
-  std::vector<unsigned char> canvas(size_t(w) * size_t(h) * 3, 0);
+  std::vector<unsigned char> canvas(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
   std::vector<std::string> comments;
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
@@ -31,7 +30,8 @@ int main(int argc, char** argv) {
     for (int e = 0; e < image.ExtensionBlockCount; ++e) {
       const ExtensionBlock& b = image.ExtensionBlocks[e];
       if (b.Function == COMMENT_EXT_FUNC_CODE)
-        comments.emplace_back(reinterpret_cast<const char*>(b.Bytes), size_t(b.ByteCount));
+        comments.emplace_back(reinterpret_cast<const char*>(b.Bytes),
+                              static_cast<size_t>(b.ByteCount));
     }
     const GifImageDesc& d = image.ImageDesc;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
@@ -43,10 +43,13 @@ int main(int argc, char** argv) {
       for (int x = 0; x < d.Width; ++x) {
         int cx = d.Left + x, cy = d.Top + y;
         if (cx >= w || cy >= h) continue;
-        int v = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+        int v = image.RasterBits[static_cast<size_t>(y) * static_cast<size_t>(d.Width) +
+                                 static_cast<size_t>(x)];
         if (control.TransparentColor == v) continue;
         const GifColorType& c = map->Colors[v < map->ColorCount ? v : 0];
-        unsigned char* p = &canvas[(size_t(cy) * size_t(w) + size_t(cx)) * 3];
+        unsigned char* p =
+            &canvas[(static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)) *
+                    3];
         p[0] = c.Red;
         p[1] = c.Green;
         p[2] = c.Blue;

@@ -63,7 +63,7 @@ void drive(std::string commands) {
     std::ifstream in(commands, std::ios::binary);
     in.seekg(read);
     std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    read += std::streamoff(chunk.size());
+    read += static_cast<std::streamoff>(chunk.size());
     partial += chunk;
     size_t end;
     while ((end = partial.find('\n')) != std::string::npos) {
@@ -92,8 +92,8 @@ void drive(std::string commands) {
       } else if (what == "stick" && pad) {
         int x = 0, y = 0;
         line >> x >> y;
-        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, Sint16(x));
-        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, Sint16(y));
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x));
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(y));
       } else if (what == "button" && pad) {
         std::string name, state;
         line >> name >> state;
@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   stand_in::start_from_environment();
   static int instance_marker;
   std::string line = argv[2];
-  int result = WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(),
-                       SW_SHOWDEFAULT);
+  int result =
+      WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(), SW_SHOWDEFAULT);
   stopping = true;
   driver.join();
   stand_in::finish();

@@ -27,13 +27,13 @@ TEST(SdlFill, PictureAsLargeAsFitsInProportionCentred) {
       {640, 400, 1280, 1024, {0, 112, 1280, 800}, 2},  // a whole factor: the same as sharp
       {640, 400, 1920, 1080, {96, 0, 1728, 1080}, 3},
       {640, 400, 2560, 1600, {0, 0, 2560, 1600}, 4},
-      {640, 400, 320, 240, {0, 20, 320, 200}, 1},      // smaller than the picture
+      {640, 400, 320, 240, {0, 20, 320, 200}, 1},  // smaller than the picture
       {640, 400, 0, 0, {0, 0, 0, 0}, 1},
   };
   for (const Case& c : cases) {
     ViewRect r = stand_in::fill_picture(c.pic_w, c.pic_h, c.out_w, c.out_h);
-    EXPECT_EQ(r, c.expected) << c.out_w << "x" << c.out_h << ": " << r.x << "," << r.y << " "
-                             << r.w << "x" << r.h;
+    EXPECT_EQ(r, c.expected) << c.out_w << "x" << c.out_h << ": " << r.x << "," << r.y << " " << r.w
+                             << "x" << r.h;
     EXPECT_EQ(stand_in::fill_factor(c.pic_w, c.pic_h, r), c.factor) << c.out_w << "x" << c.out_h;
   }
 }
@@ -54,11 +54,13 @@ std::vector<uint32_t> one_pass(const std::vector<uint32_t>& pic, int pw, int ph,
   stand_in::FillAxis columns, rows;
   stand_in::fill_axis(pw, factor, vw, &columns);
   stand_in::fill_axis(ph, factor, vh, &rows);
-  std::vector<uint32_t> out(size_t(vw) * size_t(vh), 0xDEADBEEF);
+  std::vector<uint32_t> out(static_cast<size_t>(vw) * static_cast<size_t>(vh), 0xDEADBEEF);
   // In two parts, as the host draws only the rows that changed.
-  stand_in::fill_rows(pic.data(), pw, columns, rows, 0, vw, 0, vh / 3, out.data(), size_t(vw));
+  stand_in::fill_rows(pic.data(), pw, columns, rows, 0, vw, 0, vh / 3, out.data(),
+                      static_cast<size_t>(vw));
   stand_in::fill_rows(pic.data(), pw, columns, rows, 0, vw, vh / 3, vh,
-                      out.data() + size_t(vh / 3) * size_t(vw), size_t(vw));
+                      out.data() + static_cast<size_t>(vh / 3) * static_cast<size_t>(vw),
+                      static_cast<size_t>(vw));
   return out;
 }
 
@@ -72,7 +74,7 @@ TEST(SdlFill, OnePassEqualsTheTwoStepsOnGeneratedPictures) {
   };
   std::mt19937 rng(31);
   for (const Case& c : cases) {
-    std::vector<uint32_t> pic(size_t(c.pw) * size_t(c.ph));
+    std::vector<uint32_t> pic(static_cast<size_t>(c.pw) * static_cast<size_t>(c.ph));
     for (uint32_t& v : pic) v = rng() & 0xFFFFFF;
     ViewRect view{0, 0, c.vw, c.vh};
     int factor = stand_in::fill_factor(c.pw, c.ph, view);
@@ -81,8 +83,9 @@ TEST(SdlFill, OnePassEqualsTheTwoStepsOnGeneratedPictures) {
     size_t differ = 0, first = 0;
     for (size_t i = 0; i < want.size(); ++i)
       if (want[i] != got[i] && differ++ == 0) first = i;
-    EXPECT_EQ(differ, 0u) << c.pw << "x" << c.ph << " to " << c.vw << "x" << c.vh
-                          << ", first at " << first % size_t(c.vw) << "," << first / size_t(c.vw);
+    EXPECT_EQ(differ, 0u) << c.pw << "x" << c.ph << " to " << c.vw << "x" << c.vh << ", first at "
+                          << first % static_cast<size_t>(c.vw) << ","
+                          << first / static_cast<size_t>(c.vw);
   }
 }
 
@@ -91,7 +94,7 @@ TEST(SdlFill, SmoothOnlyAtTheBlockEdges) {
   // blocks meet; at a whole factor no pixel is mixed at all.
   const int pw = 640, ph = 400;
   std::mt19937 rng(7);
-  std::vector<uint32_t> pic(size_t(pw) * size_t(ph));
+  std::vector<uint32_t> pic(static_cast<size_t>(pw) * static_cast<size_t>(ph));
   for (uint32_t& v : pic) v = rng() & 0xFFFFFF;
   for (ViewRect view : {ViewRect{0, 0, 1228, 768}, ViewRect{0, 0, 1280, 800}}) {
     int factor = stand_in::fill_factor(pw, ph, view);
@@ -102,22 +105,26 @@ TEST(SdlFill, SmoothOnlyAtTheBlockEdges) {
         // The picture pixel under the output pixel's centre, and how far that centre is from
         // its block's edges, in output pixels.
         double px = (x + 0.5) * pw / view.w, py = (y + 0.5) * ph / view.h;
-        double scale = double(view.w) / pw;
+        double scale = static_cast<double>(view.w) / pw;
         double edge = std::min({px - std::floor(px), std::ceil(px) - px, py - std::floor(py),
-                                std::ceil(py) - py}) * scale;
-        uint32_t colour = out[size_t(y) * size_t(view.w) + size_t(x)];
-        uint32_t under = pic[size_t(py) * size_t(pw) + size_t(px)];
-        if (colour == under) ++own;
+                                std::ceil(py) - py}) *
+                      scale;
+        uint32_t colour =
+            out[static_cast<size_t>(y) * static_cast<size_t>(view.w) + static_cast<size_t>(x)];
+        uint32_t under =
+            pic[static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(px)];
+        if (colour == under)
+          ++own;
         else
           ASSERT_LT(edge, 1.0) << "mixed inside a block at " << x << "," << y;
       }
     }
     if (view.w == pw * factor) {
-      EXPECT_EQ(own, size_t(view.w) * size_t(view.h));
+      EXPECT_EQ(own, static_cast<size_t>(view.w) * static_cast<size_t>(view.h));
     } else {
       // Blocks of 1.92 pixels: about half the columns and half the rows cross an edge, so
       // about a quarter of the pixels are wholly inside a block.
-      EXPECT_GT(own, size_t(view.w) * size_t(view.h) / 5);
+      EXPECT_GT(own, static_cast<size_t>(view.w) * static_cast<size_t>(view.h) / 5);
     }
   }
 }

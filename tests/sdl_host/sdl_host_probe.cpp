@@ -57,8 +57,8 @@ void make_picture() {
   lp->palNumEntries = 256;
   GetSystemPaletteEntries(GetDC(nullptr), 0, 256, lp->palPalEntry);
   for (int i = 10; i < 246; ++i)
-    lp->palPalEntry[i] =
-        PALETTEENTRY{BYTE(i * 53), BYTE(i * 101 + 40), BYTE(i * 197 + 90), PC_RESERVED};
+    lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i * 53), static_cast<BYTE>(i * 101 + 40),
+                                      static_cast<BYTE>(i * 197 + 90), PC_RESERVED};
   probe.palette = CreatePalette(lp);
   probe.info.header = BITMAPINFOHEADER{};
   probe.info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -74,7 +74,8 @@ void make_picture() {
   LocalFree(lp);
   // One-pixel detail everywhere, so any scaling or offset shows.
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) probe.bits[y * width + x] = BYTE((x * 3) ^ (y * 5));
+    for (int x = 0; x < width; ++x)
+      probe.bits[y * width + x] = static_cast<BYTE>((x * 3) ^ (y * 5));
 }
 
 void paint(HWND window) {
@@ -99,8 +100,8 @@ void animate() {
 }
 
 // Client coordinates as the platform packs them: 16 signed bits each.
-int low_signed(LPARAM l) { return int(int16_t(LOWORD(l))); }
-int high_signed(LPARAM l) { return int(int16_t(HIWORD(l))); }
+int low_signed(LPARAM l) { return static_cast<int>(static_cast<int16_t>(LOWORD(l))); }
+int high_signed(LPARAM l) { return static_cast<int>(static_cast<int16_t>(HIWORD(l))); }
 
 LRESULT probe_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -113,7 +114,7 @@ LRESULT probe_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       log_line("pointer %04x %d %d %u", message, low_signed(lparam), high_signed(lparam),
-               unsigned(wparam));
+               static_cast<unsigned>(wparam));
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -122,20 +123,21 @@ LRESULT probe_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       BYTE plain[256] = {}, shifted[256] = {};
       shifted[VK_SHIFT] = 0x80;
       WORD c = 0, s = 0;
-      UINT scan = UINT(lparam >> 16) & 0xFF;
-      int has_c = ToAscii(UINT(wparam), scan, plain, &c, 0);
-      int has_s = ToAscii(UINT(wparam), scan, shifted, &s, 0);
+      UINT scan = static_cast<UINT>(lparam >> 16) & 0xFF;
+      int has_c = ToAscii(static_cast<UINT>(wparam), scan, plain, &c, 0);
+      int has_s = ToAscii(static_cast<UINT>(wparam), scan, shifted, &s, 0);
       if (message == WM_KEYDOWN && wparam == 'P') animate();
       if (message == WM_KEYDOWN && wparam == 'M')
         log_line("box %d", MessageBoxA(window, "Texte \xE0 lire", "Nom fen\xEAtre", MB_OK));
-      log_line("key %04x %02x repeat %d scan %02x char %d %d", message, unsigned(wparam),
-               int(lparam >> 30 & 1), scan, has_c ? int(c) : -1, has_s ? int(s) : -1);
+      log_line("key %04x %02x repeat %d scan %02x char %d %d", message,
+               static_cast<unsigned>(wparam), static_cast<int>(lparam >> 30 & 1), scan,
+               has_c ? static_cast<int>(c) : -1, has_s ? static_cast<int>(s) : -1);
       return message == WM_SYSKEYDOWN || message == WM_SYSKEYUP
                  ? DefWindowProcA(window, message, wparam, lparam)
                  : 0;
     }
     case WM_ACTIVATEAPP:
-      log_line("activate %d", int(wparam));
+      log_line("activate %d", static_cast<int>(wparam));
       return 0;
     case WM_CLOSE:
       log_line("close");
@@ -179,7 +181,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command)
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    return int(msg.wParam);
+    return static_cast<int>(msg.wParam);
   }
   auto start = std::chrono::steady_clock::now();
   long first = probe.paints;
@@ -189,7 +191,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command)
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         log_line("presented %ld in %.3f s", probe.paints - first, seconds);
-        return int(msg.wParam);
+        return static_cast<int>(msg.wParam);
       }
       DispatchMessageA(&msg);
     }

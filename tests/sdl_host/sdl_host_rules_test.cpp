@@ -21,8 +21,7 @@ TEST(SdlHostRules, WindowOpensAtTheLargestFactorFittingThreeQuartersOfTheUsableA
       {640, 400, 2560, 1440, 2},  // 1920 x 1080 holds only twice the height
       {640, 400, 5120, 2880, 5},  // a high-density display counted in its own pixels
       {640, 400, 800, 600, 1},    // smaller than the picture: still its own size
-      {640, 400, 0, 0, 1},
-      {640, 480, 1280, 1024, 1},  // the exclusive-mode page in a window
+      {640, 400, 0, 0, 1},       {640, 480, 1280, 1024, 1},  // the exclusive-mode page in a window
       {640, 480, 3840, 2160, 3},
   };
   for (const Case& c : cases)
@@ -36,7 +35,7 @@ TEST(SdlHostRules, PointerPutBackLandsOnThePicturePixelItWasOver) {
     int win_w, win_h;  // the window, in its own units
   };
   const Case cases[] = {
-      {640, 400, 640, 400},     // factor 1
+      {640, 400, 640, 400},      // factor 1
       {1280, 1024, 1280, 1024},  // full screen: factor 2 with black above and below
       {1920, 1200, 1920, 1200},  // factor 3
       {1001, 777, 1001, 777},    // an odd size: factor 1 in the middle
@@ -51,7 +50,8 @@ TEST(SdlHostRules, PointerPutBackLandsOnThePicturePixelItWasOver) {
       stand_in::picture_to_output(view, 640, 400, p[0], p[1], &out_x, &out_y);
       int win_x = stand_in::output_to_window(out_x, c.win_w, c.out_w);
       int win_y = stand_in::output_to_window(out_y, c.win_h, c.out_h);
-      stand_in::output_to_picture(view, 640, 400, stand_in::window_to_output(win_x, c.win_w, c.out_w),
+      stand_in::output_to_picture(view, 640, 400,
+                                  stand_in::window_to_output(win_x, c.win_w, c.out_w),
                                   stand_in::window_to_output(win_y, c.win_h, c.out_h), &x, &y);
       EXPECT_EQ(x, p[0]) << c.out_w << "x" << c.out_h << " at " << p[0] << "," << p[1];
       EXPECT_EQ(y, p[1]) << c.out_w << "x" << c.out_h << " at " << p[0] << "," << p[1];
@@ -64,9 +64,13 @@ TEST(SdlHostRules, AskedFactorIsAWholeNumberWithinBounds) {
     const char* value;
     int factor;  // -1: refused with a message
   };
-  const Case cases[] = {{nullptr, 0}, {"", 0},     {"1", 1},    {"3", 3},  {"8", 8},
-                        {"0", -1},    {"9", -1},   {"-2", -1},  {"2x", -1}, {" 2", -1},
-                        {"+2", -1},   {"1.5", -1}, {"abc", -1}, {"99999999999999999999", -1}};
+  const Case cases[] = {{nullptr, 0}, {"", 0},
+                        {"1", 1},     {"3", 3},
+                        {"8", 8},     {"0", -1},
+                        {"9", -1},    {"-2", -1},
+                        {"2x", -1},   {" 2", -1},
+                        {"+2", -1},   {"1.5", -1},
+                        {"abc", -1},  {"99999999999999999999", -1}};
   for (const Case& c : cases) {
     std::string message;
     EXPECT_EQ(stand_in::asked_factor(c.value, &message), c.factor) << (c.value ? c.value : "unset");
@@ -93,7 +97,7 @@ TEST(SdlHostRules, PacingGivesTheSimulatedRateOnEveryMonitor) {
       {60, 75, true, PacingWay::timer, 0, 60},
       {60, 60, true, PacingWay::vsync, 1, 60},
       {60, 240, true, PacingWay::vsync, 4, 60},
-      {60, 59, true, PacingWay::vsync, 1, 59},  // a 59.94 Hz monitor as reported
+      {60, 59, true, PacingWay::vsync, 1, 59},   // a 59.94 Hz monitor as reported
       {60, 60, false, PacingWay::timer, 0, 60},  // no vsync (a virtual X server)
       {60, 0, true, PacingWay::timer, 0, 60},    // the monitor does not say
       {30, 60, true, PacingWay::vsync, 2, 30},   // KORVATH_REFRESH=30
@@ -107,7 +111,8 @@ TEST(SdlHostRules, PacingGivesTheSimulatedRateOnEveryMonitor) {
     EXPECT_EQ(p.refreshes_per_frame, c.refreshes) << what;
     EXPECT_DOUBLE_EQ(p.frames_per_second, c.fps) << what;
     if (p.way == PacingWay::vsync) {  // the frames then come from the monitor's refreshes
-      EXPECT_DOUBLE_EQ(double(c.monitor) / p.refreshes_per_frame, p.frames_per_second) << what;
+      EXPECT_DOUBLE_EQ(static_cast<double>(c.monitor) / p.refreshes_per_frame, p.frames_per_second)
+          << what;
     }
   }
 }

@@ -124,7 +124,7 @@ class SdlHostTest : public ::testing::Test {
         if (got != want) {
           char text[160];
           std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06x, expected %06x", x, y,
-                        unsigned(got), unsigned(want));
+                        static_cast<unsigned>(got), static_cast<unsigned>(want));
           return text;
         }
       }
@@ -334,7 +334,7 @@ TEST_F(SdlHostTest, KeysArriveAsVirtualKeysWithScanCodesAndCharacters) {
   // The keys that steer and the left button's keys are the host's: the pointer and the button
   // they move arrive, never the keys (the arrows, W, A, S, D, Enter and Space).
   const Key steering[] = {
-      {"Left", "pointer 0200 "}, {"Up", "pointer 0200 "},   {"a", "pointer 0200 "},
+      {"Left", "pointer 0200 "}, {"Up", "pointer 0200 "},     {"a", "pointer 0200 "},
       {"w", "pointer 0200 "},    {"Return", "pointer 0201 "}, {"space", "pointer 0201 "},
   };
   for (const Key& k : steering) {
@@ -416,13 +416,14 @@ TEST_F(SdlHostTest, CloseButtonBecomesWmCloseAndTheProgramEndsWithZero) {
 TEST_F(SdlHostTest, CloseDuringStartUpEndsEitherProgramWithZero) {
   for (bool exclusive : {true, false}) {
     for (int delay_ms = 0; delay_ms < 500; delay_ms += exclusive ? 25 : 50) {
-      SCOPED_TRACE(testing::Message() << (exclusive ? "maze_fullscreen" : "maze_windowed")
-                                      << ", closed " << delay_ms << " ms after its window appeared");
+      SCOPED_TRACE(testing::Message()
+                   << (exclusive ? "maze_fullscreen" : "maze_windowed") << ", closed " << delay_ms
+                   << " ms after its window appeared");
       start_walk(exclusive);
       std::string first;
       for (int attempt = 0; attempt < 2000 && first.empty(); ++attempt) {
-        std::istringstream in(x_session::run("xdotool search --pid " + std::to_string(probe_.pid) +
-                                             " 2>/dev/null"));
+        std::istringstream in(
+            x_session::run("xdotool search --pid " + std::to_string(probe_.pid) + " 2>/dev/null"));
         in >> first;
         if (first.empty()) x_session::sleep_ms(5);
       }
@@ -507,7 +508,8 @@ TEST_F(SdlHostTest, ScreenshotsGoWhereThePicturesFolderRuleSays) {
     std::string folder;  // "" when the screenshot cannot be written
   };
   const Case cases[] = {
-      {"XDG_PICTURES_DIR", {"XDG_PICTURES_DIR=" + dir_ + "/xdg", "HOME=" + dir_ + "/home"},
+      {"XDG_PICTURES_DIR",
+       {"XDG_PICTURES_DIR=" + dir_ + "/xdg", "HOME=" + dir_ + "/home"},
        dir_ + "/xdg"},
       {"~/Pictures", {"XDG_PICTURES_DIR", "HOME=" + dir_ + "/home"}, dir_ + "/home/Pictures"},
       {"the current folder", {"XDG_PICTURES_DIR", "HOME=" + dir_ + "/bare-home"}, dir_ + "/cwd"},
@@ -520,9 +522,9 @@ TEST_F(SdlHostTest, ScreenshotsGoWhereThePicturesFolderRuleSays) {
     size_t at = log_size();
     xdotool("key alt+s");
     if (c.folder.empty()) {
-      EXPECT_NE(next_line("korvath: cannot save a screenshot to " + dir_ + "/a-file/sub/korvath-",
-                          at),
-                "")
+      EXPECT_NE(
+          next_line("korvath: cannot save a screenshot to " + dir_ + "/a-file/sub/korvath-", at),
+          "")
           << log();
       // The program goes on as before.
       at = log_size();
@@ -582,9 +584,10 @@ TEST_F(SdlHostTest, ExclusiveProgramCanBeWatchedInAWindow) {
   EXPECT_EQ(x_session::wait_exit(probe_, 15000), 0) << log();
   // The window was made again for exclusive mode; the timer's pacing is told of once.
   std::vector<std::string> lines = x_session::log_lines(probe_);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.rfind("korvath: no vsync", 0) == 0; }),
-            1)
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) { return l.rfind("korvath: no vsync", 0) == 0; }),
+      1)
       << log();
 }
 
@@ -688,7 +691,7 @@ TEST_P(SdlHostDisplayTest, WalkOpensAtTheFactorThatSuitsTheDisplay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, SdlHostDisplayTest,
-    ::testing::Values(DisplayCase{"d1280x1024", 1280, 1024, 1},  // 1280 x 800 exceeds 960 x 768
+    ::testing::Values(DisplayCase{"d1280x1024", 1280, 1024, 1},   // 1280 x 800 exceeds 960 x 768
                       DisplayCase{"d2560x1600", 2560, 1600, 3}),  // 1920 x 1200 fits exactly
     [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
@@ -704,9 +707,9 @@ TEST(SdlHostHelp, HelpListsTheWindowsKeysAndSettings) {
     if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
   }
   help = words;
-  for (const char* needle : {"Alt+Enter", "Alt+S", "PrintScreen", "korvath-YYYYMMDD-HHMMSS.png",
-                             "$XDG_PICTURES_DIR", "~/Pictures", "KORVATH_SCALE=N", "1 to 8",
-                             "default 60"})
+  for (const char* needle :
+       {"Alt+Enter", "Alt+S", "PrintScreen", "korvath-YYYYMMDD-HHMMSS.png", "$XDG_PICTURES_DIR",
+        "~/Pictures", "KORVATH_SCALE=N", "1 to 8", "default 60"})
     EXPECT_NE(help.find(needle), std::string::npos) << needle << "\n" << help;
 }
 
@@ -721,11 +724,17 @@ TEST(SdlHostWithoutDisplay, RunsHeadlessOnlyWithAScriptAndNoDisplayAskedFor) {
     int status;
     const char* said;
   } cases[] = {
-      {"sdl asked", {"KORVATH_HOST=sdl", "DISPLAY"}, true, 1,
+      {"sdl asked",
+       {"KORVATH_HOST=sdl", "DISPLAY"},
+       true,
+       1,
        "KORVATH_HOST=sdl asks for a window, but no display is named (DISPLAY, WAYLAND_DISPLAY): "
        "x11 not available"},
       // A display number no server has.
-      {"display named", {"DISPLAY=:4093"}, true, 1,
+      {"display named",
+       {"DISPLAY=:4093"},
+       true,
+       1,
        "cannot open the display DISPLAY=:4093: x11 not available"},
       {"no display, a script", {"DISPLAY"}, true, 0, "playing the script headless"},
       {"no display, no script", {"DISPLAY"}, false, 1, "nothing to walk"},

@@ -41,8 +41,7 @@ class SdlScreenTest : public ::testing::Test {
     if (!reason_to_skip.empty()) return;
     if (!x_session::start_private_display())
       std::fprintf(stderr, "no private X server could be started; using DISPLAY as it is\n");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
-        std::string(SDL_GetCurrentVideoDriver()) != "x11")
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || std::string(SDL_GetCurrentVideoDriver()) != "x11")
       reason_to_skip = "SDL has no X11 video here";
   }
   // SDL's video stays up to the end: the system libraries under it keep memory of their own
@@ -88,21 +87,23 @@ using Picture = generated::Picture;
 std::vector<uint32_t> reference(const Picture& p, int out_w, int out_h) {
   int factor = std::min(out_w / p.width, out_h / p.height);
   int x0 = (out_w - p.width * factor) / 2, y0 = (out_h - p.height * factor) / 2;
-  std::vector<uint32_t> out(size_t(out_w) * size_t(out_h), 0);
+  std::vector<uint32_t> out(static_cast<size_t>(out_w) * static_cast<size_t>(out_h), 0);
   for (int y = 0; y < p.height * factor; ++y)
     for (int x = 0; x < p.width * factor; ++x)
-      out[size_t(y0 + y) * size_t(out_w) + size_t(x0 + x)] = p.colour(x / factor, y / factor);
+      out[static_cast<size_t>(y0 + y) * static_cast<size_t>(out_w) + static_cast<size_t>(x0 + x)] =
+          p.colour(x / factor, y / factor);
   return out;
 }
 
 // "" when the screenshot is the expected picture, else where it first differs.
-std::string differs(const x_session::Image& shot, const std::vector<uint32_t>& expected,
-                    int width, int height) {
+std::string differs(const x_session::Image& shot, const std::vector<uint32_t>& expected, int width,
+                    int height) {
   if (shot.width != width || shot.height != height)
     return "screenshot " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      if (shot.at(x, y) != expected[size_t(y) * size_t(width) + size_t(x)])
+      if (shot.at(x, y) !=
+          expected[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)])
         return "differs at " + std::to_string(x) + "," + std::to_string(y);
   return "";
 }
@@ -115,7 +116,7 @@ struct ScreenCase {
 };
 
 const ScreenCase screen_cases[] = {
-    {640, 400, 640, 400, false, false},  // the windowed program at factor 1
+    {640, 400, 640, 400, false, false},   // the windowed program at factor 1
     {1280, 820, 640, 400, false, false},  // factor 2, black rows above and below
     {700, 450, 200, 120, true, false},    // factor 3 of a 16-bit desktop, black all round
     {660, 420, 320, 200, false, true},    // the renderer's texture
@@ -133,9 +134,9 @@ TEST_F(SdlScreenTest, EveryFrameShowsWhatChangedAndAnUnchangedOneHandsOverNothin
     open(c.window_w, c.window_h);
     if (HasFatalFailure()) return;
 
-    Picture p = generated::picture(rng, c.picture_w, c.picture_h,
-                                   c.values ? generated::Form::five_six_five
-                                            : generated::Form::indices);
+    Picture p =
+        generated::picture(rng, c.picture_w, c.picture_h,
+                           c.values ? generated::Form::five_six_five : generated::Form::indices);
     ShownPicture shown = p.shown();
     screen_.show(shown);
     ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "") << "first";
@@ -153,8 +154,7 @@ TEST_F(SdlScreenTest, EveryFrameShowsWhatChangedAndAnUnchangedOneHandsOverNothin
       p.colours[p.indices[0]] ^= 0x800000;
       shown = p.shown();
       screen_.show(shown);
-      ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "")
-          << "a colour";
+      ASSERT_EQ(differs(shot(), reference(p, width_, height_), width_, height_), "") << "a colour";
     }
     if (c.renderer) continue;  // a renderer draws its whole texture with every present
 
@@ -163,14 +163,16 @@ TEST_F(SdlScreenTest, EveryFrameShowsWhatChangedAndAnUnchangedOneHandsOverNothin
     // paint on the display.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     ASSERT_NE(surface, nullptr);
-    std::vector<uint8_t> kept(static_cast<const uint8_t*>(surface->pixels),
-                              static_cast<const uint8_t*>(surface->pixels) +
-                                  size_t(surface->pitch) * size_t(surface->h));
+    std::vector<uint8_t> kept(
+        static_cast<const uint8_t*>(surface->pixels),
+        static_cast<const uint8_t*>(surface->pixels) +
+            static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
     SDL_FillRect(surface, nullptr, 0x123456);
     SDL_UpdateWindowSurface(window_);
     std::copy(kept.begin(), kept.end(), static_cast<uint8_t*>(surface->pixels));
     screen_.show(shown);
-    std::vector<uint32_t> painted(size_t(width_) * size_t(height_), 0x123456);
+    std::vector<uint32_t> painted(static_cast<size_t>(width_) * static_cast<size_t>(height_),
+                                  0x123456);
     ASSERT_EQ(differs(shot(), painted, width_, height_), "") << "the same picture again";
 
     // A change then shows where it is; elsewhere the display keeps the paint or shows the
@@ -185,7 +187,9 @@ TEST_F(SdlScreenTest, EveryFrameShowsWhatChangedAndAnUnchangedOneHandsOverNothin
     int x0 = (width_ - p.width * factor) / 2, y0 = (height_ - p.height * factor) / 2;
     for (int y = 0; y < height_; ++y)
       for (int x = 0; x < width_; ++x) {
-        uint32_t got = after.at(x, y), right = want[size_t(y) * size_t(width_) + size_t(x)];
+        uint32_t got = after.at(x, y),
+                 right = want[static_cast<size_t>(y) * static_cast<size_t>(width_) +
+                              static_cast<size_t>(x)];
         int px = (x - x0) / factor, py = (y - y0) / factor;
         bool inside = x >= x0 && y >= y0 && px < p.width && py < p.height;
         bool changed = inside && p.colour(px, py) != before.colour(px, py);
@@ -228,15 +232,19 @@ TEST_F(SdlScreenTest, FillShowsThePictureInTwoStepsSharpInsideEachBlock) {
     stand_in::ViewRect v = stand_in::fill_picture(p.width, p.height, width_, height_);
     ASSERT_GT(v.w, p.width);
     auto expected = [&] {
-      std::vector<uint32_t> colours(size_t(p.width) * size_t(p.height));
+      std::vector<uint32_t> colours(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
       for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) colours[size_t(y) * size_t(p.width) + size_t(x)] = p.colour(x, y);
+        for (int x = 0; x < p.width; ++x)
+          colours[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] =
+              p.colour(x, y);
       std::vector<uint32_t> view = fill_reference::two_steps(
           colours, p.width, p.height, stand_in::fill_factor(p.width, p.height, v), v.w, v.h);
-      std::vector<uint32_t> out(size_t(width_) * size_t(height_), 0);
+      std::vector<uint32_t> out(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
       for (int y = 0; y < v.h; ++y)
         for (int x = 0; x < v.w; ++x)
-          out[size_t(v.y + y) * size_t(width_) + size_t(v.x + x)] = view[size_t(y) * size_t(v.w) + size_t(x)];
+          out[static_cast<size_t>(v.y + y) * static_cast<size_t>(width_) +
+              static_cast<size_t>(v.x + x)] =
+              view[static_cast<size_t>(y) * static_cast<size_t>(v.w) + static_cast<size_t>(x)];
       return out;
     };
     auto check = [&](const char* what) {
@@ -247,7 +255,8 @@ TEST_F(SdlScreenTest, FillShowsThePictureInTwoStepsSharpInsideEachBlock) {
       int off = 0;
       for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
-          uint32_t g = got.at(x, y), w = want[size_t(y) * size_t(width_) + size_t(x)];
+          uint32_t g = got.at(x, y), w = want[static_cast<size_t>(y) * static_cast<size_t>(width_) +
+                                              static_cast<size_t>(x)];
           if (!c.renderer) {
             ASSERT_EQ(g, w) << what << " at " << x << "," << y;
             continue;
@@ -255,29 +264,34 @@ TEST_F(SdlScreenTest, FillShowsThePictureInTwoStepsSharpInsideEachBlock) {
           // A mix of the picture pixels within an output pixel of its centre (black beside).
           double px = (x - v.x + 0.5) * p.width / v.w, py = (y - v.y + 0.5) * p.height / v.h;
           if (x >= v.x && y >= v.y && x < v.x + v.w && y < v.y + v.h) {
-            double reach_x = double(p.width) / v.w, reach_y = double(p.height) / v.h;
-            int ax = std::max(0, int(px - reach_x)), bx = std::min(p.width - 1, int(px + reach_x));
-            int ay = std::max(0, int(py - reach_y)), by = std::min(p.height - 1, int(py + reach_y));
+            double reach_x = static_cast<double>(p.width) / v.w,
+                   reach_y = static_cast<double>(p.height) / v.h;
+            int ax = std::max(0, static_cast<int>(px - reach_x)),
+                bx = std::min(p.width - 1, static_cast<int>(px + reach_x));
+            int ay = std::max(0, static_cast<int>(py - reach_y)),
+                by = std::min(p.height - 1, static_cast<int>(py + reach_y));
             for (int shift : {16, 8, 0}) {
               int lo = 255, hi = 0;
               for (int ny = ay; ny <= by; ++ny)
                 for (int nx = ax; nx <= bx; ++nx) {
-                  int ch = int(p.colour(nx, ny) >> shift & 255);
+                  int ch = static_cast<int>(p.colour(nx, ny) >> shift & 255);
                   lo = std::min(lo, ch);
                   hi = std::max(hi, ch);
                 }
-              int ch = int(g >> shift & 255);
+              int ch = static_cast<int>(g >> shift & 255);
               ASSERT_TRUE(ch >= lo - 1 && ch <= hi + 1) << what << " at " << x << "," << y;
             }
           } else {
             ASSERT_EQ(g, 0u) << what << " at " << x << "," << y;
           }
           // Inside a block (well away from its edges) the picture pixel's own colour.
-          double scale = double(v.w) / p.width;
+          double scale = static_cast<double>(v.w) / p.width;
           bool inside = x >= v.x && y >= v.y && x < v.x + v.w && y < v.y + v.h &&
                         std::min({px - std::floor(px), std::ceil(px) - px, py - std::floor(py),
-                                  std::ceil(py) - py}) * scale >= 1.0;
-          if (inside && g != p.colour(int(px), int(py))) ++off;
+                                  std::ceil(py) - py}) *
+                                scale >=
+                            1.0;
+          if (inside && g != p.colour(static_cast<int>(px), static_cast<int>(py))) ++off;
         }
       }
       EXPECT_EQ(off, 0) << what << ": pixels inside a block not of its colour";

@@ -61,7 +61,7 @@ TEST(SdlSteer, TwoAxesAtOnceOppositeKeysCancelAndAChangeStartsAfresh) {
   EXPECT_NEAR(o.dx, stand_in::finger_reach / 2, 1);
   f.key(SteerDirection::left, true, 600);  // both left and right: neither
   EXPECT_EQ(at(f, 700).dx, 0);
-  EXPECT_TRUE(f.holding());  // up is still held
+  EXPECT_TRUE(f.holding());                   // up is still held
   f.key(SteerDirection::right, false, 1000);  // left alone now, from nothing
   EXPECT_EQ(at(f, 1000).dx, 0);
   EXPECT_NEAR(at(f, 1250).dx, -stand_in::finger_reach / 2, 1);
@@ -134,7 +134,8 @@ TEST(SdlSteer, ArrowKeysAndWasdByTheirPlaceSteerEnterAndSpaceAreTheLeftButton) {
   };
   for (const Case& c : cases) {
     SteerDirection d{};
-    EXPECT_EQ(stand_in::steer_direction_of(c.scancode, &d), c.steers) << SDL_GetScancodeName(c.scancode);
+    EXPECT_EQ(stand_in::steer_direction_of(c.scancode, &d), c.steers)
+        << SDL_GetScancodeName(c.scancode);
     if (c.steers) {
       EXPECT_EQ(d, c.direction) << SDL_GetScancodeName(c.scancode);
     }

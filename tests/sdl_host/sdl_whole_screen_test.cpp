@@ -56,10 +56,10 @@ class WholeScreenTest : public ::testing::Test {
     std::string folder = dir_ + "/" + name;
     std::string script_path = folder + ".script";
     if (!std::filesystem::exists(script_path)) std::ofstream(script_path) << script;
-    Child run = x_session::spawn({program, KORVATH_WALL_IMAGE},
-                                 {"KORVATH_HOST=headless", "KORVATH_SCRIPT=" + script_path,
-                                  "KORVATH_CAPTURE=" + folder},
-                                 folder + ".log");
+    Child run = x_session::spawn(
+        {program, KORVATH_WALL_IMAGE},
+        {"KORVATH_HOST=headless", "KORVATH_SCRIPT=" + script_path, "KORVATH_CAPTURE=" + folder},
+        folder + ".log");
     EXPECT_EQ(x_session::wait_exit(run, 60000), 0) << x_session::read_file(folder + ".log");
     return folder;
   }
@@ -92,18 +92,22 @@ class WholeScreenTest : public ::testing::Test {
   // (a whole factor when the view is one), black around.
   static std::vector<uint32_t> shown(const Image& picture, int out_w, int out_h, int vx, int vy,
                                      int vw, int vh) {
-    std::vector<uint32_t> colours(size_t(picture.width) * size_t(picture.height));
+    std::vector<uint32_t> colours(static_cast<size_t>(picture.width) *
+                                  static_cast<size_t>(picture.height));
     for (int y = 0; y < picture.height; ++y)
       for (int x = 0; x < picture.width; ++x)
-        colours[size_t(y) * size_t(picture.width) + size_t(x)] = picture.at(x, y);
+        colours[static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                static_cast<size_t>(x)] = picture.at(x, y);
     int factor = std::max((vw + picture.width - 1) / picture.width,
                           (vh + picture.height - 1) / picture.height);
     std::vector<uint32_t> view =
         fill_reference::two_steps(colours, picture.width, picture.height, factor, vw, vh);
-    std::vector<uint32_t> out(size_t(out_w) * size_t(out_h), 0);
+    std::vector<uint32_t> out(static_cast<size_t>(out_w) * static_cast<size_t>(out_h), 0);
     for (int y = 0; y < vh; ++y)
       for (int x = 0; x < vw; ++x)
-        out[size_t(vy + y) * size_t(out_w) + size_t(vx + x)] = view[size_t(y) * size_t(vw) + size_t(x)];
+        out[static_cast<size_t>(vy + y) * static_cast<size_t>(out_w) +
+            static_cast<size_t>(vx + x)] =
+            view[static_cast<size_t>(y) * static_cast<size_t>(vw) + static_cast<size_t>(x)];
     return out;
   }
 
@@ -112,10 +116,14 @@ class WholeScreenTest : public ::testing::Test {
       return "screenshot is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (shot.at(x, y) != want[size_t(y) * size_t(w) + size_t(x)]) {
+        if (shot.at(x, y) !=
+            want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]) {
           char text[120];
-          std::snprintf(text, sizeof text, "pixel (%d, %d) is %06x, expected %06x", x, y,
-                        unsigned(shot.at(x, y)), unsigned(want[size_t(y) * size_t(w) + size_t(x)]));
+          std::snprintf(
+              text, sizeof text, "pixel (%d, %d) is %06x, expected %06x", x, y,
+              static_cast<unsigned>(shot.at(x, y)),
+              static_cast<unsigned>(
+                  want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]));
           return text;
         }
     return "";
@@ -137,7 +145,8 @@ class WholeScreenTest : public ::testing::Test {
   std::string screenshot() {
     size_t before = x_session::log_lines(child_).size();
     xdotool("key alt+s");
-    std::string line = x_session::wait_for_line(child_, "korvath: screenshot saved to ", 15000, before);
+    std::string line =
+        x_session::wait_for_line(child_, "korvath: screenshot saved to ", 15000, before);
     EXPECT_NE(line, "") << log();
     std::string path = line.substr(line.rfind('/') + 1);
     return path.substr(0, path.size() - 4);
@@ -175,7 +184,8 @@ TEST_F(WholeScreenTest, FullScreenFillsTheDisplayAndSharpKeepsWholeFactors) {
                               "100 capture title\n100 move 320 200\n100 press left\n"
                               "100 release left\n130 capture view\n",
                               "walk");
-  Image title = x_session::read_image(walk + "/title.png"), view = x_session::read_image(walk + "/view.png");
+  Image title = x_session::read_image(walk + "/title.png"),
+        view = x_session::read_image(walk + "/view.png");
   ASSERT_EQ(title.width, 640);
   ASSERT_EQ(title.height, 400);
   start({KORVATH_MAZE_WINDOWED, KORVATH_WALL_IMAGE});
@@ -207,11 +217,13 @@ TEST_F(WholeScreenTest, FullScreenFillsTheDisplayAndSharpKeepsWholeFactors) {
   ASSERT_EQ(page_title.height, 480);
   start({KORVATH_MAZE_FULLSCREEN, KORVATH_WALL_IMAGE});
   if (HasFatalFailure()) return;
-  expect_shows("root", shown(page_title, screen_w, screen_h, 171, 0, 1024, 768), screen_w, screen_h);
+  expect_shows("root", shown(page_title, screen_w, screen_h, 171, 0, 1024, 768), screen_w,
+               screen_h);
   x_session::kill_child(child_);
   start({KORVATH_MAZE_FULLSCREEN, KORVATH_WALL_IMAGE}, {"KORVATH_FULL_SCREEN=sharp"});
   if (HasFatalFailure()) return;
-  expect_shows("root", shown(page_title, screen_w, screen_h, 363, 144, 640, 480), screen_w, screen_h);
+  expect_shows("root", shown(page_title, screen_w, screen_h, 363, 144, 640, 480), screen_w,
+               screen_h);
 }
 
 TEST_F(WholeScreenTest, PointerMapsBackThroughTheFilledPicture) {
@@ -224,15 +236,15 @@ TEST_F(WholeScreenTest, PointerMapsBackThroughTheFilledPicture) {
     int sx, sy, x, y;
   };
   const Case cases[] = {
-      {69, 0, 0, 0},      {1296, 767, 639, 399}, {700, 400, 328, 208},
-      {71, 2, 1, 1},      {683, 384, 320, 200},
+      {69, 0, 0, 0}, {1296, 767, 639, 399}, {700, 400, 328, 208},
+      {71, 2, 1, 1}, {683, 384, 320, 200},
   };
   for (const Case& c : cases) {
     size_t at = x_session::log_lines(child_).size();
     xdotool("mousemove " + std::to_string(c.sx) + " " + std::to_string(c.sy));
     std::string want = "pointer 0200 " + std::to_string(c.x) + " " + std::to_string(c.y) + " ";
-    EXPECT_NE(x_session::wait_for_line(child_, want, 15000, at), "")
-        << c.sx << "," << c.sy << "\n" << log();
+    EXPECT_NE(x_session::wait_for_line(child_, want, 15000, at), "") << c.sx << "," << c.sy << "\n"
+                                                                     << log();
   }
 }
 
@@ -267,15 +279,19 @@ TEST_F(WholeScreenTest, KeysSteerAsThePointerTheyMovedPlayedBackHeadless) {
     ASSERT_EQ(capture.width, 640) << name;
     EXPECT_EQ(differs(shot, shown(capture, 640, 400, 0, 0, 640, 400), 640, 400), "") << name;
     EXPECT_EQ(differs(x_session::read_image(pictures_ + "/" + name + ".png"),
-                      shown(capture, 640, 400, 0, 0, 640, 400), 640, 400), "")
+                      shown(capture, 640, 400, 0, 0, 640, 400), 640, 400),
+              "")
         << name;
   }
   // The keys steered: the walk is not where it began.
-  std::string start_view = headless(KORVATH_MAZE_WINDOWED,
-                                    "10 move 320 200\n10 press left\n10 release left\n30 capture view\n",
-                                    "start");
-  EXPECT_NE(differs(steered, shown(x_session::read_image(start_view + "/view.png"), 640, 400, 0, 0,
-                                   640, 400), 640, 400), "");
+  std::string start_view =
+      headless(KORVATH_MAZE_WINDOWED,
+               "10 move 320 200\n10 press left\n10 release left\n30 capture view\n", "start");
+  EXPECT_NE(
+      differs(steered,
+              shown(x_session::read_image(start_view + "/view.png"), 640, 400, 0, 0, 640, 400), 640,
+              400),
+      "");
 }
 
 TEST_F(WholeScreenTest, AGamepadPluggedInSteersAndItsButtonsAreTheMouses) {
@@ -289,7 +305,8 @@ TEST_F(WholeScreenTest, AGamepadPluggedInSteersAndItsButtonsAreTheMouses) {
     ++sent;
     if (!answered) return;
     ASSERT_NE(x_session::wait_for_line(child_, "pad: done " + std::to_string(sent), 15000), "")
-        << c << "\n" << log();
+        << c << "\n"
+        << log();
   };
   command("attach");  // plugged in while the walk shows its title
   ASSERT_NE(x_session::wait_for_line(child_, "pad: attached", 15000), "") << log();
@@ -330,11 +347,14 @@ TEST_F(WholeScreenTest, AGamepadPluggedInSteersAndItsButtonsAreTheMouses) {
     EXPECT_EQ(differs(shot, shown(capture, 640, 400, 0, 0, 640, 400), 640, 400), "") << name;
   }
   EXPECT_NE(differs(steered, shown(map, 640, 400, 0, 0, 640, 400), 640, 400), "");
-  std::string start_view = headless(KORVATH_MAZE_WINDOWED,
-                                    "10 move 320 200\n10 press left\n10 release left\n30 capture view\n",
-                                    "start");
-  EXPECT_NE(differs(steered, shown(x_session::read_image(start_view + "/view.png"), 640, 400, 0, 0,
-                                   640, 400), 640, 400), "")
+  std::string start_view =
+      headless(KORVATH_MAZE_WINDOWED,
+               "10 move 320 200\n10 press left\n10 release left\n30 capture view\n", "start");
+  EXPECT_NE(
+      differs(steered,
+              shown(x_session::read_image(start_view + "/view.png"), 640, 400, 0, 0, 640, 400), 640,
+              400),
+      "")
       << "the stick steered";
 }
 

@@ -37,10 +37,10 @@ Image parse_ppm(const std::string& data) {
   in >> magic >> image.width >> image.height >> max;
   if (magic != "P6" || max != 255 || image.width <= 0 || image.height <= 0) return Image{};
   in.get();
-  size_t n = size_t(image.width) * size_t(image.height) * 3;
+  size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3;
   image.rgb.resize(n);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), std::streamsize(n));
-  if (size_t(in.gcount()) != n) return Image{};
+  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(n));
+  if (static_cast<size_t>(in.gcount()) != n) return Image{};
   return image;
 }
 
@@ -271,7 +271,7 @@ double cpu_seconds(pid_t pid) {
   // After the name: state is field 3; utime and stime are fields 14 and 15.
   if (fields.size() < 13) return -1;
   double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-  return ticks / double(sysconf(_SC_CLK_TCK));
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -20,13 +20,13 @@ int main(int argc, char** argv) {
   }
   int result = 0;
   if (std::strcmp(argv[1], "close") == 0 && argc == 3) {
-    Window window = Window(std::strtoul(argv[2], nullptr, 0));
+    Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     if (!XSendEvent(display, window, False, NoEventMask, &event)) result = 1;
   } else if (std::strcmp(argv[1], "unfocus") == 0) {

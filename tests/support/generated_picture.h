@@ -44,7 +44,7 @@ struct Picture {
 
   // The colour pixel (x, y) shows, 0xRRGGBB.
   uint32_t colour(int x, int y) const {
-    size_t i = size_t(y) * size_t(width) + size_t(x);
+    size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
     if (form == Form::indices) return colours[indices[i]];
     if (form == Form::five_six_five) return five_six_five_colour(values[i]);
     return values[i];
@@ -53,7 +53,7 @@ struct Picture {
   // Pixel i anew, at random.
   void change(std::mt19937& rng, size_t i) {
     if (form == Form::indices)
-      indices[i] = uint8_t(rng());
+      indices[i] = static_cast<uint8_t>(rng());
     else
       values[i] = form == Form::five_six_five ? rng() & 0xFFFF : rng() & 0xFFFFFF;
   }
@@ -61,7 +61,8 @@ struct Picture {
   // The pixels of [x0, x1) x [y0, y1) anew.
   void change(std::mt19937& rng, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) change(rng, size_t(y) * size_t(width) + size_t(x));
+      for (int x = x0; x < x1; ++x)
+        change(rng, static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
   }
 };
 
@@ -70,7 +71,7 @@ inline Picture picture(std::mt19937& rng, int width, int height, Form form) {
   p.width = width;
   p.height = height;
   p.form = form;
-  size_t n = size_t(width) * size_t(height);
+  size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (form == Form::indices)
     p.indices.resize(n);
   else

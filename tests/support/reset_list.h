@@ -13,6 +13,6 @@ void reset_for_test();
 
 // The stand-in starts afresh with these desktop settings, this script and capture folder
 // (stand_in_testing::reset).
-void reset_for_test(const stand_in::DesktopSettings& settings = {},
-                    const std::string& script = "", const std::string& capture_dir = "");
+void reset_for_test(const stand_in::DesktopSettings& settings = {}, const std::string& script = "",
+                    const std::string& capture_dir = "");
 #endif

@@ -108,7 +108,8 @@ int activate_other(DWORD milliseconds) {
   if (IsIconic(program)) ShowWindow(program, SW_RESTORE);
   SetForegroundWindow(program);
   pump_for(200);
-  std::printf("%s\n", was_other ? "the other window was active" : "the other window was not active");
+  std::printf("%s\n",
+              was_other ? "the other window was active" : "the other window was not active");
   return was_other ? 0 : 1;
 }
 
@@ -155,7 +156,8 @@ int shortcut(const char* file) {
   std::wstring wide(file, file + std::strlen(file));
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                 reinterpret_cast<void**>(&link));
-  if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+  if (SUCCEEDED(hr))
+    hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
   if (SUCCEEDED(hr)) hr = persist->Load(wide.c_str(), STGM_READ);
   if (SUCCEEDED(hr)) hr = link->GetPath(target, MAX_PATH, nullptr, 0);
   if (SUCCEEDED(hr)) hr = link->GetWorkingDirectory(folder, MAX_PATH);
@@ -168,8 +170,8 @@ int shortcut(const char* file) {
 
 int uninstall_entry_in(const char* name, REGSAM view) {
   HKEY entries = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
-                    KEY_READ | view, &entries) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                    0, KEY_READ | view, &entries) != ERROR_SUCCESS)
     return 1;
   int found = 1;
   char key[256];
@@ -183,8 +185,9 @@ int uninstall_entry_in(const char* name, REGSAM view) {
     if (RegGetValueA(entries, key, "DisplayName", RRF_RT_REG_SZ, nullptr, display,
                      &display_length) == ERROR_SUCCESS &&
         std::strcmp(display, name) == 0 &&
-        RegGetValueA(entries, key, "UninstallString", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
-                         RRF_NOEXPAND, nullptr, command, &command_length) == ERROR_SUCCESS) {
+        RegGetValueA(entries, key, "UninstallString",
+                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, command,
+                     &command_length) == ERROR_SUCCESS) {
       std::printf("%s\n", command);
       found = 0;
     }

@@ -177,9 +177,8 @@ TEST(StartUp, ContractCallsComeInOrder) {
   EXPECT_EQ(memory_call_at(1), MEMORY_CREATE_BUFFERS);
   std::vector<MemoryCall> init;
   for (int i = 2; i < memory_call_log_length(); ++i) init.push_back(memory_call_at(i));
-  EXPECT_EQ(init, (std::vector<MemoryCall>{MEMORY_ADOPT_SYSTEM_COLORS,
-                                           MEMORY_UPLOAD_PALETTE_RANGE, MEMORY_PRESENT_SCREEN,
-                                           MEMORY_SHUTDOWN}));
+  EXPECT_EQ(init, (std::vector<MemoryCall>{MEMORY_ADOPT_SYSTEM_COLORS, MEMORY_UPLOAD_PALETTE_RANGE,
+                                           MEMORY_PRESENT_SCREEN, MEMORY_SHUTDOWN}));
   int first = -1;
   int count = -1;
   memory_last_upload(&first, &count);
@@ -204,8 +203,8 @@ TEST(StartUp, ScreenInitLeavesDefaultColoursPenFifteenAndBothBuffersBlack) {
     bool rest_black = false;
     int result = run_program([&](int, char**) {
       // Leave marks that screen_init must undo, and one it must keep.
-      std::memset(memory_drawing_buffer(), 0x55, size_t(layout.buffer_size));
-      std::memset(memory_shown_buffer(), 0x66, size_t(layout.buffer_size));
+      std::memset(memory_drawing_buffer(), 0x55, static_cast<size_t>(layout.buffer_size));
+      std::memset(memory_shown_buffer(), 0x66, static_cast<size_t>(layout.buffer_size));
       set_pen_color(3);
       palette_state.palette_store[200] = {1, 2, 3};
       cursor_hide();
@@ -327,12 +326,12 @@ TEST(CommandLine, SplitsAtSpacesOutsideQuotes) {
       {"\"C:\\My Pictures\\wall.gif\"", {"", "C:\\My Pictures\\wall.gif"}},
       {"\"a b\"", {"", "a b"}},
       {"\"a  b\" c", {"", "a  b", "c"}},
-      {"x\"a b\"y z", {"", "xa by", "z"}},  // quotes may stand inside a word
-      {"\"\" x", {"", "", "x"}},            // an empty quoted word is a word
-      {"\"a b", {"", "a b"}},                // an open quote runs to the end
+      {"x\"a b\"y z", {"", "xa by", "z"}},       // quotes may stand inside a word
+      {"\"\" x", {"", "", "x"}},                 // an empty quoted word is a word
+      {"\"a b", {"", "a b"}},                    // an open quote runs to the end
       {"\"a \"\"q\"\" b\"", {"", "a \"q\" b"}},  // doubled inside quotes: one quote
-      {"a\"\"b", {"", "ab"}},               // outside quotes a pair opens and closes
-      {"\"dir\\\" x", {"", "dir\\", "x"}},    // a backslash is an ordinary character
+      {"a\"\"b", {"", "ab"}},                    // outside quotes a pair opens and closes
+      {"\"dir\\\" x", {"", "dir\\", "x"}},       // a backslash is an ordinary character
   };
   for (const SplitCase& c : cases) EXPECT_EQ(split(c.text), c.words) << "[" << c.text << "]";
 }

@@ -19,9 +19,9 @@ MSG key_message(UINT message, UINT vk, bool repeat) {
   MSG m = {};
   m.message = message;
   m.wParam = vk;
-  LPARAM lparam = 1 | LPARAM(0x1E) << 16;
-  if (message == WM_KEYUP) lparam |= LPARAM(3) << 30;
-  if (repeat) lparam |= LPARAM(1) << 30;
+  LPARAM lparam = 1 | static_cast<LPARAM>(0x1E) << 16;
+  if (message == WM_KEYUP) lparam |= static_cast<LPARAM>(3) << 30;
+  if (repeat) lparam |= static_cast<LPARAM>(1) << 30;
   m.lParam = lparam;
   return m;
 }
@@ -61,17 +61,12 @@ TEST_F(InputTest, TheKeysAWalkerPressesGiveWhatTheWalkReads) {
     int held;  // the library code marked held while the key is down, or 0
   };
   const KeyCase cases[] = {
-      {'0', {'0'}, '0'},
-      {'7', {'7'}, '7'},
-      {VK_NUMPAD0, {'0'}, '0'},
-      {VK_NUMPAD0 + 7, {'7'}, '7'},
-      {'M', {'m'}, 'm'},
-      {VK_LEFT, {'<'}, '<'},
-      {VK_RIGHT, {'>'}, '>'},
-      {VK_DOWN, {'v'}, 'v'},
+      {'0', {'0'}, '0'},        {'7', {'7'}, '7'},
+      {VK_NUMPAD0, {'0'}, '0'}, {VK_NUMPAD0 + 7, {'7'}, '7'},
+      {'M', {'m'}, 'm'},        {VK_LEFT, {'<'}, '<'},
+      {VK_RIGHT, {'>'}, '>'},   {VK_DOWN, {'v'}, 'v'},
       {VK_UP, {}, 0},  // nothing at all
-      {VK_RETURN, {13}, 13},
-      {VK_ESCAPE, {27}, 27},
+      {VK_RETURN, {13}, 13},    {VK_ESCAPE, {27}, 27},
       {VK_SHIFT, {}, 0},
   };
   for (const KeyCase& c : cases) {
@@ -146,8 +141,8 @@ TEST_F(InputTest, WaitKeyFoldsAccentedLetters) {
     int returned;
   };
   const Fold folds[] = {
-      {0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xE0, 'a'}, {0xE2, 'a'},
-      {0xE4, 'a'}, {0xEF, 'i'}, {0xEE, 'i'}, {0xFB, 'u'}, {0xF9, 'u'}, {0xFC, 'u'},
+      {0xE9, 'e'}, {0xE8, 'e'}, {0xEA, 'e'},  {0xEB, 'e'},  {0xE0, 'a'},  {0xE2, 'a'},
+      {0xE4, 'a'}, {0xEF, 'i'}, {0xEE, 'i'},  {0xFB, 'u'},  {0xF9, 'u'},  {0xFC, 'u'},
       {0xF4, 'o'}, {0xF6, 'o'}, {0xE7, 0xE7}, {0xC9, 0xC9}, {0xE1, 0xE1}, {'e', 'e'},
   };
   for (const Fold& f : folds) {
@@ -258,8 +253,8 @@ TEST_F(InputTest, EventTimeIsTheLow16BitsOfTheStamp) {
 }
 
 TEST_F(InputTest, OtherMessagesAreNotConsumed) {
-  const UINT others[] = {WM_PAINT, WM_SYSKEYDOWN, WM_LBUTTONDBLCLK, WM_MBUTTONDOWN,
-                         WM_ACTIVATEAPP, WM_CHAR};
+  const UINT others[] = {WM_PAINT,       WM_SYSKEYDOWN,  WM_LBUTTONDBLCLK,
+                         WM_MBUTTONDOWN, WM_ACTIVATEAPP, WM_CHAR};
   for (UINT message : others) {
     MSG m = {};
     m.message = message;

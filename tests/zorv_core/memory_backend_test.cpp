@@ -28,7 +28,7 @@ TEST_F(MemoryBackendTest, DoubleBufferedPresentExchangesTheBuffers) {
   present_screen();
   EXPECT_EQ(memory_shown_buffer()[0], 1);
   EXPECT_EQ(memory_drawing_buffer()[0], 0);  // P: the picture visible before
-  draw(1, 2);  // B, over P
+  draw(1, 2);                                // B, over P
   present_screen();
   EXPECT_EQ(memory_shown_buffer()[0], 0);
   EXPECT_EQ(memory_shown_buffer()[1], 2);
@@ -126,9 +126,9 @@ TEST_F(MemoryBackendTest, WithoutAWindowPresentsOnlyPump) {
 // that shows colours exactly.
 struct PaintCase {
   MemoryLayout layout;
-  int width, height;       // the client area
-  int memory_offset;       // where work-screen pixel (3, 0) lies in the drawing buffer
-  int shown_x, shown_y;    // where it shows
+  int width, height;     // the client area
+  int memory_offset;     // where work-screen pixel (3, 0) lies in the drawing buffer
+  int shown_x, shown_y;  // where it shows
 };
 
 TEST_F(MemoryBackendTest, PresentPaintsTheWindowThroughThePaletteStore) {
@@ -152,8 +152,13 @@ TEST_F(MemoryBackendTest, PresentPaintsTheWindowThroughThePaletteStore) {
     stand_in::Picture picture = stand_in::desktop_picture();
     ASSERT_EQ(picture.width, c.width);
     ASSERT_EQ(picture.height, c.height);
-    EXPECT_EQ(picture.rgb[size_t(c.shown_y) * size_t(c.width) + size_t(c.shown_x)], 0x12ABFFu);
-    EXPECT_EQ(picture.rgb[size_t(c.height - 1 - c.shown_y) * size_t(c.width) + 3], 0u);
+    EXPECT_EQ(picture.rgb[static_cast<size_t>(c.shown_y) * static_cast<size_t>(c.width) +
+                          static_cast<size_t>(c.shown_x)],
+              0x12ABFFu);
+    EXPECT_EQ(
+        picture
+            .rgb[static_cast<size_t>(c.height - 1 - c.shown_y) * static_cast<size_t>(c.width) + 3],
+        0u);
     memory_backend_stop();
   }
 }

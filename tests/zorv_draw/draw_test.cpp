@@ -27,14 +27,17 @@ const std::vector<Drawing>& drawings() {
   static const std::vector<Drawing> table = {
       {"line_single_pixel", [] { draw_line(10, 10, 10, 10, 7); }, {{10, 10}}},
       {"line_3_1", [] { draw_line(0, 0, 3, 1, 7); }, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-      {"line_5_2", [] { draw_line(0, 0, 5, 2, 7); },
+      {"line_5_2",
+       [] { draw_line(0, 0, 5, 2, 7); },
        {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
       {"line_exact_diagonal", [] { draw_line(0, 0, 2, 2, 7); }, {{0, 0}, {1, 1}, {2, 2}}},
       {"line_steep", [] { draw_line(0, 0, 1, 3, 7); }, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
       // Negative slopes: the division truncates toward zero (a floor would give (3, 19)).
-      {"line_rising_truncates", [] { draw_line(0, 20, 6, 19, 7); },
+      {"line_rising_truncates",
+       [] { draw_line(0, 20, 6, 19, 7); },
        {{0, 20}, {1, 20}, {2, 20}, {3, 20}, {4, 19}, {5, 19}, {6, 19}}},
-      {"line_leftwards_steep", [] { draw_line(20, 0, 19, 6, 7); },
+      {"line_leftwards_steep",
+       [] { draw_line(20, 0, 19, 6, 7); },
        {{20, 0}, {20, 1}, {20, 2}, {20, 3}, {19, 4}, {19, 5}, {19, 6}}},
       {"line_backwards", [] { draw_line(3, 1, 0, 0, 7); }, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
       {"hline_rightwards", [] { draw_hline(10, 5, 20, 7); }, row_span(5, 10, 20)},
@@ -47,44 +50,88 @@ const std::vector<Drawing>& drawings() {
       {"vline_single", [] { draw_vline(8, 3, 3, 7); }, {{8, 3}}},
       {"box_0_by_0", [] { draw_box(30, 40, 0, 0, 7); }, {{30, 40}}},
       {"box_1_by_5", [] { draw_box(30, 40, 1, 5, 7); }, column_span(30, 40, 44)},
-      {"box_4_by_3", [] { draw_box(10, 20, 4, 3, 7); },
-       {{10, 20}, {11, 20}, {12, 20}, {13, 20}, {10, 21}, {13, 21},
-        {10, 22}, {11, 22}, {12, 22}, {13, 22}}},
+      {"box_4_by_3",
+       [] { draw_box(10, 20, 4, 3, 7); },
+       {{10, 20},
+        {11, 20},
+        {12, 20},
+        {13, 20},
+        {10, 21},
+        {13, 21},
+        {10, 22},
+        {11, 22},
+        {12, 22},
+        {13, 22}}},
       {"fill_height_0", [] { fill_box(30, 40, 5, 0, 7); }, {}},
       {"fill_width_0", [] { fill_box(30, 40, 0, 1, 7); }, {{29, 40}, {30, 40}}},
-      {"fill_3_by_2", [] { fill_box(30, 40, 3, 2, 7); },
+      {"fill_3_by_2",
+       [] { fill_box(30, 40, 3, 2, 7); },
        {{30, 40}, {31, 40}, {32, 40}, {30, 41}, {31, 41}, {32, 41}}},
-      {"fill_whole_screen_corner", [] { fill_box(638, 398, 2, 2, 7); },
+      {"fill_whole_screen_corner",
+       [] { fill_box(638, 398, 2, 2, 7); },
        {{638, 398}, {639, 398}, {638, 399}, {639, 399}}},
-      {"polyline_count_1", [] { static const int p[] = {5, 5}; draw_polyline(1, p, 7); }, {}},
-      {"polyline_open_path", [] {
+      {"polyline_count_1",
+       [] {
+         static const int p[] = {5, 5};
+         draw_polyline(1, p, 7);
+       },
+       {}},
+      {"polyline_open_path",
+       [] {
          static const int p[] = {0, 0, 2, 0, 2, 2};
          draw_polyline(3, p, 7);
-       }, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
+       },
+       {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
       {"point", [] { plot_point(639, 399, 7); }, {{639, 399}}},
       // Partly outside: only the pixels on the screen are stored.
-      {"guard_points", [] {
+      {"guard_points",
+       [] {
          plot_point(-1, 0, 7);
          plot_point(640, 0, 7);
          plot_point(0, -1, 7);
          plot_point(0, 400, 7);
-       }, {}},
-      {"guard_hline", [] {
+       },
+       {}},
+      {"guard_hline",
+       [] {
          draw_hline(-10, 0, 2, 7);
          draw_hline(637, 5, 700, 7);
          draw_hline(0, -1, 639, 7);
          draw_hline(0, 400, 639, 7);
-       }, [] { Points p = row_span(0, 0, 2); p.merge(row_span(5, 637, 639)); return p; }()},
-      {"guard_vline", [] {
+       },
+       [] {
+         Points p = row_span(0, 0, 2);
+         p.merge(row_span(5, 637, 639));
+         return p;
+       }()},
+      {"guard_vline",
+       [] {
          draw_vline(0, -10, 2, 7);
          draw_vline(639, 397, 500, 7);
          draw_vline(-1, 0, 399, 7);
          draw_vline(640, 0, 399, 7);
-       }, [] { Points p = column_span(0, 0, 2); p.merge(column_span(639, 397, 399)); return p; }()},
-      {"guard_line", [] { draw_line(630, 395, 650, 405, 7); draw_line(-20, -10, -1, 0, 7); },
-       {{630, 395}, {631, 396}, {632, 396}, {633, 397}, {634, 397}, {635, 398}, {636, 398},
-        {637, 399}, {638, 399}}},
-      {"guard_box", [] { draw_box(637, 398, 20, 20, 7); },
+       },
+       [] {
+         Points p = column_span(0, 0, 2);
+         p.merge(column_span(639, 397, 399));
+         return p;
+       }()},
+      {"guard_line",
+       [] {
+         draw_line(630, 395, 650, 405, 7);
+         draw_line(-20, -10, -1, 0, 7);
+       },
+       {{630, 395},
+        {631, 396},
+        {632, 396},
+        {633, 397},
+        {634, 397},
+        {635, 398},
+        {636, 398},
+        {637, 399},
+        {638, 399}}},
+      {"guard_box",
+       [] { draw_box(637, 398, 20, 20, 7); },
        {{637, 398}, {638, 398}, {639, 398}, {637, 399}}},
       {"guard_fill", [] { fill_box(-5, -5, 7, 7, 7); }, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
   };
@@ -182,7 +229,7 @@ TEST_P(DrawTest, UnavailableDisplayStoresNothing) {
   for (int i = 0; i < layout_.buffer_size; ++i) changed_bytes += buffer()[i] != 0x11;
   EXPECT_EQ(changed_bytes, 0);
   EXPECT_EQ(text_state.console_x, 8);  // the clear still moved the cursor, the console advanced
-  EXPECT_EQ(pen_state.pen_color, 7);  // and the primitives still took their colour
+  EXPECT_EQ(pen_state.pen_color, 7);   // and the primitives still took their colour
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DrawTest, ::testing::ValuesIn(all_layouts()), layout_name);

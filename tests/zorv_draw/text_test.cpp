@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TextTest, ::testing::ValuesIn(all_layouts()), 
 
 TEST(OverlapCopyTest, MatchesACopyThroughATemporaryBuffer) {
   std::vector<unsigned char> original(256000);
-  for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<unsigned char>(i * 7 + i / 640);
+  for (size_t i = 0; i < original.size(); ++i)
+    original[i] = static_cast<unsigned char>(i * 7 + i / 640);
   for (bool upwards : {true, false}) {
     SCOPED_TRACE(upwards);
     std::vector<unsigned char> a = original, b = original;

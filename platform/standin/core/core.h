@@ -25,18 +25,20 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 // As one word, 0xRRGGBB.
-inline uint32_t packed(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+inline uint32_t packed(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 
 enum class SoundSetting { present, absent, refuse };
 
 struct DesktopSettings {
-  int depth = 8;                // bits per pixel x planes: 4, 8, 16, 24, 32
-  bool hardware_palette = true; // RC_PALETTE; only meaningful at 8
+  int depth = 8;                 // bits per pixel x planes: 4, 8, 16, 24, 32
+  bool hardware_palette = true;  // RC_PALETTE; only meaningful at 8
   int screen_width = 1024;
   int screen_height = 768;
-  int dib_orientation = -1;     // WinG's recommended orientation: -1 top-down, 1 bottom-up
+  int dib_orientation = -1;  // WinG's recommended orientation: -1 top-down, 1 bottom-up
   SoundSetting sound = SoundSetting::present;
-  int refresh_hz = -1;          // pacing: -1 the host's own, 0 unpaced, else Hz
+  int refresh_hz = -1;  // pacing: -1 the host's own, 0 unpaced, else Hz
 };
 
 // Reads KORVATH_DEPTH, KORVATH_SCREEN=WxH, KORVATH_DIB_ORIENTATION, KORVATH_SOUND,

@@ -13,16 +13,16 @@ namespace stand_in {
 
 namespace {
 
-constexpr Rgb static_low[10] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                                {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+constexpr Rgb static_low[10] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                 {192, 220, 192}, {166, 202, 240}};
 constexpr Rgb static_high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
                                  {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
                                  {0, 255, 255},   {255, 255, 255}};
 constexpr Rgb sixteen_colours[16] = {
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 // A standard light desktop scheme, in COLOR_* order.
 constexpr COLORREF default_sys_colors[COLOR_SYSTEM_COUNT] = {
@@ -107,14 +107,16 @@ void system_palette_changed() { host().palette_changed(); }
 uint32_t desktop_value(int index, Rgb colour) {
   const Desktop& d = desktop();
   if (palette_device()) {
-    if (index >= 0 && index < 256 && d.system_palette[index] == colour) return uint32_t(index);
-    return uint32_t(nearest(d.system_palette, 256, colour));
+    if (index >= 0 && index < 256 && d.system_palette[index] == colour)
+      return static_cast<uint32_t>(index);
+    return static_cast<uint32_t>(nearest(d.system_palette, 256, colour));
   }
   switch (d.settings.depth) {
     case 4:
-      return uint32_t(nearest(sixteen_colours, 16, colour));
+      return static_cast<uint32_t>(nearest(sixteen_colours, 16, colour));
     case 16:
-      return uint32_t(colour.r >> 3) << 11 | uint32_t(colour.g >> 2) << 5 | uint32_t(colour.b >> 3);
+      return static_cast<uint32_t>(colour.r >> 3) << 11 |
+             static_cast<uint32_t>(colour.g >> 2) << 5 | static_cast<uint32_t>(colour.b >> 3);
     default:
       return packed(colour);
   }
@@ -125,7 +127,7 @@ Rgb desktop_colour(uint32_t value) {
   if (palette_device()) return d.system_palette[value & 0xFF];
   if (d.settings.depth == 4) return sixteen_colours[value & 0xF];
   uint32_t c = value_colour(value, d.settings.depth == 16);
-  return {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+  return {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
 }
 
 bool indexed_desktop() { return palette_device() || desktop().settings.depth == 4; }
@@ -133,7 +135,7 @@ bool indexed_desktop() { return palette_device() || desktop().settings.depth == 
 void clear_surface(ClientSurface& surface, int width, int height) {
   surface.width = width;
   surface.height = height;
-  size_t n = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  size_t n = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
   // Black is value 0 on every desktop.
   if (indexed_desktop()) {
     surface.indices.assign(n, 0);

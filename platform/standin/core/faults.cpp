@@ -25,7 +25,7 @@ bool fault_due(const char* name, HRESULT* code) {
   for (size_t i = 0; i < faults.size(); ++i) {
     if (faults[i].name != name) continue;
     if (code) *code = faults[i].code;
-    if (!faults[i].always) faults.erase(faults.begin() + long(i));
+    if (!faults[i].always) faults.erase(faults.begin() + static_cast<long>(i));
     return true;
   }
   return false;

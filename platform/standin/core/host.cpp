@@ -47,14 +47,14 @@ std::string western_to_utf8(const std::string& text) {
   for (unsigned char c : text) {
     uint32_t cp = c >= 0x80 && c < 0xA0 ? high_controls[c - 0x80] : c;
     if (cp < 0x80) {
-      out += char(cp);
+      out += static_cast<char>(cp);
     } else if (cp < 0x800) {
-      out += char(0xC0 | cp >> 6);
-      out += char(0x80 | (cp & 0x3F));
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out += char(0xE0 | cp >> 12);
-      out += char(0x80 | (cp >> 6 & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
   return out;

@@ -25,13 +25,15 @@ void shown_picture(ShownPicture* out) {
     if (d.mode_width <= 0 || d.mode_height <= 0) return;
     out->width = d.mode_width;
     out->height = d.mode_height;
-    out->indices = d.exclusive_page ? d.exclusive_page
-                                    : blank_page(size_t(d.mode_width) * size_t(d.mode_height));
+    out->indices =
+        d.exclusive_page
+            ? d.exclusive_page
+            : blank_page(static_cast<size_t>(d.mode_width) * static_cast<size_t>(d.mode_height));
   } else {
     const ClientSurface* main = d.main_window_surface;
     if (!main || main->width <= 0 || main->height <= 0) return;
     const ClientSurface& s = *main;
-    size_t n = size_t(s.width) * size_t(s.height);
+    size_t n = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
     if (s.indices.size() == n) {
       out->indices = s.indices.data();
     } else if (s.values.size() == n) {
@@ -50,7 +52,7 @@ void shown_picture(ShownPicture* out) {
 void take_picture(Picture* picture) {
   ShownPicture shown;
   shown_picture(&shown);
-  size_t n = size_t(shown.width) * size_t(shown.height);
+  size_t n = static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height);
   picture->width = shown.width;
   picture->height = shown.height;
   picture->rgb.resize(n);
@@ -73,12 +75,12 @@ void take_picture(Picture* picture) {
     uint32_t c = value_colour(v, shown.five_six_five);
     rgb[i] = c;
     if (shown.five_six_five) {
-      raw[2 * i] = uint8_t(v);
-      raw[2 * i + 1] = uint8_t(v >> 8);
+      raw[2 * i] = static_cast<uint8_t>(v);
+      raw[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     } else {
-      raw[3 * i] = uint8_t(c >> 16);
-      raw[3 * i + 1] = uint8_t(c >> 8);
-      raw[3 * i + 2] = uint8_t(c);
+      raw[3 * i] = static_cast<uint8_t>(c >> 16);
+      raw[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+      raw[3 * i + 2] = static_cast<uint8_t>(c);
     }
   }
 }

@@ -58,7 +58,7 @@ DesktopSettings settings_from_environment() {
       s.hardware_palette = false;
     } else if (parse_number(v, 0, 64, &depth) &&
                (depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32)) {
-      s.depth = int(depth);
+      s.depth = static_cast<int>(depth);
     } else {
       complain("KORVATH_DEPTH", v, "4, 8, 8-nopalette, 16, 24 or 32");
     }
@@ -69,8 +69,8 @@ DesktopSettings settings_from_environment() {
     long w = 0, h = 0;
     if (x != std::string::npos && parse_number(text.substr(0, x), 1, 16384, &w) &&
         parse_number(text.substr(x + 1), 1, 16384, &h)) {
-      s.screen_width = int(w);
-      s.screen_height = int(h);
+      s.screen_width = static_cast<int>(w);
+      s.screen_height = static_cast<int>(h);
     } else {
       complain("KORVATH_SCREEN", v, "WIDTHxHEIGHT (1 to 16384 each)");
     }
@@ -79,7 +79,7 @@ DesktopSettings settings_from_environment() {
     const char* v = text.c_str();
     long o = 0;
     if (parse_number(v, -1, 1, &o) && o != 0)
-      s.dib_orientation = int(o);
+      s.dib_orientation = static_cast<int>(o);
     else
       complain("KORVATH_DIB_ORIENTATION", v, "-1 (top-down) or 1 (bottom-up)");
   }
@@ -98,7 +98,7 @@ DesktopSettings settings_from_environment() {
     const char* v = text.c_str();
     long hz = 0;
     if (parse_number(v, 0, 1000, &hz))
-      s.refresh_hz = int(hz);
+      s.refresh_hz = static_cast<int>(hz);
     else
       complain("KORVATH_REFRESH", v, "a rate in Hz from 0 (unpaced) to 1000");
   }

@@ -41,7 +41,7 @@ struct Mode {
   int width;
   int height;
 };
-constexpr Mode offered_modes[] = {{320, 200}, {320, 240}, {640, 400}, {640, 480},
+constexpr Mode offered_modes[] = {{320, 200}, {320, 240},  {640, 400},  {640, 480},
                                   {800, 600}, {1024, 768}, {1280, 800}, {1280, 1024}};
 
 void show_palette(const PaletteObject* palette);
@@ -52,8 +52,7 @@ class PaletteObject final : public IDirectDrawPalette {
     std::memcpy(entries_, entries, sizeof entries_);
   }
 
-  HRESULT SetEntries(DWORD flags, DWORD first, DWORD count,
-                     const PALETTEENTRY* entries) override {
+  HRESULT SetEntries(DWORD flags, DWORD first, DWORD count, const PALETTEENTRY* entries) override {
     HRESULT result;
     if (injected("SetEntries", &result)) return result;
     if (!entries || first > 256 || count > 256 - first) return DDERR_INVALIDPARAMS;
@@ -128,12 +127,13 @@ class SurfaceObject final : public IDirectDrawSurface {
       if (rect->left < 0 || rect->top < 0 || rect->right > d.width || rect->bottom > d.height ||
           rect->left >= rect->right || rect->top >= rect->bottom)
         return DDERR_INVALIDRECT;
-      offset = size_t(rect->top) * size_t(d.width) + size_t(rect->left);
+      offset = static_cast<size_t>(rect->top) * static_cast<size_t>(d.width) +
+               static_cast<size_t>(rect->left);
     }
     d.locked[page] = true;
     desc->dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_LPSURFACE;
-    desc->dwWidth = DWORD(d.width);
-    desc->dwHeight = DWORD(d.height);
+    desc->dwWidth = static_cast<DWORD>(d.width);
+    desc->dwHeight = static_cast<DWORD>(d.height);
     desc->lPitch = d.width;
     desc->lpSurface = d.pages[page].data() + offset;
     desc->ddsCaps.dwCaps = primary_ ? DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_FLIP
@@ -184,7 +184,7 @@ class SurfaceObject final : public IDirectDrawSurface {
     if (!d.lost) return DD_OK;
     if (!desktop().program_active || !desktop().exclusive) return DDERR_WRONGMODE;
     // The memory comes back; what it held does not.
-    for (auto& page : d.pages) std::fill(page.begin(), page.end(), uint8_t(0));
+    for (auto& page : d.pages) std::fill(page.begin(), page.end(), static_cast<uint8_t>(0));
     d.lost = false;
     show_front_page();
     return DD_OK;
@@ -226,7 +226,9 @@ class SurfaceObject final : public IDirectDrawSurface {
     const DirectDrawDisplay& d = directdraw_display();
     return d.object && (this == d.primary || this == d.back);
   }
-  int page_index() const { return primary_ ? directdraw_display().front : 1 - directdraw_display().front; }
+  int page_index() const {
+    return primary_ ? directdraw_display().front : 1 - directdraw_display().front;
+  }
 
   bool primary_;
   ULONG references_ = 1;
@@ -251,7 +253,7 @@ void release_chain() {
 
 bool mode_offered(DWORD width, DWORD height) {
   return std::any_of(std::begin(offered_modes), std::end(offered_modes), [&](const Mode& m) {
-    return DWORD(m.width) == width && DWORD(m.height) == height;
+    return static_cast<DWORD>(m.width) == width && static_cast<DWORD>(m.height) == height;
   });
 }
 
@@ -303,21 +305,21 @@ class DrawObject final : public IDirectDraw {
 
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel) override {
     DirectDrawDisplay& d = directdraw_display();
-    d.last_request = {int(width), int(height), int(bits_per_pixel)};
+    d.last_request = {static_cast<int>(width), static_cast<int>(height),
+                      static_cast<int>(bits_per_pixel)};
     HRESULT result;
     if (injected("SetDisplayMode", &result)) return result;
     if (!alive()) return DDERR_INVALIDOBJECT;
     if (!d.exclusive_window) return DDERR_NOEXCLUSIVEMODE;
     if (bits_per_pixel != 8 || !mode_offered(width, height)) return DDERR_INVALIDMODE;
     if (d.primary) return DDERR_SURFACEBUSY;  // the pages are made for the mode they live in
-    d.width = int(width);
-    d.height = int(height);
+    d.width = static_cast<int>(width);
+    d.height = static_cast<int>(height);
     take_display();
     return DD_OK;
   }
 
-  HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface,
-                        void* outer) override {
+  HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, void* outer) override {
     HRESULT result;
     if (injected("CreateSurface", &result)) return result;
     if (!alive()) return DDERR_INVALIDOBJECT;
@@ -329,7 +331,7 @@ class DrawObject final : public IDirectDraw {
     // Only the display's own pages exist here: no off-screen surfaces.
     if (!(caps & DDSCAPS_PRIMARYSURFACE)) return DDERR_INVALIDCAPS;
     bool chain = caps & DDSCAPS_FLIP;
-    if (chain != bool(caps & DDSCAPS_COMPLEX)) return DDERR_INVALIDCAPS;
+    if (chain != static_cast<bool>(caps & DDSCAPS_COMPLEX)) return DDERR_INVALIDCAPS;
     DirectDrawDisplay& d = directdraw_display();
     if (d.primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
     if (!d.exclusive_window || !d.width || !desktop().exclusive) return DDERR_NOEXCLUSIVEMODE;
@@ -339,7 +341,7 @@ class DrawObject final : public IDirectDraw {
       // The simulated card holds two pages of any offered mode, no more.
       if (desc->dwBackBufferCount > 1) return DDERR_OUTOFVIDEOMEMORY;
     }
-    size_t bytes = size_t(d.width) * size_t(d.height);
+    size_t bytes = static_cast<size_t>(d.width) * static_cast<size_t>(d.height);
     d.pages[0].assign(bytes, 0);
     if (chain) d.pages[1].assign(bytes, 0);
     d.front = 0;

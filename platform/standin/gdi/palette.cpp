@@ -92,8 +92,10 @@ UINT realize_foreground(HPALETTE handle, LogicalPalette& p) {
     if (s < 0 && next_free < free_count) {
       s = free_entries[next_free++];
       next[s] = c;
-      if (reserved) p.animates[i] = true;
-      else matchable[s] = true;
+      if (reserved)
+        p.animates[i] = true;
+      else
+        matchable[s] = true;
     }
     if (s < 0) s = nearest_entry(next, matchable, c);
     p.system_index[i] = s;
@@ -152,7 +154,7 @@ UINT GetPaletteEntries(HPALETTE palette, UINT first, UINT count, PALETTEENTRY* e
   count_call("GetPaletteEntries");
   LogicalPalette* p = find_palette(palette);
   if (!p) return 0;
-  UINT size = UINT(p->entries.size());
+  UINT size = static_cast<UINT>(p->entries.size());
   if (!entries) return size;
   if (first >= size) return 0;
   UINT n = count < size - first ? count : size - first;
@@ -206,7 +208,7 @@ BOOL AnimatePalette(HPALETTE palette, UINT first, UINT count, const PALETTEENTRY
   if (injected("AnimatePalette", &code)) return FALSE;
   LogicalPalette* p = find_palette(palette);
   if (!p || !entries) return FALSE;
-  UINT size = UINT(p->entries.size());
+  UINT size = static_cast<UINT>(p->entries.size());
   if (first >= size) return FALSE;
   bool on_screen = palette_device() && palette_manager().foreground == palette;
   bool recoloured = false;

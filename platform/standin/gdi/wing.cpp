@@ -51,10 +51,12 @@ WingBitmap* selected_bitmap(HDC dc) {
 
 const uint8_t* row_of(const WingBitmap& b, int y) {
   int memory_row = b.top_down ? y : b.height - 1 - y;
-  return b.bits.get() + size_t(memory_row) * size_t(b.stride);
+  return b.bits.get() + static_cast<size_t>(memory_row) * static_cast<size_t>(b.stride);
 }
 
-bool bitmap_owns(HGDIOBJ object) { return object && (object == stock_bitmap() || find_bitmap(object)); }
+bool bitmap_owns(HGDIOBJ object) {
+  return object && (object == stock_bitmap() || find_bitmap(object));
+}
 
 HGDIOBJ bitmap_select(HDC dc, HGDIOBJ object) {
   WingDc* d = find_dc(dc);
@@ -77,19 +79,20 @@ bool bitmap_destroy(HGDIOBJ object) {
   return true;
 }
 
-size_t stride_of(int width) { return size_t(dib_stride(width)); }
+size_t stride_of(int width) { return static_cast<size_t>(dib_stride(width)); }
 
 // Copies the bitmap's rectangle into a top-down picture of w x h with rows padded as in a
 // bitmap (what lies outside the bitmap is 0).
 std::vector<uint8_t> cut(const WingBitmap& b, int sx, int sy, int w, int h) {
-  std::vector<uint8_t> out(stride_of(w) * size_t(h), 0);
+  std::vector<uint8_t> out(stride_of(w) * static_cast<size_t>(h), 0);
   for (int y = 0; y < h; ++y) {
     int by = sy + y;
     if (by < 0 || by >= b.height) continue;
     const uint8_t* row = row_of(b, by);
     for (int x = 0; x < w; ++x) {
       int bx = sx + x;
-      if (bx >= 0 && bx < b.width) out[size_t(y) * stride_of(w) + size_t(x)] = row[bx];
+      if (bx >= 0 && bx < b.width)
+        out[static_cast<size_t>(y) * stride_of(w) + static_cast<size_t>(x)] = row[bx];
     }
   }
   return out;
@@ -98,12 +101,13 @@ std::vector<uint8_t> cut(const WingBitmap& b, int sx, int sy, int w, int h) {
 // Nearest-pixel scaling of a sw x sh rectangle of the bitmap to w x h.
 std::vector<uint8_t> scale(const WingBitmap& b, int sx, int sy, int sw, int sh, int w, int h) {
   std::vector<uint8_t> source = cut(b, sx, sy, sw, sh);
-  std::vector<uint8_t> out(stride_of(w) * size_t(h), 0);
+  std::vector<uint8_t> out(stride_of(w) * static_cast<size_t>(h), 0);
   for (int y = 0; y < h; ++y) {
-    size_t from_y = size_t(int64_t(y) * sh / h);
+    size_t from_y = static_cast<size_t>(static_cast<int64_t>(y) * sh / h);
     for (int x = 0; x < w; ++x) {
-      size_t from_x = size_t(int64_t(x) * sw / w);
-      out[size_t(y) * stride_of(w) + size_t(x)] = source[from_y * stride_of(sw) + from_x];
+      size_t from_x = static_cast<size_t>(static_cast<int64_t>(x) * sw / w);
+      out[static_cast<size_t>(y) * stride_of(w) + static_cast<size_t>(x)] =
+          source[from_y * stride_of(sw) + from_x];
     }
   }
   return out;
@@ -185,8 +189,8 @@ HBITMAP WinGCreateBitmap(HDC wing_dc, const BITMAPINFO* format, void** bits) {
   b.width = h.biWidth;
   b.height = rows;
   b.top_down = h.biHeight < 0;
-  b.stride = int(dib_stride(b.width));
-  b.bits = std::make_unique<uint8_t[]>(size_t(b.stride) * size_t(rows));
+  b.stride = static_cast<int>(dib_stride(b.width));
+  b.bits = std::make_unique<uint8_t[]>(static_cast<size_t>(b.stride) * static_cast<size_t>(rows));
   // The colour table follows the header; an 8-bit table has 256 entries unless biClrUsed says
   // fewer.
   UINT colours = h.biClrUsed && h.biClrUsed < 256 ? h.biClrUsed : 256;
@@ -213,8 +217,8 @@ BOOL WinGBitBlt(HDC destination, int x, int y, int width, int height, HDC wing_d
               height);
 }
 
-BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc,
-                    int source_x, int source_y, int source_width, int source_height) {
+BOOL WinGStretchBlt(HDC destination, int x, int y, int width, int height, HDC wing_dc, int source_x,
+                    int source_y, int source_width, int source_height) {
   return blit("WinGStretchBlt", destination, x, y, width, height, wing_dc, source_x, source_y,
               source_width, source_height);
 }

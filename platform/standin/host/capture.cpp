@@ -31,8 +31,7 @@ bool write_whole(const std::string& path, std::string* error, Body body) {
 
 // libpng reports failure by longjmp, so everything it can jump over lives in the caller and
 // nothing here is changed after setjmp.
-bool encode_png(std::FILE* f, int width, int height, png_bytep* row_pointers,
-                std::string* error) {
+bool encode_png(std::FILE* f, int width, int height, png_bytep* row_pointers, std::string* error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
@@ -52,9 +51,9 @@ bool encode_png(std::FILE* f, int width, int height, png_bytep* row_pointers,
     return false;
   }
   png_init_io(png_kept, f);
-  png_set_IHDR(png_kept, info_kept, png_uint_32(width), png_uint_32(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png_kept, info_kept, static_cast<png_uint_32>(width),
+               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png_kept, info_kept);
   png_write_image(png_kept, row_pointers);
   png_write_end(png_kept, nullptr);
@@ -71,15 +70,17 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
     *error = "nothing is shown";
     return false;
   }
-  std::vector<png_byte> rows(size_t(picture.width) * size_t(picture.height) * 3);
+  std::vector<png_byte> rows(static_cast<size_t>(picture.width) *
+                             static_cast<size_t>(picture.height) * 3);
   for (size_t i = 0; i < picture.rgb.size() && 3 * i + 2 < rows.size(); ++i) {
-    rows[3 * i] = png_byte(picture.rgb[i] >> 16);
-    rows[3 * i + 1] = png_byte(picture.rgb[i] >> 8);
-    rows[3 * i + 2] = png_byte(picture.rgb[i]);
+    rows[3 * i] = static_cast<png_byte>(picture.rgb[i] >> 16);
+    rows[3 * i + 1] = static_cast<png_byte>(picture.rgb[i] >> 8);
+    rows[3 * i + 2] = static_cast<png_byte>(picture.rgb[i]);
   }
-  std::vector<png_bytep> row_pointers(size_t(picture.height));
+  std::vector<png_bytep> row_pointers(static_cast<size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y)
-    row_pointers[size_t(y)] = rows.data() + size_t(y) * size_t(picture.width) * 3;
+    row_pointers[static_cast<size_t>(y)] =
+        rows.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width) * 3;
 
   return write_whole(path, error, [&](std::FILE* f, std::string* why) {
     return encode_png(f, picture.width, picture.height, row_pointers.data(), why);

@@ -35,9 +35,10 @@ void put_words(Word word, int n, uint32_t* out, size_t pitch, int factor, bool p
     if (past_caches) {
       for (; i < n && (reinterpret_cast<uintptr_t>(o + i) & 15) != 0; ++i) o[i] = word(i);
       for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(o + i),
-                         _mm_setr_epi32(int(word(i)), int(word(i + 1)), int(word(i + 2)),
-                                        int(word(i + 3))));
+        _mm_stream_si128(
+            reinterpret_cast<__m128i*>(o + i),
+            _mm_setr_epi32(static_cast<int>(word(i)), static_cast<int>(word(i + 1)),
+                           static_cast<int>(word(i + 2)), static_cast<int>(word(i + 3))));
     }
 #endif
     for (; i < n; ++i) o[i] = word(i);
@@ -49,8 +50,8 @@ void put_words(Word word, int n, uint32_t* out, size_t pitch, int factor, bool p
       for (; i < n && (reinterpret_cast<uintptr_t>(a + 2 * i) & 15) != 0; ++i)
         a[2 * i] = a[2 * i + 1] = b[2 * i] = b[2 * i + 1] = word(i);
       for (; i + 4 <= n; i += 4) {
-        __m128i c = _mm_setr_epi32(int(word(i)), int(word(i + 1)), int(word(i + 2)),
-                                   int(word(i + 3)));
+        __m128i c = _mm_setr_epi32(static_cast<int>(word(i)), static_cast<int>(word(i + 1)),
+                                   static_cast<int>(word(i + 2)), static_cast<int>(word(i + 3)));
         __m128i left = _mm_unpacklo_epi32(c, c), right = _mm_unpackhi_epi32(c, c);
         _mm_stream_si128(reinterpret_cast<__m128i*>(a + 2 * i), left);
         _mm_stream_si128(reinterpret_cast<__m128i*>(a + 2 * i + 4), right);
@@ -67,7 +68,8 @@ void put_words(Word word, int n, uint32_t* out, size_t pitch, int factor, bool p
     for (; i < n; ++i) {
       uint32_t c = word(i);
       for (int r = 0; r < factor; ++r) {
-        uint32_t* o = out + size_t(r) * pitch + size_t(i) * size_t(factor);
+        uint32_t* o = out + static_cast<size_t>(r) * pitch +
+                      static_cast<size_t>(i) * static_cast<size_t>(factor);
         for (int k = 0; k < factor; ++k) o[k] = c;
       }
     }
@@ -85,7 +87,7 @@ bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
     std::memcpy(&y, b + i, 8);
     diff |= x ^ y;
   }
-  for (; i < n; ++i) diff |= uint64_t(a[i] ^ b[i]);
+  for (; i < n; ++i) diff |= static_cast<uint64_t>(a[i] ^ b[i]);
   return diff == 0;
 }
 
@@ -96,7 +98,7 @@ template <size_t per_pixel>
 void compare_row(uint8_t* kept, const uint8_t* row, int y, int w,
                  std::vector<PictureChanges::Span>* spans) {
   constexpr int piece = PictureChanges::piece_pixels;
-  constexpr size_t piece_bytes = size_t(piece) * per_pixel;
+  constexpr size_t piece_bytes = static_cast<size_t>(piece) * per_pixel;
   int open = -1;
   int x = 0;
   auto piece_done = [&](bool changed) {
@@ -107,13 +109,13 @@ void compare_row(uint8_t* kept, const uint8_t* row, int y, int w,
     }
   };
   for (; x + piece <= w; x += piece) {
-    size_t from = size_t(x) * per_pixel;
+    size_t from = static_cast<size_t>(x) * per_pixel;
     bool changed = !same_bytes(kept + from, row + from, piece_bytes);
     if (changed) std::memcpy(kept + from, row + from, piece_bytes);
     piece_done(changed);
   }
   if (x < w) {
-    size_t from = size_t(x) * per_pixel, n = size_t(w - x) * per_pixel;
+    size_t from = static_cast<size_t>(x) * per_pixel, n = static_cast<size_t>(w - x) * per_pixel;
     bool changed = !same_bytes(kept + from, row + from, n);
     if (changed) std::memcpy(kept + from, row + from, n);
     piece_done(changed);
@@ -133,14 +135,14 @@ void index_words(const ShownPicture& picture, WordOrder order, IndexWords* out) 
   for (int i = 0; i < 256; ++i) {
     uint32_t w = word_of(picture.colours[i], order);
     out->words[i] = w;
-    for (int k = 0; k < 4; ++k) out->planes[k][i] = uint8_t(w >> (8 * k));
+    for (int k = 0; k < 4; ++k) out->planes[k][i] = static_cast<uint8_t>(w >> (8 * k));
   }
 }
 
-void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y,
-              int x0, int x1, uint32_t* out, size_t pitch, int factor, bool for_display) {
+void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y, int x0,
+              int x1, uint32_t* out, size_t pitch, int factor, bool for_display) {
   if (x0 >= x1 || factor < 1) return;
-  size_t at = size_t(y) * size_t(picture.width) + size_t(x0);
+  size_t at = static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x0);
   int n = x1 - x0;
   if (picture.indices) {
     const uint8_t* __restrict in = picture.indices + at;
@@ -149,15 +151,20 @@ void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder or
     if ((factor == 1 || factor == 2) && n >= 64 && wide_lookups_available()) {
       // One by one up to where the output begins a line of memory, so that the wide groups
       // can go past the caches.
-      auto line_offset = [](const uint32_t* p) { return int(reinterpret_cast<uintptr_t>(p) & 63); };
-      while (done < n && done < 16 && line_offset(out + size_t(done) * size_t(factor)) != 0)
+      auto line_offset = [](const uint32_t* p) {
+        return static_cast<int>(reinterpret_cast<uintptr_t>(p) & 63);
+      };
+      while (done < n && done < 16 &&
+             line_offset(out + static_cast<size_t>(done) * static_cast<size_t>(factor)) != 0)
         ++done;
       put_words([&](int i) { return table[in[i]]; }, done, out, pitch, factor, for_display);
       done += put_indices_wide(words.planes, in + done, n - done,
-                               out + size_t(done) * size_t(factor), pitch, factor, for_display);
+                               out + static_cast<size_t>(done) * static_cast<size_t>(factor), pitch,
+                               factor, for_display);
     }
     put_words([&](int i) { return table[in[done + i]]; }, n - done,
-              out + size_t(done) * size_t(factor), pitch, factor, for_display);
+              out + static_cast<size_t>(done) * static_cast<size_t>(factor), pitch, factor,
+              for_display);
   } else if (picture.values) {
     const uint32_t* __restrict in = picture.values + at;
     bool five_six_five = picture.five_six_five;
@@ -169,22 +176,22 @@ void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder or
 void PictureChanges::update(const ShownPicture& now) {
   spans_.clear();
   bool values = now.values != nullptr;
-  const uint8_t* bytes =
-      values ? reinterpret_cast<const uint8_t*>(now.values) : now.indices;
+  const uint8_t* bytes = values ? reinterpret_cast<const uint8_t*>(now.values) : now.indices;
   int w = now.width, h = now.height;
   if (!bytes || w <= 0 || h <= 0) {
     known_ = false;
     return;
   }
   size_t per_pixel = values ? 4 : 1;
-  size_t row_bytes = size_t(w) * per_pixel;
+  size_t row_bytes = static_cast<size_t>(w) * per_pixel;
   bool whole = !known_ || w != width_ || h != height_ || values != values_ ||
                now.five_six_five != five_six_five_ ||
                (!values && std::memcmp(colours_, now.colours, sizeof colours_) != 0);
-  if (w != width_ || h != height_ || copy_.size() != row_bytes * size_t(h)) {
-    copy_.assign(row_bytes * size_t(h), 0);
+  if (w != width_ || h != height_ || copy_.size() != row_bytes * static_cast<size_t>(h)) {
+    copy_.assign(row_bytes * static_cast<size_t>(h), 0);
     // At most every other piece of a row starts a span.
-    spans_.reserve(size_t(h) * size_t((w + piece_pixels - 1) / piece_pixels / 2 + 1));
+    spans_.reserve(static_cast<size_t>(h) *
+                   static_cast<size_t>((w + piece_pixels - 1) / piece_pixels / 2 + 1));
   }
   known_ = true;
   width_ = w;
@@ -193,13 +200,13 @@ void PictureChanges::update(const ShownPicture& now) {
   five_six_five_ = now.five_six_five;
   std::memcpy(colours_, now.colours, sizeof colours_);
   if (whole) {
-    std::memcpy(copy_.data(), bytes, row_bytes * size_t(h));
+    std::memcpy(copy_.data(), bytes, row_bytes * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) spans_.push_back({y, 0, w});
     return;
   }
   for (int y = 0; y < h; ++y) {
-    uint8_t* kept = copy_.data() + size_t(y) * row_bytes;
-    const uint8_t* row = bytes + size_t(y) * row_bytes;
+    uint8_t* kept = copy_.data() + static_cast<size_t>(y) * row_bytes;
+    const uint8_t* row = bytes + static_cast<size_t>(y) * row_bytes;
     if (values)
       compare_row<4>(kept, row, y, w, &spans_);
     else
@@ -242,14 +249,15 @@ void PictureChanges::bands(int rows, std::vector<PixelRect>* out) const {
 
 PixelRect refresh_pixels(const ShownPicture& picture, const PictureChanges& changes,
                          WordOrder order, std::vector<uint32_t>* pixels) {
-  size_t w = size_t(std::max(picture.width, 0));
-  pixels->resize(w * size_t(std::max(picture.height, 0)));
+  size_t w = static_cast<size_t>(std::max(picture.width, 0));
+  pixels->resize(w * static_cast<size_t>(std::max(picture.height, 0)));
   if (!changes.any()) return {};
   IndexWords words;
   index_words(picture, order, &words);
   for (const PictureChanges::Span& s : changes.spans())
     put_span(picture, words, order, s.y, s.x0, s.x1,
-             pixels->data() + size_t(s.y) * w + size_t(s.x0), w, 1, false);
+             pixels->data() + static_cast<size_t>(s.y) * w + static_cast<size_t>(s.x0), w, 1,
+             false);
   return changes.bounds();
 }
 

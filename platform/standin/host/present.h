@@ -32,8 +32,8 @@ void index_words(const ShownPicture& picture, WordOrder order, IndexWords* out);
 // output row to the next. `words` from index_words. `for_display`: `out` is memory the
 // display reads next (a window's surface), not read here again, which may then be written
 // past this processor's caches.
-void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y,
-              int x0, int x1, uint32_t* out, size_t pitch, int factor, bool for_display);
+void put_span(const ShownPicture& picture, const IndexWords& words, WordOrder order, int y, int x0,
+              int x1, uint32_t* out, size_t pitch, int factor, bool for_display);
 // Stores past the caches are not ordered with the ones after them: once after the last
 // put_span for the display, and before it is handed the pixels.
 void display_writes_done();

@@ -24,8 +24,7 @@ namespace {
 bool allowed = true;
 
 bool machine_has_them() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") &&
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi");
   return has;
 }
@@ -38,7 +37,8 @@ struct alignas(64) UnpackOrder {
 
 constexpr UnpackOrder make_unpack_order() {
   UnpackOrder o{};
-  for (int p = 0; p < 64; ++p) o.bytes[p] = uint8_t(16 * (p % 16 / 4) + 4 * (p / 16) + p % 4);
+  for (int p = 0; p < 64; ++p)
+    o.bytes[p] = static_cast<uint8_t>(16 * (p % 16 / 4) + 4 * (p / 16) + p % 4);
   return o;
 }
 
@@ -61,8 +61,7 @@ WIDE_TARGET int put_wide(const uint8_t (*planes)[256], const uint8_t* in, int n,
   const __m512i right =
       _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
   auto on_line = [](const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 63) == 0; };
-  const bool stream =
-      past_caches && on_line(out) && (factor == 1 || on_line(out + pitch));
+  const bool stream = past_caches && on_line(out) && (factor == 1 || on_line(out + pitch));
   int i = 0;
   for (; i + 64 <= n; i += 64) {
     const __m512i idx = _mm512_permutexvar_epi8(order, _mm512_loadu_si512(in + i));

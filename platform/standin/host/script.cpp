@@ -29,7 +29,7 @@ constexpr size_t quoted_characters = 80;
 // A recording's first line is this long at most.
 constexpr size_t kept_first_line = 256;
 // Far more than any script a person or a recording writes.
-constexpr off_t max_script_bytes = off_t(64) << 20;
+constexpr off_t max_script_bytes = static_cast<off_t>(64) << 20;
 // The rate a script without a recording's first line is taken to be played at.
 constexpr long usual_refresh_hz = 60;
 
@@ -42,7 +42,7 @@ std::string shown(const std::string& word, size_t length) {
   std::string shown;
   for (unsigned char c : word) {
     if (c > 0x20 && c < 0x7F) {
-      shown += char(c);
+      shown += static_cast<char>(c);
     } else {
       shown += "\\x";
       shown += hex[c >> 4];
@@ -83,7 +83,7 @@ bool parse_key_name(const std::string& k, UINT* virtual_key) {
   if (k.size() > 2 && k.compare(0, 2, "VK") == 0) {
     long code = 0;
     if (!parse_number(k.substr(2), 1, 254, &code)) return false;
-    *virtual_key = UINT(code);
+    *virtual_key = static_cast<UINT>(code);
     return true;
   }
   return (*virtual_key = key_from_name(k)) != 0;
@@ -92,7 +92,7 @@ bool parse_key_name(const std::string& k, UINT* virtual_key) {
 bool parse_coordinate(const std::string& word, int32_t* v) {
   long n = 0;
   if (!parse_number(word, -32768, 65535, &n)) return false;
-  *v = int32_t(n);
+  *v = static_cast<int32_t>(n);
   return true;
 }
 
@@ -127,7 +127,7 @@ std::string parse_words(const Words& w, long frame_limit, long rate_hz, ScriptAc
   if (frame > frame_limit)
     return "frame " + shown(w[0], w.kept[0].length) + " is beyond 24 hours at " +
            std::to_string(rate_hz) + " Hz (frame " + std::to_string(frame_limit) + ")";
-  a->frame = int32_t(frame);
+  a->frame = static_cast<int32_t>(frame);
   if (w.size() < 2) return "an action is missing after the frame number";
   const std::string& action = w[1];
   size_t wanted = 2;
@@ -154,7 +154,7 @@ std::string parse_words(const Words& w, long frame_limit, long rate_hz, ScriptAc
     UINT vk = 0;
     if (w.size() < 3 || !parse_key_name(w[2], &vk))
       return action + " needs a key: a letter, a digit, a key name or VK1 to VK254";
-    a->virtual_key = uint8_t(vk);
+    a->virtual_key = static_cast<uint8_t>(vk);
     a->kind = action == "keydown" ? Kind::key_down : Kind::key_up;
     size_t i = 3;
     for (; i < w.size(); ++i) {
@@ -168,8 +168,8 @@ std::string parse_words(const Words& w, long frame_limit, long rate_hz, ScriptAc
             !parse_number(w[i + 2], 0, 255, &shifted))
           return "layout needs the two characters the key types, as numbers: layout PLAIN SHIFTED";
         a->layout = true;
-        a->x = int32_t(plain);
-        a->y = int32_t(shifted);
+        a->x = static_cast<int32_t>(plain);
+        a->y = static_cast<int32_t>(shifted);
         i += 2;
       } else {
         break;
@@ -188,7 +188,7 @@ std::string parse_words(const Words& w, long frame_limit, long rate_hz, ScriptAc
     } else if (w.cut(2) || (vk = key_from_name(k)) == 0) {
       return "unknown key name " + w.quote(2);
     }
-    a->virtual_key = uint8_t(vk);
+    a->virtual_key = static_cast<uint8_t>(vk);
     a->kind = Kind::key;
   } else if (action == "capture") {
     wanted = 3;
@@ -224,7 +224,7 @@ void ScriptReader::feed(const char* data, size_t size) {
       continue;
     }
     if (first_line_open_ && script_.first_line.size() < kept_first_line)
-      script_.first_line += char(c);
+      script_.first_line += static_cast<char>(c);
     if (control_byte(c)) {
       if (control_byte_ < 0) control_byte_ = c;
       end_word();
@@ -249,7 +249,7 @@ void ScriptReader::feed(const char* data, size_t size) {
     }
     if (word_count_ < kept_words) {
       Word& w = words_[word_count_];
-      if (w.text.size() < kept_word_bytes) w.text += char(c);
+      if (w.text.size() < kept_word_bytes) w.text += static_cast<char>(c);
       ++w.length;
     }
   }
@@ -298,7 +298,7 @@ void ScriptReader::take_line() {
     return;
   }
   if (a.kind == ScriptAction::Kind::capture) {
-    a.x = int32_t(script_.names.size());
+    a.x = static_cast<int32_t>(script_.names.size());
     script_.names.push_back(name);
   }
   if (!script_.actions.empty() && a.frame < script_.actions.back().frame) sorted_ = false;
@@ -309,8 +309,9 @@ Script ScriptReader::finish() {
   if (in_word_ || word_count_ > 0 || control_byte_ >= 0 || in_comment_ || first_line_open_)
     end_line();
   if (!sorted_)
-    std::stable_sort(script_.actions.begin(), script_.actions.end(),
-                     [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        script_.actions.begin(), script_.actions.end(),
+        [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
   Script done = std::move(script_);
   script_ = Script{};
   return done;
@@ -356,7 +357,7 @@ std::string read_script(const char* path, Script* script) {
         problem = too_large;
         break;
       }
-      reader.feed(buffer.data(), size_t(n));
+      reader.feed(buffer.data(), static_cast<size_t>(n));
     }
     if (problem.empty()) *script = reader.finish();
   }
@@ -381,7 +382,7 @@ void report_script_problems(const Script& script, const std::string& name) {
   for (const ScriptProblem& p : script.problems)
     std::fprintf(stderr, "korvath: %s line %ld: %s; line skipped\n", shown, p.line,
                  p.message.c_str());
-  long more = script.bad_lines - long(script.problems.size());
+  long more = script.bad_lines - static_cast<long>(script.problems.size());
   if (more > 0)
     std::fprintf(stderr, "korvath: %s: %ld more bad %s skipped\n", shown, more,
                  more == 1 ? "line" : "lines");

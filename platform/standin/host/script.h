@@ -29,7 +29,16 @@ namespace stand_in {
 
 struct ScriptAction {
   enum class Kind : uint8_t {
-    move, press, release, key, key_down, key_up, capture, close, deactivate, activate
+    move,
+    press,
+    release,
+    key,
+    key_down,
+    key_up,
+    capture,
+    close,
+    deactivate,
+    activate
   };
   int32_t frame = 0;
   // move; press and release when `at`: where the pointer is. key_down with `layout`: the
@@ -54,12 +63,14 @@ struct ScriptProblem {
 struct Script {
   // In the order they take effect: by frame, in file order within a frame.
   std::deque<ScriptAction> actions;
-  std::vector<std::string> names;  // capture names
-  std::string first_line;          // a recording's header, for what it says of its making
+  std::vector<std::string> names;       // capture names
+  std::string first_line;               // a recording's header, for what it says of its making
   std::vector<ScriptProblem> problems;  // the first max_reported_problems bad lines
   long bad_lines = 0;                   // all of them
 
-  const std::string& name_of(const ScriptAction& a) const { return names[size_t(a.x)]; }
+  const std::string& name_of(const ScriptAction& a) const {
+    return names[static_cast<size_t>(a.x)];
+  }
 };
 
 // A report names this many bad lines, then how many more there were.

@@ -22,8 +22,8 @@ void ScriptedUser::button(bool left, bool down) {
   WPARAM flag = left ? MK_LBUTTON : MK_RBUTTON;
   // The flags go out as they are after the change, so a press carries its own button.
   buttons = down ? (buttons | flag) : (buttons & ~flag);
-  UINT message = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-                      : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+  UINT message =
+      left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
   post_pointer(message, x, y, buttons);
 }
 

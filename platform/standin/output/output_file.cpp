@@ -51,13 +51,13 @@ bool follow_links(const std::string& path, std::string* result, std::string* err
       *result = p;
       return true;
     }
-    std::vector<char> target(size_t(there.st_size > 0 ? there.st_size : PATH_MAX) + 1);
+    std::vector<char> target(static_cast<size_t>(there.st_size > 0 ? there.st_size : PATH_MAX) + 1);
     ssize_t n = readlink(p.c_str(), target.data(), target.size());
-    if (n < 0 || size_t(n) >= target.size()) {
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) {
       *error = error_text(n < 0 ? errno : ENAMETOOLONG);
       return false;
     }
-    std::string to(target.data(), size_t(n));
+    std::string to(target.data(), static_cast<size_t>(n));
     p = to[0] == '/' ? to : folder_of(p) + "/" + to;
   }
   *error = error_text(ELOOP);
@@ -117,7 +117,7 @@ bool write_all(int fd, const char* data, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
-    size -= size_t(n);
+    size -= static_cast<size_t>(n);
   }
   return true;
 }
@@ -197,7 +197,7 @@ bool OutputFile::open(const std::string& path, std::string* error, Writes writes
       *error = "another output of this walk is written to it";
       return false;
     }
-    return open_partial(error, exists, exists ? unsigned(there.st_mode & 0777) : 0);
+    return open_partial(error, exists, exists ? static_cast<unsigned>(there.st_mode & 0777) : 0);
   }
 
   // A device or a FIFO: written as it is. Not waiting for a FIFO's reader, and one that has
@@ -205,7 +205,7 @@ bool OutputFile::open(const std::string& path, std::string* error, Writes writes
   int fd = ::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = errno == ENXIO && S_ISFIFO(there.st_mode) ? "it is a FIFO that nothing reads"
-                                                         : error_text(errno);
+                                                       : error_text(errno);
     return false;
   }
   int flags = fcntl(fd, F_GETFL);
@@ -254,7 +254,7 @@ bool OutputFile::open_partial(std::string* error, bool existed, unsigned mode) {
       mode = 0666 & ~mask;
       if ((mode & 0600) != 0600) mode = 0644;
     }
-    fchmod(fd, mode_t(mode));
+    fchmod(fd, static_cast<mode_t>(mode));
     mode_ = Mode::partial;
     fd_ = fd;
     working_ = buffer.data();
@@ -285,15 +285,15 @@ bool OutputFile::write_at(long offset, const void* data, size_t size, std::strin
     return false;
   }
   while (size > 0) {
-    ssize_t n = pwrite(fd_, bytes, size, off_t(offset));
+    ssize_t n = pwrite(fd_, bytes, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = error_text(n < 0 ? errno : EIO);
       return false;
     }
     bytes += n;
-    size -= size_t(n);
-    offset += long(n);
+    size -= static_cast<size_t>(n);
+    offset += static_cast<long>(n);
   }
   return true;
 }
@@ -342,7 +342,7 @@ bool OutputFile::commit(std::string* error) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failed(errno);
       if (n <= 0) break;
-      if (!write_all(destination_fd_, buffer.data(), size_t(n))) {
+      if (!write_all(destination_fd_, buffer.data(), static_cast<size_t>(n))) {
         failed(errno);
         break;
       }
@@ -389,7 +389,8 @@ void OutputFile::release() {
 
 void note_input_file(const std::string& path, const std::string& what) {
   struct stat there;
-  if (stat(path.c_str(), &there) == 0) output_files().inputs.push_back({there.st_dev, there.st_ino, what});
+  if (stat(path.c_str(), &there) == 0)
+    output_files().inputs.push_back({there.st_dev, there.st_ino, what});
 }
 
 }  // namespace stand_in

@@ -75,7 +75,8 @@ void write_line(long frame, const std::string& action) {
 long script_coordinate(int v) { return v >= -32768 && v <= 65535 ? v : (v & 0xFFFF); }
 
 std::string key_word(UINT vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+    return std::string(1, static_cast<char>(vk));
   std::string name = key_name(vk);
   return name.empty() ? "VK" + std::to_string(vk) : name;
 }
@@ -103,7 +104,7 @@ bool read_header(const std::string& script, Header* h) {
     long hz = 0;
     if (key == "depth") h->depth = value;
     if (key == "screen") h->screen = value;
-    if (key == "refresh" && parse_number(value, 0, 1000, &hz)) h->refresh = int(hz);
+    if (key == "refresh" && parse_number(value, 0, 1000, &hz)) h->refresh = static_cast<int>(hz);
   }
   return true;
 }
@@ -208,11 +209,20 @@ void record_pointer(UINT message, int x, int y) {
       write_line(frame, "move " + std::to_string(script_coordinate(x)) + " " +
                             std::to_string(script_coordinate(y)));
       return;
-    case WM_LBUTTONDOWN: action = "press", button = "left"; break;
-    case WM_LBUTTONUP: action = "release", button = "left"; break;
-    case WM_RBUTTONDOWN: action = "press", button = "right"; break;
-    case WM_RBUTTONUP: action = "release", button = "right"; break;
-    default: return;  // nothing the hosts post
+    case WM_LBUTTONDOWN:
+      action = "press", button = "left";
+      break;
+    case WM_LBUTTONUP:
+      action = "release", button = "left";
+      break;
+    case WM_RBUTTONDOWN:
+      action = "press", button = "right";
+      break;
+    case WM_RBUTTONUP:
+      action = "release", button = "right";
+      break;
+    default:
+      return;  // nothing the hosts post
   }
   std::string line = std::string(action) + " " + button;
   if (x != r.x || y != r.y) {
@@ -251,10 +261,10 @@ void record_file_read(const std::string& name, int descriptor) {
   uint32_t crc = 0;
   long long bytes = 0;
   for (;;) {
-    ssize_t n = pread(descriptor, block, sizeof block, off_t(bytes));
+    ssize_t n = pread(descriptor, block, sizeof block, static_cast<off_t>(bytes));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    crc = crc32_of(block, size_t(n), crc);
+    crc = crc32_of(block, static_cast<size_t>(n), crc);
     bytes += n;
   }
   std::FILE* f = r.file.stream();
@@ -264,7 +274,9 @@ void record_file_read(const std::string& name, int descriptor) {
   std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) c = '?';
-  if (f) std::fprintf(f, "# read %s: %lld bytes, crc32 %08x\n", shown.c_str(), bytes, unsigned(crc));
+  if (f)
+    std::fprintf(f, "# read %s: %lld bytes, crc32 %08x\n", shown.c_str(), bytes,
+                 static_cast<unsigned>(crc));
 }
 
 uint32_t crc32_of(const unsigned char* data, size_t size, uint32_t crc) {
@@ -282,7 +294,7 @@ void record_focus(bool gained) { write_line(stamp(), gained ? "activate" : "deac
 void record_capture(const std::string& name) { write_line(stamp(), "capture " + name); }
 
 std::string recording_differences(const std::string& script, const std::string& script_name,
-                                   int refresh_hz) {
+                                  int refresh_hz) {
   Header h;
   if (!read_header(script, &h)) return "";
   const DesktopSettings& s = desktop().settings;

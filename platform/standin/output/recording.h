@@ -52,8 +52,7 @@ void finish_recording();
 // What reached the program, as the host's post_* calls gave it.
 void record_pointer(UINT message, int x, int y);
 // The characters the host's layout types with the key (-1: the US layout's).
-void record_key(UINT message, UINT virtual_key, bool repeat, int layout_plain,
-                int layout_shifted);
+void record_key(UINT message, UINT virtual_key, bool repeat, int layout_plain, int layout_shifted);
 void record_close();
 void record_focus(bool gained);
 // A capture or screenshot of what the display shows now, by name.

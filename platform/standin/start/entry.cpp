@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   stand_in::catch_interruptions();
   if (!stand_in::start_from_environment()) return 1;
   static int instance_marker;
-  int result = WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(),
-                       SW_SHOWDEFAULT);
+  int result =
+      WinMain(reinterpret_cast<HINSTANCE>(&instance_marker), nullptr, line.data(), SW_SHOWDEFAULT);
   stand_in::finish();
   return result;
 }

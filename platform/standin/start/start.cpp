@@ -30,12 +30,14 @@ std::unique_ptr<Host> host_from_environment() {
   }
   // No display here, and none asked for: a script can still be played without one.
   if (!setting_is_set("KORVATH_SCRIPT")) {
-    std::fprintf(stderr, "korvath: no display (DISPLAY and WAYLAND_DISPLAY are not set) and no "
-                         "script to play headless (KORVATH_SCRIPT): nothing to walk\n");
+    std::fprintf(stderr,
+                 "korvath: no display (DISPLAY and WAYLAND_DISPLAY are not set) and no "
+                 "script to play headless (KORVATH_SCRIPT): nothing to walk\n");
     return nullptr;
   }
-  std::fprintf(stderr, "korvath: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
-                       "playing the script headless\n");
+  std::fprintf(stderr,
+               "korvath: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+               "playing the script headless\n");
   return make_headless_host(true);
 #endif
 }

@@ -54,10 +54,17 @@ LONG mmioSeek(HMMIO file, LONG offset, int origin) {
   if (!file) return -1;
   int whence;
   switch (origin) {
-    case SEEK_SET: whence = SEEK_SET; break;
-    case SEEK_CUR: whence = SEEK_CUR; break;
-    case SEEK_END: whence = SEEK_END; break;
-    default: return -1;
+    case SEEK_SET:
+      whence = SEEK_SET;
+      break;
+    case SEEK_CUR:
+      whence = SEEK_CUR;
+      break;
+    case SEEK_END:
+      whence = SEEK_END;
+      break;
+    default:
+      return -1;
   }
   off_t position = lseek(file_of(file)->descriptor, static_cast<off_t>(offset), whence);
   if (position < 0 || position > static_cast<off_t>(INT32_MAX)) return -1;
@@ -68,8 +75,8 @@ LONG mmioRead(HMMIO file, char* buffer, LONG count) {
   if (!file || count < 0 || (!buffer && count > 0)) return -1;
   LONG total = 0;
   while (total < count) {
-    ssize_t got = read(file_of(file)->descriptor, buffer + total,
-                       static_cast<size_t>(count - total));
+    ssize_t got =
+        read(file_of(file)->descriptor, buffer + total, static_cast<size_t>(count - total));
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -87,4 +94,3 @@ UINT mmioClose(HMMIO file, UINT flags) {
   delete open_file;
   return result == 0 ? 0 : MMIOERR_CANNOTCLOSE;
 }
-

@@ -92,7 +92,7 @@ DisplayModeRequest last_display_mode_request() { return directdraw_display().las
 
 int directdraw_objects_alive() {
   const DirectDrawDisplay& d = directdraw_display();
-  return int(d.objects.size() + d.surfaces.size() + d.palettes.size());
+  return static_cast<int>(d.objects.size() + d.surfaces.size() + d.palettes.size());
 }
 
 }  // namespace stand_in_testing

@@ -53,11 +53,11 @@ void enqueue_key(UINT message, UINT virtual_key, UINT scan_code, bool repeat) {
   HWND main = main_window();
   if (!main) return;
   // Repeat count 1; bit 30: the key was down before; bit 31: it is being released.
-  LPARAM lparam = 1 | LPARAM(scan_code & 0xFF) << 16;
+  LPARAM lparam = 1 | static_cast<LPARAM>(scan_code & 0xFF) << 16;
   if (message == WM_KEYUP || message == WM_SYSKEYUP)
-    lparam |= LPARAM(1) << 30 | LPARAM(1) << 31;
+    lparam |= static_cast<LPARAM>(1) << 30 | static_cast<LPARAM>(1) << 31;
   else if (repeat)
-    lparam |= LPARAM(1) << 30;
+    lparam |= static_cast<LPARAM>(1) << 30;
   queue_message(main, message, virtual_key, lparam);
 }
 

@@ -10,13 +10,13 @@ using namespace stand_in;
 int ToAscii(UINT virtual_key, UINT, const BYTE* key_state, WORD* chars, UINT) {
   count_call("ToAscii");
   if (!chars) return 0;
-  bool shift = key_state && ((key_state[VK_SHIFT] | key_state[VK_LSHIFT] |
-                              key_state[VK_RSHIFT]) & 0x80);
+  bool shift =
+      key_state && ((key_state[VK_SHIFT] | key_state[VK_LSHIFT] | key_state[VK_RSHIFT]) & 0x80);
   bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
   bool caps = key_state && (key_state[VK_CAPITAL] & 0x01);
   int c = host().layout_character(virtual_key, letter && caps ? !shift : shift);
   if (c < 0) c = us_layout_character(virtual_key, letter && caps ? !shift : shift);
   if (c <= 0) return 0;
-  chars[0] = WORD(c & 0xFF);
+  chars[0] = static_cast<WORD>(c & 0xFF);
   return 1;
 }

@@ -40,7 +40,7 @@ void remove_queued_messages(HWND window) {
   std::deque<QueueEntry>& entries = message_queue().entries;
   for (size_t i = 0; i < entries.size();) {
     if (!entries[i].focus_change && entries[i].msg.hwnd == window)
-      entries.erase(entries.begin() + long(i));
+      entries.erase(entries.begin() + static_cast<long>(i));
     else
       ++i;
   }
@@ -58,5 +58,5 @@ using namespace stand_in;
 
 void PostQuitMessage(int exit_code) {
   count_call("PostQuitMessage");
-  queue_message(nullptr, WM_QUIT, WPARAM(exit_code), 0);
+  queue_message(nullptr, WM_QUIT, static_cast<WPARAM>(exit_code), 0);
 }

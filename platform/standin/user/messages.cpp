@@ -37,16 +37,16 @@ bool take_message(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
     }
     if (entries[i].focus_change) {
       bool gained = entries[i].gained;
-      entries.erase(entries.begin() + long(i));
+      entries.erase(entries.begin() + static_cast<long>(i));
       change_focus(gained);
       continue;
     }
     *msg = entries[i].msg;
     if (!remove) return true;
-    entries.erase(entries.begin() + long(i));
+    entries.erase(entries.begin() + static_cast<long>(i));
     if (is_pointer_message(msg->message) && msg->hwnd) {
       deliver(msg->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg->hwnd),
-              LPARAM(HTCLIENT | (LPARAM(msg->message) << 16)));
+              static_cast<LPARAM>(HTCLIENT | (static_cast<LPARAM>(msg->message) << 16)));
       if (!find_window(msg->hwnd)) continue;  // gone meanwhile
     }
     return true;

@@ -188,15 +188,15 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
       !*wc->lpszClassName || find_class(wc->lpszClassName))
     return 0;
   auto& classes = window_system().classes;
-  ATOM atom = ATOM(0xC000 + classes.size());
+  ATOM atom = static_cast<ATOM>(0xC000 + classes.size());
   classes.push_back({wc->lpszClassName, wc->lpfnWndProc, atom});
   return atom;
 }
 
 // The position is not kept: the host places the window, and pointer positions are client
 // pixels either way.
-HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int, int,
-                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR caption, DWORD style, int, int, int width,
+                     int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
   HRESULT code;
   if (injected("CreateWindowExA", &code)) return nullptr;
   WindowClass* c = find_class(class_name);

@@ -87,7 +87,7 @@ class HeadlessHost final : public Host {
   }
 
   uint32_t now_ms() override {
-    uint32_t t = uint32_t(player_.clock()) * ms_per_frame;
+    uint32_t t = static_cast<uint32_t>(player_.clock()) * ms_per_frame;
     if (t > last_ms_) last_ms_ = t;
     return last_ms_;
   }

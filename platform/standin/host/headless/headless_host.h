@@ -19,8 +19,8 @@
 namespace stand_in {
 
 struct HeadlessOptions {
-  Script script;             // what the user does (its bad lines already reported)
-  std::string capture_dir;   // "" : captures are kept in memory only
+  Script script;            // what the user does (its bad lines already reported)
+  std::string capture_dir;  // "" : captures are kept in memory only
   // Real runs only: once the script is used up, close the window after this many more frames
   // even if the program never waits (a walk that polls forever); 0: never.
   long close_after_frames = 0;

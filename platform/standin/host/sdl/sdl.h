@@ -168,8 +168,8 @@ class SdlScreen {
  private:
   ViewRect place(int pic_w, int pic_h, int out_w, int out_h) const;
   // Returns the part of the surface drawn anew (empty when none).
-  PixelRect fill_on_surface(const ShownPicture& p, const ViewRect& v, uint32_t* first,
-                            size_t pitch, bool all);
+  PixelRect fill_on_surface(const ShownPicture& p, const ViewRect& v, uint32_t* first, size_t pitch,
+                            bool all);
   void copy_to_view(const ViewRect& v);
   bool attach_surface();
   void show_on_surface(const ShownPicture& p, bool whole);

@@ -26,8 +26,10 @@ std::string try_sdl_video(bool driver_named) {
   bool draws_nowhere = !driver_named && driver &&
                        (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
   std::string error;
-  if (draws_nowhere) error = "SDL found no video driver but one that draws nowhere";
-  else if (SDL_GetNumVideoDisplays() < 1) error = SDL_GetError();
+  if (draws_nowhere)
+    error = "SDL found no video driver but one that draws nowhere";
+  else if (SDL_GetNumVideoDisplays() < 1)
+    error = SDL_GetError();
   if (error.empty()) return "";
   SDL_Quit();
   return error;
@@ -75,8 +77,10 @@ SdlVideo start_sdl_video(bool asked, std::string* error) {
     *error = std::string("cannot start SDL's video driver ") + std::getenv("SDL_VIDEODRIVER") +
              ": " + why;
   else
-    *error = "KORVATH_HOST=sdl asks for a window, but no display is named (DISPLAY, "
-             "WAYLAND_DISPLAY): " + why;
+    *error =
+        "KORVATH_HOST=sdl asks for a window, but no display is named (DISPLAY, "
+        "WAYLAND_DISPLAY): " +
+        why;
   return SdlVideo::failed;
 }
 

@@ -18,12 +18,12 @@ const char* way_name(ShowWay way) { return way == ShowWay::fill ? "fill" : "shar
 ViewRect fill_picture(int pic_w, int pic_h, int out_w, int out_h) {
   ViewRect r;
   if (pic_w <= 0 || pic_h <= 0 || out_w <= 0 || out_h <= 0) return r;
-  if (int64_t(out_w) * pic_h <= int64_t(out_h) * pic_w) {
+  if (static_cast<int64_t>(out_w) * pic_h <= static_cast<int64_t>(out_h) * pic_w) {
     r.w = out_w;
-    r.h = std::max(1, int(int64_t(out_w) * pic_h / pic_w));
+    r.h = std::max(1, static_cast<int>(static_cast<int64_t>(out_w) * pic_h / pic_w));
   } else {
     r.h = out_h;
-    r.w = std::max(1, int(int64_t(out_h) * pic_w / pic_h));
+    r.w = std::max(1, static_cast<int>(static_cast<int64_t>(out_h) * pic_w / pic_h));
   }
   r.x = (out_w - r.w) / 2;
   r.y = (out_h - r.h) / 2;
@@ -37,20 +37,21 @@ int fill_factor(int pic_w, int pic_h, const ViewRect& view) {
 }
 
 void fill_axis(int pic, int factor, int view, FillAxis* out) {
-  out->a.assign(size_t(std::max(view, 0)), 0);
+  out->a.assign(static_cast<size_t>(std::max(view, 0)), 0);
   out->b.assign(out->a.size(), 0);
   out->share.assign(out->a.size(), 0);
   if (pic <= 0 || factor <= 0 || view <= 0) return;
-  int64_t size = int64_t(pic) * factor;
+  int64_t size = static_cast<int64_t>(pic) * factor;
   for (int i = 0; i < view; ++i) {
     // u in 256ths: ((2i + 1) * size / (2 * view) - 1/2) * 256, rounded down.
-    int64_t u = (2 * int64_t(i) + 1) * size * 256 / (2 * int64_t(view)) - 128;
+    int64_t u =
+        (2 * static_cast<int64_t>(i) + 1) * size * 256 / (2 * static_cast<int64_t>(view)) - 128;
     u = std::clamp<int64_t>(u, 0, (size - 1) * 256);
     int64_t p = u >> 8, q = std::min(p + 1, size - 1);
-    size_t k = size_t(i);
-    out->a[k] = int(p / factor);
-    out->b[k] = int(q / factor);
-    out->share[k] = out->a[k] == out->b[k] ? 0 : uint16_t(u & 255);
+    size_t k = static_cast<size_t>(i);
+    out->a[k] = static_cast<int>(p / factor);
+    out->b[k] = static_cast<int>(q / factor);
+    out->share[k] = out->a[k] == out->b[k] ? 0 : static_cast<uint16_t>(u & 255);
   }
 }
 
@@ -69,13 +70,13 @@ inline uint32_t mix(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t
 void fill_rows(const uint32_t* picture, int pic_w, const FillAxis& columns, const FillAxis& rows,
                int x0, int x1, int y0, int y1, uint32_t* out, size_t pitch) {
   for (int y = y0; y < y1; ++y, out += pitch) {
-    size_t ky = size_t(y);
-    const uint32_t* top = picture + size_t(rows.a[ky]) * size_t(pic_w);
-    const uint32_t* bottom = picture + size_t(rows.b[ky]) * size_t(pic_w);
+    size_t ky = static_cast<size_t>(y);
+    const uint32_t* top = picture + static_cast<size_t>(rows.a[ky]) * static_cast<size_t>(pic_w);
+    const uint32_t* bottom = picture + static_cast<size_t>(rows.b[ky]) * static_cast<size_t>(pic_w);
     uint32_t sy = rows.share[ky];
     uint32_t* o = out;
     for (int x = x0; x < x1; ++x, ++o) {
-      size_t kx = size_t(x);
+      size_t kx = static_cast<size_t>(x);
       int ca = columns.a[kx], cb = columns.b[kx];
       uint32_t sx = columns.share[kx];
       if (sx == 0 && sy == 0) {
@@ -139,17 +140,17 @@ PixelRect SdlScreen::fill_on_surface(const ShownPicture& p, const ViewRect& v, u
   if (changed.w <= 0 || changed.h <= 0 || v.w <= 0 || v.h <= 0) return {};
   // The output pixels that take a changed picture pixel: the tables only grow along the axis.
   auto span = [](const FillAxis& axis, int from, int to, int* lo, int* hi) {
-    int n = int(axis.a.size());
+    int n = static_cast<int>(axis.a.size());
     *lo = 0;
-    while (*lo < n && axis.b[size_t(*lo)] < from) ++*lo;
+    while (*lo < n && axis.b[static_cast<size_t>(*lo)] < from) ++*lo;
     *hi = *lo;
-    while (*hi < n && axis.a[size_t(*hi)] < to) ++*hi;
+    while (*hi < n && axis.a[static_cast<size_t>(*hi)] < to) ++*hi;
   };
   int x0, x1, y0, y1;
   span(f.columns, changed.x, changed.x + changed.w, &x0, &x1);
   span(f.rows, changed.y, changed.y + changed.h, &y0, &y1);
   fill_rows(f.colours.data(), p.width, f.columns, f.rows, x0, x1, y0, y1,
-            first + size_t(y0) * pitch + size_t(x0), pitch);
+            first + static_cast<size_t>(y0) * pitch + static_cast<size_t>(x0), pitch);
   return {v.x + x0, v.y + y0, x1 - x0, y1 - y0};
 }
 
@@ -169,7 +170,8 @@ void SdlScreen::copy_to_view(const ViewRect& v) {
     f.target = nullptr;
   }
   if (!f.target) {
-    f.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, tw, th);
+    f.target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, tw, th);
     if (!f.target) {
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
       return;

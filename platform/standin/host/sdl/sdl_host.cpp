@@ -201,8 +201,10 @@ class SdlHost final : public Host {
     if (!script_from_environment(&script, &path, refresh_hz())) return;
     const char* captures = std::getenv("KORVATH_CAPTURE");
     player_ = std::make_unique<ScriptPlayer>(std::move(script), captures ? captures : "", true);
-    std::fprintf(stderr, "korvath: playing %s in the window; the pointer and keys are the "
-                         "script's until it ends\n", path.c_str());
+    std::fprintf(stderr,
+                 "korvath: playing %s in the window; the pointer and keys are the "
+                 "script's until it ends\n",
+                 path.c_str());
   }
 
   bool playing() const { return player_ && !handed_over_; }
@@ -275,14 +277,14 @@ class SdlHost final : public Host {
     int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(window_, &win_w, &win_h);
     screen_.output_size(&out_w, &out_h);
-    double per_unit_x = win_w > 0 && out_w > 0 ? double(out_w) / win_w : 1.0;
-    double per_unit_y = win_h > 0 && out_h > 0 ? double(out_h) / win_h : 1.0;
-    int factor = asked_factor_ > 0 ? asked_factor_
-                                   : opening_factor(client_w_, client_h_,
-                                                    int(usable.w * per_unit_x),
-                                                    int(usable.h * per_unit_y));
-    int w = std::max(1, int(std::lround(client_w_ * factor / per_unit_x)));
-    int h = std::max(1, int(std::lround(client_h_ * factor / per_unit_y)));
+    double per_unit_x = win_w > 0 && out_w > 0 ? static_cast<double>(out_w) / win_w : 1.0;
+    double per_unit_y = win_h > 0 && out_h > 0 ? static_cast<double>(out_h) / win_h : 1.0;
+    int factor = asked_factor_ > 0
+                     ? asked_factor_
+                     : opening_factor(client_w_, client_h_, static_cast<int>(usable.w * per_unit_x),
+                                      static_cast<int>(usable.h * per_unit_y));
+    int w = std::max(1, static_cast<int>(std::lround(client_w_ * factor / per_unit_x)));
+    int h = std::max(1, static_cast<int>(std::lround(client_h_ * factor / per_unit_y)));
     SDL_SetWindowSize(window_, w, h);
     // A window larger than the area (a factor asked for) keeps its top left corner on it.
     SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + (usable.w - w) / 2),
@@ -568,7 +570,9 @@ class SdlHost final : public Host {
     unsigned& sources = flag == MK_LBUTTON ? left_sources_ : right_sources_;
     unsigned before = sources;
     sources = down ? (sources | source) : (sources & ~source);
-    if (bool(before) == bool(sources) || bool(buttons_ & flag) == bool(sources)) return;
+    if (static_cast<bool>(before) == static_cast<bool>(sources) ||
+        static_cast<bool>(buttons_ & flag) == static_cast<bool>(sources))
+      return;
     buttons_ = sources ? (buttons_ | flag) : (buttons_ & ~flag);
     UINT message = flag == MK_LBUTTON ? (sources ? WM_LBUTTONDOWN : WM_LBUTTONUP)
                                       : (sources ? WM_RBUTTONDOWN : WM_RBUTTONUP);
@@ -634,15 +638,15 @@ class SdlHost final : public Host {
     if (e.type == SDL_KEYDOWN) {
       HostKey action = host_key_of(place_code, e.keysym.sym, e.keysym.mod);
       if (action != HostKey::none) {
-        if (in_range) held_by_host_.set(size_t(place_code));
+        if (in_range) held_by_host_.set(static_cast<size_t>(place_code));
         if (e.repeat) return;
         if (action == HostKey::toggle_full_screen) toggle_full_screen();
         if (action == HostKey::screenshot) take_screenshot();
         if (action == HostKey::switch_way) switch_way();
         return;
       }
-    } else if (in_range && held_by_host_.test(size_t(place_code))) {
-      held_by_host_.reset(size_t(place_code));
+    } else if (in_range && held_by_host_.test(static_cast<size_t>(place_code))) {
+      held_by_host_.reset(static_cast<size_t>(place_code));
       return;
     }
     if (playing()) return;  // the script's keys reach the program, not the user's
@@ -676,14 +680,14 @@ class SdlHost final : public Host {
   bool flipped_ = false;    // the user's Alt+Enter: the other of window and full screen
   bool saved_ = false;      // where the window was before it went full screen
   int saved_x_ = 0, saved_y_ = 0, saved_w_ = 0, saved_h_ = 0;
-  int asked_factor_ = 0;      // KORVATH_SCALE, 0 when not asked
+  int asked_factor_ = 0;  // KORVATH_SCALE, 0 when not asked
   Pacing pacing_;
   Uint32 settle_until_ = 0;  // after Alt+Enter (SDL_GetTicks), 0 when settled
   int settle_w_ = 0, settle_h_ = 0;
   bool warp_pending_ = false;  // the pointer is on its way back over its picture pixel
   int warp_x_ = 0, warp_y_ = 0;
   std::bitset<SDL_NUM_SCANCODES> held_by_host_;
-  bool failed_ = false;     // no window could be made; the program runs on unseen
+  bool failed_ = false;  // no window could be made; the program runs on unseen
   int pictures_before_window_ = 0;
   bool covering_ = false;  // full screen by covering the display, with no window manager
   SDL_Window* window_ = nullptr;
@@ -700,7 +704,7 @@ class SdlHost final : public Host {
   Gamepads pads_;
   std::vector<PadInput> pad_inputs_;
   unsigned left_sources_ = 0, right_sources_ = 0;
-  ShowWay full_way_ = ShowWay::fill;  // KORVATH_FULL_SCREEN, Alt+F
+  ShowWay full_way_ = ShowWay::fill;     // KORVATH_FULL_SCREEN, Alt+F
   Uint32 focus_loss_ignored_until_ = 0;  // after a message box (SDL_GetTicks)
   Clock::time_point last_present_{};
   FramePacer pacer_;

@@ -78,16 +78,16 @@ int upper_latin1(int c) {
 }  // namespace
 
 UINT virtual_key_of(SDL_Scancode scancode, SDL_Keycode key, bool num_lock) {
-  if (key >= SDLK_a && key <= SDLK_z) return UINT('A' + (key - SDLK_a));
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
-    return UINT('A' + (scancode - SDL_SCANCODE_A));
+    return static_cast<UINT>('A' + (scancode - SDL_SCANCODE_A));
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
-    return UINT('1' + (scancode - SDL_SCANCODE_1));
+    return static_cast<UINT>('1' + (scancode - SDL_SCANCODE_1));
   if (scancode == SDL_SCANCODE_0) return '0';
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
-    return VK_F1 + UINT(scancode - SDL_SCANCODE_F1);
+    return VK_F1 + static_cast<UINT>(scancode - SDL_SCANCODE_F1);
   if (int digit = keypad_digit(scancode); digit >= 0)
-    return num_lock ? VK_NUMPAD0 + UINT(digit) : keypad_navigation[digit];
+    return num_lock ? VK_NUMPAD0 + static_cast<UINT>(digit) : keypad_navigation[digit];
   if (scancode == SDL_SCANCODE_KP_PERIOD) return num_lock ? VK_DECIMAL : VK_DELETE;
   for (const PositionKey& k : position_keys)
     if (k.scancode == scancode) return k.vk;
@@ -118,7 +118,7 @@ int layout_character_of(UINT virtual_key, bool shift) {
     if (virtual_key_of(scancode, key, true) != virtual_key) continue;
     // Keypad and function keys have no character of the layout's own.
     if (key <= 0 || key & SDLK_SCANCODE_MASK) return -1;
-    int c = int(key);
+    int c = static_cast<int>(key);
     if (c < 0x20 && c != '\r' && c != '\b' && c != '\t' && c != 27) return -1;
     if (c > 0xFF || (c >= 0x7F && c < 0xA0)) return -1;
     if (!shift) return c;

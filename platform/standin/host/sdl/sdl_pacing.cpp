@@ -12,11 +12,11 @@ Pacing choose_pacing(int simulated_hz, int monitor_hz, bool vsync) {
   if (vsync && monitor_hz > 0) {
     // Monitors report whole hertz (59 or 60 for 59.94), so within 1 Hz a frame counts as a
     // whole number of refreshes: that walk is at most a sixtieth slower, and never tears.
-    int n = int(std::lround(double(monitor_hz) / simulated_hz));
+    int n = static_cast<int>(std::lround(static_cast<double>(monitor_hz) / simulated_hz));
     if (n >= 1 && std::abs(monitor_hz - n * simulated_hz) <= n) {
       p.way = PacingWay::vsync;
       p.refreshes_per_frame = n;
-      p.frames_per_second = double(monitor_hz) / n;
+      p.frames_per_second = static_cast<double>(monitor_hz) / n;
       return p;
     }
   }

@@ -130,10 +130,9 @@ ViewRect SdlScreen::view() const {
 void SdlScreen::show(const ShownPicture& picture, bool whole) {
   if (!window_) return;
   static const ShownPicture nothing;
-  const ShownPicture& p = picture.width > 0 && picture.height > 0 &&
-                                  (picture.indices || picture.values)
-                              ? picture
-                              : nothing;
+  const ShownPicture& p =
+      picture.width > 0 && picture.height > 0 && (picture.indices || picture.values) ? picture
+                                                                                     : nothing;
   width_ = p.width;
   height_ = p.height;
   index_words(p, WordOrder::xrgb, &words_);
@@ -163,11 +162,12 @@ void SdlScreen::show_with_renderer(const ShownPicture& p) {
   }
   if (texture_ && changes_.any()) {
     PixelRect b = refresh_pixels(p, changes_, WordOrder::xrgb, &texture_pixels_);
-    size_t w = size_t(p.width);
+    size_t w = static_cast<size_t>(p.width);
     SDL_Rect rect{b.x, b.y, b.w, b.h};
-    if (SDL_UpdateTexture(texture_, &rect,
-                          texture_pixels_.data() + size_t(b.y) * w + size_t(b.x),
-                          int(w * 4)) != 0)
+    if (SDL_UpdateTexture(
+            texture_, &rect,
+            texture_pixels_.data() + static_cast<size_t>(b.y) * w + static_cast<size_t>(b.x),
+            static_cast<int>(w * 4)) != 0)
       changes_.forget();  // tried again in full with the next picture
   }
   // Presented even when nothing changed: with vsync the present is what waits for the display.
@@ -202,8 +202,10 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
     drawn_w_ = surface->w;
     drawn_h_ = surface->h;
     drawn_view_ = v;
-    column_source_.resize(size_t(std::max(v.w, 0)));
-    for (int x = 0; x < v.w; ++x) column_source_[size_t(x)] = int(int64_t(x) * p.width / v.w);
+    column_source_.resize(static_cast<size_t>(std::max(v.w, 0)));
+    for (int x = 0; x < v.w; ++x)
+      column_source_[static_cast<size_t>(x)] =
+          static_cast<int>(static_cast<int64_t>(x) * p.width / v.w);
   }
   if (fresh || whole) {
     // The surface holds none of the picture yet, or may not (the window was exposed).
@@ -211,9 +213,11 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
     changes_.update(p);
   }
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
-  size_t pitch = size_t(surface->pitch) / 4;
+  size_t pitch = static_cast<size_t>(surface->pitch) / 4;
   auto out_row = [&](int y) {
-    return reinterpret_cast<uint32_t*>(pixels + size_t(v.y + y) * size_t(surface->pitch)) + v.x;
+    return reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(v.y + y) *
+                                                    static_cast<size_t>(surface->pitch)) +
+           v.x;
   };
   int factor = p.width > 0 ? v.w / p.width : 0;
   bool scaled = factor >= 1 && v.w == p.width * factor && v.h == p.height * factor;
@@ -227,10 +231,11 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
     display_writes_done();
   } else if (changes_.any()) {
     for (int y = 0; y < v.h; ++y) {
-      size_t row = size_t(int64_t(y) * p.height / v.h) * size_t(p.width);
+      size_t row = static_cast<size_t>(static_cast<int64_t>(y) * p.height / v.h) *
+                   static_cast<size_t>(p.width);
       uint32_t* o = out_row(y);
       for (int x = 0; x < v.w; ++x) {
-        size_t from = row + size_t(column_source_[size_t(x)]);
+        size_t from = row + static_cast<size_t>(column_source_[static_cast<size_t>(x)]);
         o[x] = p.indices ? words_.words[p.indices[from]]
                          : value_colour(p.values[from], p.five_six_five);
       }
@@ -252,9 +257,9 @@ void SdlScreen::show_on_surface(const ShownPicture& p, bool whole) {
   changes_.bands(16, &bands_);
   update_rects_.clear();
   for (const PixelRect& b : bands_)
-    update_rects_.push_back(
-        {v.x + b.x * factor, v.y + b.y * factor, b.w * factor, b.h * factor});
-  SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(), int(update_rects_.size()));
+    update_rects_.push_back({v.x + b.x * factor, v.y + b.y * factor, b.w * factor, b.h * factor});
+  SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(),
+                               static_cast<int>(update_rects_.size()));
 }
 
 }  // namespace stand_in

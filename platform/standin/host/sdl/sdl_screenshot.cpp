@@ -49,8 +49,7 @@ void take_screenshot() {
     // A recording plays it back as a capture of the same name.
     std::string name = std::filesystem::path(path).stem().string();
     record_capture(name);
-  }
-  else {
+  } else {
     // Nothing half-written is left behind (the PNG is an OutputFile).
     std::fprintf(stderr, "korvath: cannot save a screenshot to %s: %s\n", path.c_str(),
                  reason.c_str());

@@ -19,14 +19,16 @@ int axis_of(SteerDirection d) {
 
 int Finger::direction(int axis) const {
   if (axis == axis_x)
-    return int(held_[int(SteerDirection::right)]) - int(held_[int(SteerDirection::left)]);
-  return int(held_[int(SteerDirection::down)]) - int(held_[int(SteerDirection::up)]);
+    return static_cast<int>(held_[static_cast<int>(SteerDirection::right)]) -
+           static_cast<int>(held_[static_cast<int>(SteerDirection::left)]);
+  return static_cast<int>(held_[static_cast<int>(SteerDirection::down)]) -
+         static_cast<int>(held_[static_cast<int>(SteerDirection::up)]);
 }
 
 void Finger::key(SteerDirection d, bool down, uint32_t now_ms) {
   int axis = axis_of(d);
   int before = direction(axis);
-  held_[int(d)] = down;
+  held_[static_cast<int>(d)] = down;
   if (direction(axis) != before) since_[axis] = now_ms;
 }
 
@@ -48,22 +50,25 @@ bool Finger::holding() const {
 void Finger::offset(uint32_t now_ms, int* dx, int* dy) const {
   int* out[2] = {dx, dy};
   for (int axis = 0; axis < 2; ++axis) {
-    int64_t elapsed = std::min<int64_t>(int64_t(uint32_t(now_ms - since_[axis])), finger_growth_ms);
-    int grown = int(finger_reach * elapsed / finger_growth_ms);
+    int64_t elapsed = std::min<int64_t>(
+        static_cast<int64_t>(static_cast<uint32_t>(now_ms - since_[axis])), finger_growth_ms);
+    int grown = static_cast<int>(finger_reach * elapsed / finger_growth_ms);
     *out[axis] = direction(axis) * grown + stick_offset(stick_[axis]);
   }
 }
 
 bool Finger::growing(uint32_t now_ms) const {
   for (int axis = 0; axis < 2; ++axis)
-    if (direction(axis) && uint32_t(now_ms - since_[axis]) < finger_growth_ms) return true;
+    if (direction(axis) && static_cast<uint32_t>(now_ms - since_[axis]) < finger_growth_ms)
+      return true;
   return false;
 }
 
 int stick_offset(int axis) {
   int magnitude = std::min(std::abs(axis), 32767);
   if (magnitude <= stick_dead_zone) return 0;
-  int offset = int(int64_t(stick_reach) * (magnitude - stick_dead_zone) / (32767 - stick_dead_zone));
+  int offset = static_cast<int>(static_cast<int64_t>(stick_reach) * (magnitude - stick_dead_zone) /
+                                (32767 - stick_dead_zone));
   return axis < 0 ? -offset : offset;
 }
 

@@ -89,7 +89,7 @@ class Gamepads {
   // A controller's event: what it means is appended to *out. A controller unplugged lets go
   // of what it held.
   void handle(const SDL_Event& event, std::vector<PadInput>* out);
-  int count() const { return int(open_.size()); }
+  int count() const { return static_cast<int>(open_.size()); }
 
  private:
   struct Pad {

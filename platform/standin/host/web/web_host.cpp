@@ -41,7 +41,11 @@ namespace {
 //   close, focus (gained 0/1), record (the page's Record button: 1 start the GIF, 0 finish it),
 //   watch (the visitor asked to watch the shared walk).
 enum EventKind {
-  event_pointer = 1, event_key = 2, event_close = 3, event_focus = 4, event_record = 5,
+  event_pointer = 1,
+  event_key = 2,
+  event_close = 3,
+  event_focus = 4,
+  event_record = 5,
   event_watch = 6
 };
 
@@ -188,7 +192,9 @@ class WebHost final : public Host {
 
   void set_pointer_visible(bool visible) override { web_pointer_visible(visible ? 1 : 0); }
 
-  uint32_t now_ms() override { return uint32_t(uint64_t(emscripten_get_now())); }
+  uint32_t now_ms() override {
+    return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+  }
 
   int refresh_hz() override {
     int hz = desktop().settings.refresh_hz;
@@ -219,8 +225,9 @@ class WebHost final : public Host {
     if (!playing() || !player_->used_up()) return;
     if (!waiting && player_->clock() < end_frame_) return;
     handed_over_ = true;
-    std::fprintf(stderr, "korvath: the shared walk is played out; the pointer and keys are "
-                         "the visitor's\n");
+    std::fprintf(stderr,
+                 "korvath: the shared walk is played out; the pointer and keys are "
+                 "the visitor's\n");
     web_handed_over();
   }
 
@@ -233,8 +240,7 @@ class WebHost final : public Host {
     changes_.update(shown_);
     PixelRect changed = refresh_pixels(shown_, changes_, WordOrder::rgba, &rgba_);
     if (changed.w <= 0 || changed.h <= 0) return false;
-    web_draw(rgba_.data(), shown_.width, shown_.height, changed.x, changed.y, changed.w,
-             changed.h);
+    web_draw(rgba_.data(), shown_.width, shown_.height, changed.x, changed.y, changed.w, changed.h);
     return true;
   }
 
@@ -249,10 +255,11 @@ class WebHost final : public Host {
           watching_ = true;
           break;
         case event_pointer:
-          post_pointer(UINT(e[1]), e[2], e[3], WPARAM(e[4]));
+          post_pointer(static_cast<UINT>(e[1]), e[2], e[3], static_cast<WPARAM>(e[4]));
           break;
         case event_key:
-          post_key(UINT(e[1]), UINT(e[2]), scan_code_of(UINT(e[2])), e[3] != 0);
+          post_key(static_cast<UINT>(e[1]), static_cast<UINT>(e[2]),
+                   scan_code_of(static_cast<UINT>(e[2])), e[3] != 0);
           break;
         case event_close:
           post_user_close();
@@ -274,7 +281,7 @@ class WebHost final : public Host {
 
   std::unique_ptr<ScriptPlayer> player_;  // KORVATH_SCRIPT
   long end_frame_ = -1;
-  bool watching_ = false;    // the visitor asked to watch
+  bool watching_ = false;  // the visitor asked to watch
   bool handed_over_ = false;
   std::string title_;
   bool exclusive_ = false;

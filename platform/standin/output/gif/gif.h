@@ -69,8 +69,7 @@ class GifAnimation {
   // file's comment is `maker`, then where the GIF begins and its rate ("...: pictures from N
   // at R Hz"). The file begins once the pictures have kept their size for a while: the
   // pictures of another size before are left out, and the GIF begins after them.
-  GifAnimation(std::unique_ptr<GifSink> sink, int rate_hz, long first_picture,
-               std::string maker);
+  GifAnimation(std::unique_ptr<GifSink> sink, int rate_hz, long first_picture, std::string maker);
 
   // Picture number n, as palette indices with the colours they show, or as colours
   // (0xRRGGBB). Numbers go up by one from first_picture. False once the sink failed.

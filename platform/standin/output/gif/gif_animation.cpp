@@ -26,7 +26,7 @@ constexpr long settled_pictures = 30;
 long gif_first_tick(long picture, int rate_hz) {
   // Tick k begins at k * 2 / 100 s, picture n at (n - 1) / R s.
   long long t = 50LL * (picture - 1);
-  return long((t + rate_hz - 1) / rate_hz);
+  return static_cast<long>((t + rate_hz - 1) / rate_hz);
 }
 
 GifAnimation::GifAnimation(std::unique_ptr<GifSink> sink, int rate_hz, long first_picture,
@@ -42,7 +42,7 @@ GifAnimation::Shown GifAnimation::sized(int width, int height) {
   Shown p;
   p.width = width;
   p.height = height;
-  p.indices.resize(size_t(width) * size_t(height));
+  p.indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   p.rgb.resize(p.indices.size());
   return p;
 }
@@ -80,11 +80,11 @@ bool GifAnimation::add_colours(long n, int width, int height, const uint32_t* rg
         shared = false;
         break;
       }
-      int index = int(colour_index_.size());
+      int index = static_cast<int>(colour_index_.size());
       colour_table_[index] = c;
       it = colour_index_.emplace(c, index).first;
     }
-    p.indices[i] = uint8_t(it->second);
+    p.indices[i] = static_cast<uint8_t>(it->second);
   }
   if (shared) {
     std::memcpy(p.palette, colour_table_, sizeof p.palette);
@@ -101,23 +101,24 @@ bool GifAnimation::add_colours(long n, int width, int height, const uint32_t* rg
         it = own.emplace(c, used++).first;
       } else {
         if (!told_too_many_colours_) {
-          std::fprintf(stderr, "korvath: a picture has more than 256 colours; the GIF shows the "
-                               "nearest of 256\n");
+          std::fprintf(stderr,
+                       "korvath: a picture has more than 256 colours; the GIF shows the "
+                       "nearest of 256\n");
           told_too_many_colours_ = true;
         }
         int best = 0;
         long best_distance = -1;
         for (int k = 0; k < 256; ++k) {
-          long dr = long(c >> 16) - long(p.palette[k] >> 16);
-          long dg = long(c >> 8 & 0xFF) - long(p.palette[k] >> 8 & 0xFF);
-          long db = long(c & 0xFF) - long(p.palette[k] & 0xFF);
+          long dr = static_cast<long>(c >> 16) - static_cast<long>(p.palette[k] >> 16);
+          long dg = static_cast<long>(c >> 8 & 0xFF) - static_cast<long>(p.palette[k] >> 8 & 0xFF);
+          long db = static_cast<long>(c & 0xFF) - static_cast<long>(p.palette[k] & 0xFF);
           long d = dr * dr + dg * dg + db * db;
           if (best_distance < 0 || d < best_distance) best = k, best_distance = d;
         }
         it = own.emplace(c, best).first;
       }
     }
-    p.indices[i] = uint8_t(it->second);
+    p.indices[i] = static_cast<uint8_t>(it->second);
     p.rgb[i] = p.palette[it->second];
   }
   return take(n, std::move(p));
@@ -139,8 +140,8 @@ bool GifAnimation::take(long n, Shown&& picture) {
   }
   ++same_size_;
   if (have_latest_) {
-    long ticks = gif_first_tick(latest_number_ + 1, rate_hz_) -
-                 gif_first_tick(latest_number_, rate_hz_);
+    long ticks =
+        gif_first_tick(latest_number_ + 1, rate_hz_) - gif_first_tick(latest_number_, rate_hz_);
     if (!show_for(std::move(latest_), ticks)) return false;
   }
   latest_ = std::move(picture);
@@ -188,7 +189,7 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
   if (width_ == 0) {
     width_ = given.width;
     height_ = given.height;
-    canvas_.assign(size_t(width_) * size_t(height_), nothing_shown);
+    canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), nothing_shown);
   }
   // A picture of another size once the file has begun is shown from the top left corner, cut
   // or filled with its index 0 (the programs keep one size once they show their walk).
@@ -198,27 +199,28 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
     resized.width = width_;
     resized.height = height_;
     std::memcpy(resized.palette, given.palette, sizeof resized.palette);
-    resized.indices.assign(size_t(width_) * size_t(height_), 0);
+    resized.indices.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
     resized.rgb.assign(resized.indices.size(), given.palette[0]);
     for (int y = 0; y < std::min(height_, given.height); ++y)
       for (int x = 0; x < std::min(width_, given.width); ++x) {
-        size_t from = size_t(y) * size_t(given.width) + size_t(x);
-        size_t to = size_t(y) * size_t(width_) + size_t(x);
+        size_t from =
+            static_cast<size_t>(y) * static_cast<size_t>(given.width) + static_cast<size_t>(x);
+        size_t to = static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
         resized.indices[to] = given.indices[from];
         resized.rgb[to] = given.rgb[from];
       }
     shown = &resized;
   }
   const Shown& p = *shown;
-  size_t w = size_t(width_);
+  size_t w = static_cast<size_t>(width_);
   for (long left = ticks; left > 0;) {
     long now = std::min(left, max_delay_ticks);
     left -= now;
     // The rectangle of what changed on the canvas.
     int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
     for (int y = 0; y < height_; ++y) {
-      const uint32_t* was = canvas_.data() + size_t(y) * w;
-      const uint32_t* is = p.rgb.data() + size_t(y) * w;
+      const uint32_t* was = canvas_.data() + static_cast<size_t>(y) * w;
+      const uint32_t* is = p.rgb.data() + static_cast<size_t>(y) * w;
       int first = 0;
       while (first < width_ && was[first] == is[first]) ++first;
       if (first == width_) continue;
@@ -235,12 +237,14 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
     image.y = y0;
     image.width = x1 - x0 + 1;
     image.height = y1 - y0 + 1;
-    image.delay_cs = int(now * gif_tick_cs);
-    image.indices.resize(size_t(image.width) * size_t(image.height));
+    image.delay_cs = static_cast<int>(now * gif_tick_cs);
+    image.indices.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     bool used[256] = {};
     for (int y = 0; y < image.height; ++y) {
-      const uint8_t* from = p.indices.data() + size_t(y0 + y) * w + size_t(x0);
-      uint8_t* to = image.indices.data() + size_t(y) * size_t(image.width);
+      const uint8_t* from =
+          p.indices.data() + static_cast<size_t>(y0 + y) * w + static_cast<size_t>(x0);
+      uint8_t* to =
+          image.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
       for (int x = 0; x < image.width; ++x) used[to[x] = from[x]] = true;
     }
     bool fits = true;
@@ -256,11 +260,12 @@ bool GifAnimation::emit(const Shown& given, long ticks) {
     }
     if (!deliver(std::move(image))) return false;
     for (int y = y0; y <= y1; ++y)
-      std::memcpy(canvas_.data() + size_t(y) * w + size_t(x0), p.rgb.data() + size_t(y) * w + size_t(x0),
-                  size_t(image.width) * 4);
+      std::memcpy(canvas_.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0),
+                  p.rgb.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0),
+                  static_cast<size_t>(image.width) * 4);
     ++figures_.frames;
-    figures_.pixels_written += (long long)image.width * image.height;
-    figures_.pixels_whole += (long long)width_ * height_;
+    figures_.pixels_written += static_cast<long long>(image.width) * image.height;
+    figures_.pixels_whole += static_cast<long long>(width_) * height_;
   }
   return true;
 }
@@ -271,8 +276,8 @@ bool GifAnimation::finish() {
   if (failed_) return false;
   if (have_latest_) {
     // The last picture stays for its time, and at least one tick.
-    long ticks = gif_first_tick(latest_number_ + 1, rate_hz_) -
-                 gif_first_tick(latest_number_, rate_hz_);
+    long ticks =
+        gif_first_tick(latest_number_ + 1, rate_hz_) - gif_first_tick(latest_number_, rate_hz_);
     have_latest_ = false;
     if (!show_for(std::move(latest_), std::max(ticks, 1L))) return false;
   }

@@ -18,8 +18,8 @@ constexpr long global_table_offset = 13;
 ColorMapObject* make_map(const uint32_t colours[256]) {
   GifColorType entries[256];
   for (int i = 0; i < 256; ++i)
-    entries[i] = {GifByteType(colours[i] >> 16), GifByteType(colours[i] >> 8),
-                  GifByteType(colours[i])};
+    entries[i] = {static_cast<GifByteType>(colours[i] >> 16),
+                  static_cast<GifByteType>(colours[i] >> 8), static_cast<GifByteType>(colours[i])};
   return GifMakeMapObject(256, entries);
 }
 
@@ -66,16 +66,17 @@ class FileGifSink final : public GifSink {
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+        GIF_OK)
       return giflib_failed(gif_->Error);
     ColorMapObject* map = image.local_table ? make_map(image.table) : nullptr;
-    bool ok = (!image.local_table || map) &&
-              EGifPutImageDesc(gif_, image.x, image.y, image.width, image.height, false, map) ==
-                  GIF_OK;
+    bool ok = (!image.local_table || map) && EGifPutImageDesc(gif_, image.x, image.y, image.width,
+                                                              image.height, false, map) == GIF_OK;
     GifFreeMapObject(map);
-    row_.resize(size_t(image.width));
+    row_.resize(static_cast<size_t>(image.width));
     for (int y = 0; ok && y < image.height; ++y) {
-      std::memcpy(row_.data(), image.indices.data() + size_t(y) * size_t(image.width),
+      std::memcpy(row_.data(),
+                  image.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width),
                   row_.size());
       ok = EGifPutLine(gif_, row_.data(), image.width) == GIF_OK;
     }
@@ -89,9 +90,9 @@ class FileGifSink final : public GifSink {
     if (EGifCloseFile(gif, &code) != GIF_OK) return giflib_failed(code);
     unsigned char table[768];
     for (int i = 0; i < 256; ++i) {
-      table[3 * i] = uint8_t(global_table[i] >> 16);
-      table[3 * i + 1] = uint8_t(global_table[i] >> 8);
-      table[3 * i + 2] = uint8_t(global_table[i]);
+      table[3 * i] = static_cast<uint8_t>(global_table[i] >> 16);
+      table[3 * i + 1] = static_cast<uint8_t>(global_table[i] >> 8);
+      table[3 * i + 2] = static_cast<uint8_t>(global_table[i]);
     }
     if (!file_.write_at(global_table_offset, table, sizeof table, &error)) {
       file_.abandon();
@@ -114,9 +115,7 @@ class FileGifSink final : public GifSink {
     // giflib says only that writing failed; the system says why.
     const char* said = GifErrorString(code);
     bool write = code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
-    error = write && errno ? std::strerror(errno)
-            : said                                  ? said
-                                                    : "giflib could not write it";
+    error = write && errno ? std::strerror(errno) : said ? said : "giflib could not write it";
     abandon();
     return false;
   }

@@ -20,12 +20,14 @@ namespace {
 // The rate a walk is paced at when nothing says otherwise.
 constexpr int usual_refresh_hz = 60;
 
-uint32_t pack(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+uint32_t pack(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 
 void give_up(const char* what) {
   GifRecording& s = gif_recording();
-  std::fprintf(stderr, "korvath: the GIF %s could not be %s: %s; nothing is kept\n",
-               s.path.c_str(), what, s.animation->error().c_str());
+  std::fprintf(stderr, "korvath: the GIF %s could not be %s: %s; nothing is kept\n", s.path.c_str(),
+               what, s.animation->error().c_str());
   s.animation.reset();
 }
 
@@ -67,12 +69,12 @@ void gif_picture_shown() {
   const Picture& p = s.picture;
   bool indexed = palette_device() || d.settings.depth == 4;
   bool ok;
-  if (indexed && p.raw.size() == size_t(p.width) * size_t(p.height)) {
+  if (indexed && p.raw.size() == static_cast<size_t>(p.width) * static_cast<size_t>(p.height)) {
     uint32_t palette[256];
     for (uint32_t v = 0; v < 256; ++v) palette[v] = pack(desktop_colour(v));
     ok = s.animation->add_indexed(s.pictures, p.width, p.height, p.raw.data(), palette);
   } else {
-    ok = p.rgb.size() != size_t(p.width) * size_t(p.height) ||
+    ok = p.rgb.size() != static_cast<size_t>(p.width) * static_cast<size_t>(p.height) ||
          s.animation->add_colours(s.pictures, p.width, p.height, p.rgb.data());
   }
   if (!ok) give_up("written");

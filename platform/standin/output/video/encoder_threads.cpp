@@ -12,8 +12,9 @@ int encoder_threads(bool paced) {
   // The cores this process may run on (fewer than the machine's in a container or under
   // taskset).
   cpu_set_t set;
-  int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                          : int(std::thread::hardware_concurrency());
+  int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                  ? CPU_COUNT(&set)
+                  : static_cast<int>(std::thread::hardware_concurrency());
   return paced ? std::clamp(cores - 1, 1, 4) : std::clamp(cores, 1, 8);
 }
 

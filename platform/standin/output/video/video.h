@@ -73,7 +73,7 @@ class VideoSink {
 // The encoders of a program that records video; none elsewhere. paced: the walk goes on at its
 // pace while the video is made (else it is played unpaced, as walk_gif plays it).
 using VideoSinkMaker = std::unique_ptr<VideoSink> (*)(const std::string& path, VideoFormat format,
-                                                     bool paced);
+                                                      bool paced);
 void register_video_encoders(VideoSinkMaker maker);
 VideoSinkMaker video_encoders();
 
@@ -134,7 +134,7 @@ struct VideoRecording {
   std::string path;
   std::unique_ptr<VideoAnimation> animation;
   ShownPicture shown;
-  std::vector<uint32_t> rgb;  // a picture of colours, kept so a frame allocates nothing
+  std::vector<uint32_t> rgb;       // a picture of colours, kept so a frame allocates nothing
   VideoSinkMaker maker = nullptr;  // the program's encoders
 };
 VideoRecording& video_recording();

@@ -38,13 +38,13 @@ struct YccCache {
 // Row r of the picture, given its pixels' Y'CbCr by `at`, into rows 2r and 2r + 1 of the image.
 template <typename At>
 void scale_rows(int width, int height, VideoImage* out, At at) {
-  const size_t w = size_t(width), big = 2 * w;
+  const size_t w = static_cast<size_t>(width), big = 2 * w;
   for (int r = 0; r < height; ++r) {
-    uint8_t* y = out->y.data() + size_t(2 * r) * big;
-    uint8_t* cb = out->cb.data() + size_t(r) * w;
-    uint8_t* cr = out->cr.data() + size_t(r) * w;
+    uint8_t* y = out->y.data() + static_cast<size_t>(2 * r) * big;
+    uint8_t* cb = out->cb.data() + static_cast<size_t>(r) * w;
+    uint8_t* cr = out->cr.data() + static_cast<size_t>(r) * w;
     for (size_t c = 0; c < w; ++c) {
-      Ycc p = at(size_t(r) * w + c);
+      Ycc p = at(static_cast<size_t>(r) * w + c);
       y[2 * c] = y[2 * c + 1] = p.y;
       cb[c] = p.cb;
       cr[c] = p.cr;
@@ -61,7 +61,7 @@ bool video_format_of(const std::string& path, VideoFormat* format) {
     if (path.size() <= n) return false;
     for (size_t i = 0; i < n; ++i) {
       char c = path[path.size() - n + i];
-      if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != ext[i]) return false;
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ext[i]) return false;
     }
     return true;
   };
@@ -72,15 +72,15 @@ bool video_format_of(const std::string& path, VideoFormat* format) {
 
 long video_first_frame(long picture, int rate_hz) {
   // Frame k begins at k / 60 s, picture n at (n - 1) / R s.
-  long long t = (long long)video_frame_rate * (picture - 1);
-  return long((t + rate_hz - 1) / rate_hz);
+  long long t = static_cast<long long>(video_frame_rate) * (picture - 1);
+  return static_cast<long>((t + rate_hz - 1) / rate_hz);
 }
 
 void VideoImage::resize(int w, int h) {
   width = w;
   height = h;
-  y.resize(size_t(w) * size_t(h));
-  cb.resize(size_t(w / 2) * size_t(h / 2));
+  y.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  cb.resize(static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2));
   cr.resize(cb.size());
 }
 
@@ -89,7 +89,7 @@ Ycc ycc_of(uint32_t rgb) {
   const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
   double r = (rgb >> 16 & 0xFF) / 255.0, g = (rgb >> 8 & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
   double luma = kr * r + kg * g + kb * b;
-  auto level = [](double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+  auto level = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
   return {level(16 + 219 * luma), level(128 + 224 * (b - luma) / (2 * (1 - kb))),
           level(128 + 224 * (r - luma) / (2 * (1 - kr)))};
 }
@@ -146,16 +146,15 @@ bool VideoAnimation::take(long n, int width, int height) {
     same_size_ = 0;
     figures_.frames = 0;
     figures_.first_picture = n;
-    std::string comment = maker_ + ": pictures from " + std::to_string(n) + " at " +
-                          std::to_string(rate_hz_) + " Hz";
+    std::string comment =
+        maker_ + ": pictures from " + std::to_string(n) + " at " + std::to_string(rate_hz_) + " Hz";
     if (!sink_->begin(width_, height_, comment)) return fail();
     begun_ = true;
     resized = false;
   }
   ++same_size_;
-  if (have_held_ &&
-      !emit_held(video_first_frame(held_number_ + 1, rate_hz_) -
-                 video_first_frame(held_number_, rate_hz_)))
+  if (have_held_ && !emit_held(video_first_frame(held_number_ + 1, rate_hz_) -
+                               video_first_frame(held_number_, rate_hz_)))
     return false;
   if (resized) {
     // Once the video has its size, a picture of another is shown from the top left corner, cut
@@ -168,8 +167,9 @@ bool VideoAnimation::take(long n, int width, int height) {
                    std::vector<uint8_t>& to, int to_w, int to_h) {
       int w = std::min(from_w, to_w), h = std::min(from_h, to_h);
       for (int r = 0; r < h; ++r)
-        std::memcpy(to.data() + size_t(r) * size_t(to_w), from.data() + size_t(r) * size_t(from_w),
-                    size_t(w));
+        std::memcpy(to.data() + static_cast<size_t>(r) * static_cast<size_t>(to_w),
+                    from.data() + static_cast<size_t>(r) * static_cast<size_t>(from_w),
+                    static_cast<size_t>(w));
     };
     copy(incoming_.y, width, height, fitted_.y, width_, height_);
     copy(incoming_.cb, width / 2, height / 2, fitted_.cb, width_ / 2, height_ / 2);
@@ -200,8 +200,8 @@ bool VideoAnimation::finish() {
     return fail();
   }
   // The last picture stays for its time, and at least one frame.
-  long frames = video_first_frame(held_number_ + 1, rate_hz_) -
-                video_first_frame(held_number_, rate_hz_);
+  long frames =
+      video_first_frame(held_number_ + 1, rate_hz_) - video_first_frame(held_number_, rate_hz_);
   if (have_held_ && !emit_held(std::max(frames, 1L))) return false;
   have_held_ = false;
   return sink_->end() || fail();

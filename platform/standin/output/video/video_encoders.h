@@ -13,8 +13,7 @@ namespace stand_in {
 // the encoder takes its fast way; unpaced (walk_gif), its thorough one.
 std::unique_ptr<VideoSink> make_mp4_sink(const std::string& path, bool paced);
 std::unique_ptr<VideoSink> make_webm_sink(const std::string& path, bool paced);
-std::unique_ptr<VideoSink> make_video_sink(const std::string& path, VideoFormat format,
-                                           bool paced);
+std::unique_ptr<VideoSink> make_video_sink(const std::string& path, VideoFormat format, bool paced);
 
 // The threads an encoder may use (encoder_threads.cpp): while the walk goes on it keeps one
 // core to itself.

@@ -32,10 +32,10 @@ constexpr float quality = 25;
 // Big-endian boxes, built in memory.
 struct Boxes {
   std::string bytes;
-  void u8(uint32_t v) { bytes += char(v & 0xFF); }
+  void u8(uint32_t v) { bytes += static_cast<char>(v & 0xFF); }
   void u16(uint32_t v) { u8(v >> 8), u8(v); }
   void u32(uint32_t v) { u16(v >> 16), u16(v); }
-  void u64(uint64_t v) { u32(uint32_t(v >> 32)), u32(uint32_t(v)); }
+  void u64(uint64_t v) { u32(static_cast<uint32_t>(v >> 32)), u32(static_cast<uint32_t>(v)); }
   void text(const char* s, size_t n) { bytes.append(s, n); }
   void zeros(size_t n) { bytes.append(n, '\0'); }
   // A box is opened with its type and closed with its size in place.
@@ -51,8 +51,9 @@ struct Boxes {
     return at;
   }
   void close(size_t at) {
-    uint32_t size = uint32_t(bytes.size() - at);
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(size >> (24 - 8 * i));
+    uint32_t size = static_cast<uint32_t>(bytes.size() - at);
+    for (int i = 0; i < 4; ++i)
+      bytes[at + static_cast<size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
   }
 };
 
@@ -112,7 +113,7 @@ class Mp4Sink final : public VideoSink {
     for (int i = 0; i < count; ++i) {
       // Past the 4-byte length.
       const uint8_t* at = nals[i].p_payload + 4;
-      size_t length = size_t(nals[i].i_payload) - 4;
+      size_t length = static_cast<size_t>(nals[i].i_payload) - 4;
       if (nals[i].i_type == NAL_SPS) sps_.assign(at, at + length);
       if (nals[i].i_type == NAL_PPS) pps_.assign(at, at + length);
     }
@@ -154,13 +155,14 @@ class Mp4Sink final : public VideoSink {
   bool end() override {
     while (encoder_ && x264_encoder_delayed_frames(encoder_) > 0)
       if (!encode(nullptr)) return false;
-    if (samples_.empty() || samples_.size() != size_t(frames_)) return failed("x264 lost pictures");
+    if (samples_.empty() || samples_.size() != static_cast<size_t>(frames_))
+      return failed("x264 lost pictures");
     std::string moov = movie_box();
     std::FILE* f = file_.stream();
     // The media data's size, then the index after it.
     Boxes size;
     size.u64(at_ - mdat_at_);
-    if (std::fseek(f, long(mdat_at_ + 8), SEEK_SET) != 0 ||
+    if (std::fseek(f, static_cast<long>(mdat_at_ + 8), SEEK_SET) != 0 ||
         std::fwrite(size.bytes.data(), 1, 8, f) != 8 || std::fseek(f, 0, SEEK_END) != 0 ||
         std::fwrite(moov.data(), 1, moov.size(), f) != moov.size())
       return failed(std::strerror(errno ? errno : EIO));
@@ -211,10 +213,10 @@ class Mp4Sink final : public VideoSink {
     if (bytes == 0) return true;
     Sample s;
     s.offset = at_;
-    s.size = uint32_t(bytes);
+    s.size = static_cast<uint32_t>(bytes);
     s.shown = out.i_pts;
     s.key = out.b_keyframe;
-    if (!write(nals[0].p_payload, size_t(bytes))) return failed(error);
+    if (!write(nals[0].p_payload, static_cast<size_t>(bytes))) return failed(error);
     samples_.push_back(s);
     return true;
   }
@@ -225,7 +227,8 @@ class Mp4Sink final : public VideoSink {
     // Sample i is decoded at frame i and shown `delay` frames after its own time, so that no
     // picture shows before it is decoded; the edit list takes the delay off again.
     int64_t delay = 0;
-    for (size_t i = 0; i < samples_.size(); ++i) delay = std::max(delay, int64_t(i) - samples_[i].shown);
+    for (size_t i = 0; i < samples_.size(); ++i)
+      delay = std::max(delay, static_cast<int64_t>(i) - samples_[i].shown);
     uint64_t movie_duration = (frames * movie_timescale + video_frame_rate / 2) / video_frame_rate;
     bool wide = samples_.back().offset > 0xFFFFFFFFull;
 
@@ -234,7 +237,7 @@ class Mp4Sink final : public VideoSink {
     size_t mvhd = b.open_full("mvhd", 0);
     b.u32(0), b.u32(0);  // made, changed
     b.u32(movie_timescale);
-    b.u32(uint32_t(movie_duration));
+    b.u32(static_cast<uint32_t>(movie_duration));
     b.u32(0x00010000), b.u16(0x0100), b.zeros(10);  // rate, volume
     matrix(b);
     b.zeros(24);
@@ -246,16 +249,16 @@ class Mp4Sink final : public VideoSink {
     b.u32(0), b.u32(0);
     b.u32(1);  // the track's number
     b.u32(0);
-    b.u32(uint32_t(movie_duration));
+    b.u32(static_cast<uint32_t>(movie_duration));
     b.zeros(8), b.u16(0), b.u16(0), b.u16(0), b.u16(0);
     matrix(b);
-    b.u32(uint32_t(width_) << 16), b.u32(uint32_t(height_) << 16);
+    b.u32(static_cast<uint32_t>(width_) << 16), b.u32(static_cast<uint32_t>(height_) << 16);
     b.close(tkhd);
     size_t edts = b.open("edts");
     size_t elst = b.open_full("elst", 0);
     b.u32(1);
-    b.u32(uint32_t(movie_duration));
-    b.u32(uint32_t(delay * frame_ticks));
+    b.u32(static_cast<uint32_t>(movie_duration));
+    b.u32(static_cast<uint32_t>(delay * frame_ticks));
     b.u32(0x00010000);
     b.close(elst);
     b.close(edts);
@@ -264,7 +267,7 @@ class Mp4Sink final : public VideoSink {
     size_t mdhd = b.open_full("mdhd", 0);
     b.u32(0), b.u32(0);
     b.u32(media_timescale);
-    b.u32(uint32_t(media_duration));
+    b.u32(static_cast<uint32_t>(media_duration));
     b.u16(0x55C4);  // language: undetermined
     b.u16(0);
     b.close(mdhd);
@@ -293,7 +296,7 @@ class Mp4Sink final : public VideoSink {
     size_t avc1 = b.open("avc1");
     b.zeros(6), b.u16(1);  // the data reference
     b.zeros(16);
-    b.u16(uint16_t(width_)), b.u16(uint16_t(height_));
+    b.u16(static_cast<uint16_t>(width_)), b.u16(static_cast<uint16_t>(height_));
     b.u32(0x00480000), b.u32(0x00480000);  // 72 dpi
     b.u32(0), b.u16(1);                    // one picture a sample
     b.zeros(32);                           // no compressor name
@@ -301,9 +304,9 @@ class Mp4Sink final : public VideoSink {
     size_t avcc = b.open("avcC");
     b.u8(1), b.u8(sps_[1]), b.u8(sps_[2]), b.u8(sps_[3]);
     b.u8(0xFF);  // lengths of 4 bytes
-    b.u8(0xE1), b.u16(uint32_t(sps_.size()));
+    b.u8(0xE1), b.u16(static_cast<uint32_t>(sps_.size()));
     b.text(reinterpret_cast<const char*>(sps_.data()), sps_.size());
-    b.u8(1), b.u16(uint32_t(pps_.size()));
+    b.u8(1), b.u16(static_cast<uint32_t>(pps_.size()));
     b.text(reinterpret_cast<const char*>(pps_.data()), pps_.size());
     b.close(avcc);
     size_t colr = b.open("colr");
@@ -315,44 +318,45 @@ class Mp4Sink final : public VideoSink {
 
     // Every sample a frame long; then when each shows, as runs of the same offset.
     size_t stts = b.open_full("stts", 0);
-    b.u32(1), b.u32(uint32_t(frames)), b.u32(frame_ticks);
+    b.u32(1), b.u32(static_cast<uint32_t>(frames)), b.u32(frame_ticks);
     b.close(stts);
     size_t ctts = b.open_full("ctts", 0);
     size_t count_at = b.bytes.size();
     b.u32(0);
     uint32_t runs = 0;
-    auto offset = [&](size_t i) { return samples_[i].shown + delay - int64_t(i); };
+    auto offset = [&](size_t i) { return samples_[i].shown + delay - static_cast<int64_t>(i); };
     for (size_t i = 0; i < samples_.size();) {
       size_t j = i;
       while (j < samples_.size() && offset(j) == offset(i)) ++j;
-      b.u32(uint32_t(j - i));
-      b.u32(uint32_t(offset(i) * frame_ticks));
+      b.u32(static_cast<uint32_t>(j - i));
+      b.u32(static_cast<uint32_t>(offset(i) * frame_ticks));
       ++runs;
       i = j;
     }
-    for (int k = 0; k < 4; ++k) b.bytes[count_at + size_t(k)] = char(runs >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+      b.bytes[count_at + static_cast<size_t>(k)] = static_cast<char>(runs >> (24 - 8 * k));
     b.close(ctts);
     size_t stss = b.open_full("stss", 0);
     uint32_t keys = 0;
     for (const Sample& s : samples_) keys += s.key;
     b.u32(keys);
     for (size_t i = 0; i < samples_.size(); ++i)
-      if (samples_[i].key) b.u32(uint32_t(i + 1));
+      if (samples_[i].key) b.u32(static_cast<uint32_t>(i + 1));
     b.close(stss);
     size_t stsc = b.open_full("stsc", 0);  // one sample a chunk
     b.u32(1), b.u32(1), b.u32(1), b.u32(1);
     b.close(stsc);
     size_t stsz = b.open_full("stsz", 0);
-    b.u32(0), b.u32(uint32_t(samples_.size()));
+    b.u32(0), b.u32(static_cast<uint32_t>(samples_.size()));
     for (const Sample& s : samples_) b.u32(s.size);
     b.close(stsz);
     size_t stco = b.open_full(wide ? "co64" : "stco", 0);
-    b.u32(uint32_t(samples_.size()));
+    b.u32(static_cast<uint32_t>(samples_.size()));
     for (const Sample& s : samples_) {
       if (wide)
         b.u64(s.offset);
       else
-        b.u32(uint32_t(s.offset));
+        b.u32(static_cast<uint32_t>(s.offset));
     }
     b.close(stco);
     b.close(stbl);
@@ -362,8 +366,8 @@ class Mp4Sink final : public VideoSink {
 
     // The comment, where players read one.
     size_t udta = b.open("udta");
-    size_t cmt = b.open("\xA9" "cmt");
-    b.u16(uint32_t(comment_.size())), b.u16(0x55C4);
+    size_t cmt = b.open("\251cmt");  // 0xA9 (octal, so that the "c" is not read as a digit)
+    b.u16(static_cast<uint32_t>(comment_.size())), b.u16(0x55C4);
     b.text(comment_.data(), comment_.size());
     b.close(cmt);
     b.close(udta);

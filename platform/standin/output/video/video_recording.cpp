@@ -74,7 +74,7 @@ void video_picture_shown() {
   if (p.indices) {
     ok = s.animation->add_indexed(s.pictures, p.width, p.height, p.indices, p.colours);
   } else if (p.values) {
-    s.rgb.resize(size_t(p.width) * size_t(p.height));
+    s.rgb.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
     for (size_t i = 0; i < s.rgb.size(); ++i) s.rgb[i] = value_colour(p.values[i], p.five_six_five);
     ok = s.animation->add_colours(s.pictures, p.width, p.height, s.rgb.data());
   } else {
@@ -92,7 +92,8 @@ void finish_video() {
   }
   const VideoAnimation::Figures& f = s.animation->figures();
   std::fprintf(stderr, "korvath: the video %s has %ld frames (%.2f s) of %ld pictures\n",
-               s.path.c_str(), f.frames, double(f.frames) / video_frame_rate, f.pictures);
+               s.path.c_str(), f.frames, static_cast<double>(f.frames) / video_frame_rate,
+               f.pictures);
   s.animation.reset();
 }
 

@@ -43,7 +43,7 @@ struct Elements {
   std::string bytes;
   void id(uint32_t v) {
     int n = v >= 0x1000000 ? 4 : v >= 0x10000 ? 3 : v >= 0x100 ? 2 : 1;
-    for (int i = n - 1; i >= 0; --i) bytes += char(v >> (8 * i));
+    for (int i = n - 1; i >= 0; --i) bytes += static_cast<char>(v >> (8 * i));
   }
   // A size of 8 bytes, to be put in place later.
   size_t open(uint32_t element) {
@@ -56,28 +56,29 @@ struct Elements {
   void close(size_t at) { put_size(bytes, at, bytes.size() - at - 8); }
   static void put_size(std::string& b, size_t at, uint64_t size) {
     b[at] = '\x01';
-    for (int i = 0; i < 7; ++i) b[at + 1 + size_t(i)] = char(size >> (8 * (6 - i)));
+    for (int i = 0; i < 7; ++i)
+      b[at + 1 + static_cast<size_t>(i)] = static_cast<char>(size >> (8 * (6 - i)));
   }
   void size(uint64_t n) {  // n < 2^56 - 1
     int len = 1;
-    while (len < 8 && n >= (uint64_t(1) << (7 * len)) - 1) ++len;
-    uint64_t v = n | uint64_t(1) << (7 * len);
-    for (int i = len - 1; i >= 0; --i) bytes += char(v >> (8 * i));
+    while (len < 8 && n >= (static_cast<uint64_t>(1) << (7 * len)) - 1) ++len;
+    uint64_t v = n | static_cast<uint64_t>(1) << (7 * len);
+    for (int i = len - 1; i >= 0; --i) bytes += static_cast<char>(v >> (8 * i));
   }
   void uint(uint32_t element, uint64_t v, int width = 0) {
     int n = 1;
     while (n < 8 && v >> (8 * n)) ++n;
     if (width > n) n = width;
     id(element);
-    size(uint64_t(n));
-    for (int i = n - 1; i >= 0; --i) bytes += char(v >> (8 * i));
+    size(static_cast<uint64_t>(n));
+    for (int i = n - 1; i >= 0; --i) bytes += static_cast<char>(v >> (8 * i));
   }
   void real(uint32_t element, double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
     id(element);
     size(8);
-    for (int i = 7; i >= 0; --i) bytes += char(bits >> (8 * i));
+    for (int i = 7; i >= 0; --i) bytes += static_cast<char>(bits >> (8 * i));
   }
   void text(uint32_t element, const std::string& s) {
     id(element);
@@ -96,10 +97,10 @@ class WebmSink final : public VideoSink {
     vpx_codec_enc_cfg_t config;
     if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK)
       return failed("libvpx has no VP9 encoder");
-    config.g_w = unsigned(width);
-    config.g_h = unsigned(height);
+    config.g_w = static_cast<unsigned>(width);
+    config.g_h = static_cast<unsigned>(height);
     config.g_timebase = {1, video_frame_rate};
-    config.g_threads = unsigned(encoder_threads(paced_));
+    config.g_threads = static_cast<unsigned>(encoder_threads(paced_));
     config.kf_max_dist = key_interval;
     if (paced_) {
       config.g_lag_in_frames = 0;  // each picture coded as it comes
@@ -119,8 +120,8 @@ class WebmSink final : public VideoSink {
     deadline_ = paced_ ? VPX_DL_REALTIME : VPX_DL_GOOD_QUALITY;
     vpx_codec_control(&codec_, VP9E_SET_ROW_MT, 1u);
     vpx_codec_control(&codec_, VP9E_SET_TILE_COLUMNS, 2);
-    vpx_codec_control(&codec_, VP9E_SET_COLOR_SPACE, int(VPX_CS_BT_709));
-    vpx_codec_control(&codec_, VP9E_SET_COLOR_RANGE, int(VPX_CR_STUDIO_RANGE));
+    vpx_codec_control(&codec_, VP9E_SET_COLOR_SPACE, static_cast<int>(VPX_CS_BT_709));
+    vpx_codec_control(&codec_, VP9E_SET_COLOR_RANGE, static_cast<int>(VPX_CR_STUDIO_RANGE));
 
     if (!file_.open(path_, &error, OutputFile::Writes::with_patches) || !file_.stream()) {
       if (error.empty()) error = "it cannot be written";
@@ -157,7 +158,7 @@ class WebmSink final : public VideoSink {
     e.uint(0xD7, 1), e.uint(0x73C5, 1), e.uint(0x83, 1), e.uint(0x9C, 0);
     e.text(0x86, "V_VP9");
     size_t video = e.open(0xE0);
-    e.uint(0xB0, uint64_t(width)), e.uint(0xBA, uint64_t(height));
+    e.uint(0xB0, static_cast<uint64_t>(width)), e.uint(0xBA, static_cast<uint64_t>(height));
     size_t colour = e.open(0x55B0);  // BT.709, limited range
     e.uint(0x55B1, 1), e.uint(0x55B9, 1), e.uint(0x55BA, 1), e.uint(0x55BB, 1);
     e.close(colour);
@@ -181,22 +182,21 @@ class WebmSink final : public VideoSink {
 
   bool frame(const VideoImage& image) override {
     vpx_image_t picture;
-    vpx_img_wrap(&picture, VPX_IMG_FMT_I420, unsigned(image.width), unsigned(image.height), 1,
-                 const_cast<uint8_t*>(image.y.data()));
+    vpx_img_wrap(&picture, VPX_IMG_FMT_I420, static_cast<unsigned>(image.width),
+                 static_cast<unsigned>(image.height), 1, const_cast<uint8_t*>(image.y.data()));
     picture.planes[VPX_PLANE_U] = const_cast<uint8_t*>(image.cb.data());
     picture.planes[VPX_PLANE_V] = const_cast<uint8_t*>(image.cr.data());
     picture.stride[VPX_PLANE_Y] = image.width;
     picture.stride[VPX_PLANE_U] = picture.stride[VPX_PLANE_V] = image.width / 2;
-    if (vpx_codec_encode(&codec_, &picture, vpx_codec_pts_t(frames_), 1, 0, deadline_) !=
-        VPX_CODEC_OK)
+    if (vpx_codec_encode(&codec_, &picture, static_cast<vpx_codec_pts_t>(frames_), 1, 0,
+                         deadline_) != VPX_CODEC_OK)
       return failed(std::string("libvpx could not encode a picture: ") + vpx_codec_error(&codec_));
     ++frames_;
     return take_packets();
   }
 
   bool end() override {
-    if (vpx_codec_encode(&codec_, nullptr, -1, 1, 0, deadline_) != VPX_CODEC_OK ||
-        !take_packets())
+    if (vpx_codec_encode(&codec_, nullptr, -1, 1, 0, deadline_) != VPX_CODEC_OK || !take_packets())
       return failed(error.empty() ? "libvpx could not finish" : error);
     if (cues_.empty()) return failed("no picture was coded");
     if (!close_cluster()) return false;
@@ -219,12 +219,14 @@ class WebmSink final : public VideoSink {
     Elements::put_size(h, segment_at_, at_ - segment_data_);
     for (size_t i = 0; i < seek_places_.size(); ++i) {
       size_t value = seek_places_[i] + 3;  // after the element's identity and its size
-      for (int k = 0; k < 8; ++k) h[value + size_t(k)] = char(place_of_[i] >> (8 * (7 - k)));
+      for (int k = 0; k < 8; ++k)
+        h[value + static_cast<size_t>(k)] = static_cast<char>(place_of_[i] >> (8 * (7 - k)));
     }
-    double duration_ms = double(frames_) * 1000.0 / video_frame_rate;
+    double duration_ms = static_cast<double>(frames_) * 1000.0 / video_frame_rate;
     uint64_t bits;
     std::memcpy(&bits, &duration_ms, 8);
-    for (int k = 0; k < 8; ++k) h[duration_at_ + 3 + size_t(k)] = char(bits >> (8 * (7 - k)));
+    for (int k = 0; k < 8; ++k)
+      h[duration_at_ + 3 + static_cast<size_t>(k)] = static_cast<char>(bits >> (8 * (7 - k)));
     std::FILE* f = file_.stream();
     if (std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), f) != h.size())
       return failed(std::strerror(errno ? errno : EIO));
@@ -271,7 +273,7 @@ class WebmSink final : public VideoSink {
     vpx_codec_iter_t iter = nullptr;
     while (const vpx_codec_cx_pkt_t* packet = vpx_codec_get_cx_data(&codec_, &iter)) {
       if (packet->kind != VPX_CODEC_CX_FRAME_PKT) continue;
-      uint64_t time = uint64_t(packet->data.frame.pts) * 1000 / video_frame_rate;
+      uint64_t time = static_cast<uint64_t>(packet->data.frame.pts) * 1000 / video_frame_rate;
       bool key = packet->data.frame.flags & VPX_FRAME_IS_KEY;
       // A cluster begins at each key picture, and before its times outgrow 16 bits.
       if (key || !in_cluster_ || time - cluster_time_ > 30000) {
@@ -285,10 +287,11 @@ class WebmSink final : public VideoSink {
       }
       cluster_.id(0xA3);  // a simple block
       cluster_.size(4 + packet->data.frame.sz);
-      int16_t relative = int16_t(time - cluster_time_);
-      cluster_.bytes += char(0x81);  // track 1
-      cluster_.bytes += char(uint16_t(relative) >> 8), cluster_.bytes += char(relative & 0xFF);
-      cluster_.bytes += char(key ? 0x80 : 0);
+      int16_t relative = static_cast<int16_t>(time - cluster_time_);
+      cluster_.bytes += static_cast<char>(0x81);  // track 1
+      cluster_.bytes += static_cast<char>(static_cast<uint16_t>(relative) >> 8),
+          cluster_.bytes += static_cast<char>(relative & 0xFF);
+      cluster_.bytes += static_cast<char>(key ? 0x80 : 0);
       cluster_.bytes.append(static_cast<const char*>(packet->data.frame.buf),
                             packet->data.frame.sz);
     }
