@@ -20,29 +20,12 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
-from screens import Failure, stop_display  # noqa: E402
+from screens import Failure, private_display, stop_display  # noqa: E402
 
 
 def black_display():
     """(server, display name): a private Xvfb whose root window is black."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1280x1024x24", "-br", "-nolisten", "tcp", "-noreset"],
-                              pass_fds=[write_end], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.endswith(b"\n"):
-        server.kill()
-        raise Failure("the private X server did not start")
-    return server, ":" + number.decode().strip()
+    return private_display((1280, 1024), 24, options=["-br"])
 
 
 def main():

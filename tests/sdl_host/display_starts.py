@@ -22,29 +22,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screens import with_leak_excuses  # noqa: E402
+from screens import private_display, with_leak_excuses  # noqa: E402
 
 SKIP = 77
-
-
-def start_server():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1280x1024x24", "-nolisten", "tcp"], pass_fds=[write_end],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.endswith(b"\n"):
-        server.kill()
-        raise SystemExit("the X server did not start")
-    return server, ":" + number.decode().strip()
 
 
 def main():
@@ -63,7 +43,9 @@ def main():
     script = os.path.join(work, "close.txt")
     with open(script, "w") as f:
         f.write("1 close\n")
-    server, display = start_server()
+    # A server that resets when its last client leaves, as xvfb-run starts it: the starts
+    # must survive connecting during a reset.
+    server, display = private_display((1280, 1024), 24, reset=True)
     # Another client, connecting and leaving in a loop: the server resets whenever it leaves
     # alone.
     neighbour = subprocess.Popen(["sh", "-c", "while :; do xdpyinfo >/dev/null 2>&1; done"],

@@ -98,10 +98,11 @@ def write_ppm(path, picture):
         f.write(b"P6\n%d %d\n255\n" % (width, height) + pixels)
 
 
-def private_display(size, depth, inside=None):
+def private_display(size, depth, inside=None, options=(), reset=False):
     """(server, display name): an X server of this run's own, so that runs side by side never
     overlap their windows. With `inside` (a display name), a nested server (Xephyr) in a
-    window on that display."""
+    window on that display. `options` go to the server as they are; `reset` lets it reset
+    whenever its last client leaves, as a desktop's server never does."""
     read_end, write_end = os.pipe()
     geometry = "%dx%dx%d" % (size[0], size[1], depth)
     if inside is None:
@@ -109,7 +110,8 @@ def private_display(size, depth, inside=None):
     else:
         command = ["Xephyr", "-displayfd", str(write_end), "-screen", geometry]
         env = dict(os.environ, DISPLAY=inside)
-    server = subprocess.Popen(command + ["-nolisten", "tcp", "-noreset"], env=env,
+    command += list(options) + ["-nolisten", "tcp"] + ([] if reset else ["-noreset"])
+    server = subprocess.Popen(command, env=env,
                               pass_fds=[write_end], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(write_end)
